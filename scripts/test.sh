@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: the core, window and
+# end-to-end tests of the normal build (under Xvfb), then the core and its
+# tests again with AddressSanitizer + UndefinedBehaviorSanitizer, then a
+# short run of each fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh
+
+# One virtual display for the window tests.
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb :97 -screen 0 1280x1024x24 -nolisten tcp >/tmp/rowquill-xvfb.log 2>&1 &
+  XVFB_PID=$!
+  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  export DISPLAY=:97
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+status=0
+ctest --preset default -j2 || status=1
+
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j"$(nproc)"
+ctest --preset sanitize -j2 || status=1
+
+if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then
+  bash scripts/fuzz.sh --seconds "${ROWQUILL_FUZZ_SECONDS:-20}" || status=1
+fi
+exit $status

@@ -1,0 +1,32 @@
+#pragma once
+// TCommonUtil: the program's small byte-string utilities.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rq {
+
+class TCommonUtil {
+public:
+    // Cuts one line (without its line end) into comma-separated fields.
+    // Fills fields[0..count-1] and returns count (always >= 1); the vector
+    // grows as needed and slots from count on keep what they held.
+    // Any length, any number of fields; NUL is an ordinary byte.
+    int CsvSplit(std::string_view line, std::vector<std::string>& fields) const;
+
+    // Replaces every occurrence of `search` in `source` by `replacement`,
+    // left to right, in one pass; an empty search text is never found.
+    std::string StrReplaceAll(std::string_view source, std::string_view search,
+                              std::string_view replacement) const;
+};
+
+// The splitter's core for bulk loading: writes the fields' bytes to `out`
+// (which may be line.data() itself: the output never runs ahead of the
+// input) and calls onFieldEnd(bytesWrittenSoFar) at the end of each field.
+// Returns the number of bytes written.
+template <class OnFieldEnd>
+std::size_t csvSplitInto(std::string_view line, char* out, OnFieldEnd&& onFieldEnd);
+
+}  // namespace rq
+
+#include "commonutil/CsvSplitInto.inl"

@@ -1,0 +1,91 @@
+#pragma once
+// The main window: one grid for the source table, three column choices,
+// three text boxes and the two commands.
+#include <QMainWindow>
+
+#include "commonutil/CommonUtil.h"
+#include "ui/FileDialog.h"
+
+class QPushButton;
+class QToolButton;
+class QLineEdit;
+class QLabel;
+class QMenu;
+class QAction;
+
+namespace rq {
+
+namespace ui {
+class StringGrid;
+class RadioGroup;
+class StepProgressBar;
+}  // namespace ui
+
+class TRowquill : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TRowquill(QWidget* parent = nullptr);  // builds the layout, then FormCreate
+    ~TRowquill() override;                          // FormDestroy first
+
+    // Components, in declaration order.
+    ui::FileDialog OpenDialog1{ui::FileDialog::Kind::Open};
+    ui::FileDialog SaveDialog1{ui::FileDialog::Kind::Save};
+    TCommonUtil CommonUtil1;
+    ui::StringGrid* StringGrid1 = nullptr;
+    QPushButton* OriginalCSVReadBtn = nullptr;
+    ui::RadioGroup* TitleGroup = nullptr;
+    ui::RadioGroup* ExpGroup = nullptr;
+    QPushButton* twpGenerateBtn = nullptr;
+    ui::RadioGroup* keygroup = nullptr;
+    QLineEdit* Titleedit = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* LicenceEdit = nullptr;
+    ui::StepProgressBar* ProgressBar1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QMenu* OriginalCSV1 = nullptr;
+    QAction* twp1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* OriginalCSV2 = nullptr;
+    QLineEdit* CharForceCRLF = nullptr;
+    QLabel* Label3 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Rowquill1 = nullptr;
+    QAction* About1 = nullptr;
+    QToolButton* LabelBtn = nullptr;
+
+    // Methods, in declaration order.
+    void iniread();
+    void iniwrite();
+    std::string Mojitocrlf(const std::string& text, const std::string& search);
+    void RereadCSV(const QString& fileName);
+    void OriginalCSVReadBtnClick();
+    void twpGenerateBtnClick();
+    void twpGenerator(const QString& fileName);
+    void FormCreate();
+    void FormDestroy();
+    void Exit1Click();
+    void About1Click();
+    void Rowquill1Click();
+
+    // The client area (below the menu bar) holding the controls.
+    QWidget* clientArea() const { return client_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void buildLayout();
+    void buildMenu();
+    void applyAnchors();
+
+    QWidget* client_ = nullptr;
+    bool destroyed_ = false;
+};
+
+// The main window of the run (empty until created).
+extern TRowquill* Rowquill;
+
+}  // namespace rq

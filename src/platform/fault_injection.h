@@ -1,0 +1,18 @@
+#pragma once
+// Test hook: makes the platform layer's file calls fail on purpose.
+// Every file call of the platform layer (open, read, write, fsync, rename,
+// close) counts as one call; arm(n, err) makes the n-th counted call from now
+// fail with errno `err` — once, or that call and every later one.
+namespace rq::fault {
+
+enum class Mode { Once, FromThenOn };
+
+void arm(long n, int err, Mode mode = Mode::Once);
+void disarm();
+// Number of counted calls since the last arm()/disarm().
+long callsSinceArm();
+// Called by the platform layer before each file call; returns 0 to go on or
+// the errno to fail with.
+int check();
+
+}  // namespace rq::fault

@@ -1,0 +1,83 @@
+#pragma once
+// Whole-file reading and writing with the program's share rules:
+//  - readers hold an open-file-description read lock (others may read),
+//  - writers hold a write lock; meeting another process's conflicting lock
+//    is a sharing violation (code 32).
+// Only regular files are read or replaced: a FIFO, a device or a folder is
+// refused with an I/O error instead of being read forever.
+// Every failure is an EInOutError (io_error.h).
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+// A heap block of bytes; not zero-initialised (a 200 MB file is read straight
+// into it). The parser may compact it in place, so data() is writable.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    explicit ByteBuffer(std::size_t size);
+    ByteBuffer(ByteBuffer&&) noexcept;
+    ByteBuffer& operator=(ByteBuffer&&) noexcept;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer();
+
+    char* data() noexcept { return data_; }
+    const char* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+    std::string_view view() const noexcept { return {data_, size_}; }
+    // Shrinks the logical size (and returns memory to the system when the
+    // cut is large).
+    void shrink(std::size_t newSize);
+    void resize(std::size_t newSize);  // may move the block
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// True when `path` names an existing file system object (no error raised).
+bool fileExists(const std::string& path);
+
+// Reads the whole regular file under a read lock.
+ByteBuffer readWholeFile(const std::string& path);
+
+// Reads the file up to and including the end of its first line (the first
+// CR, or Ctrl-Z, or the end of the file) without reading the rest; returns
+// the bytes read (the caller applies the line rules).
+std::string readFirstLineBytes(const std::string& path);
+
+// Writes a whole file so that a failure never leaves a half-written file:
+// the bytes go to a temporary file in the target's folder, which replaces the
+// target only in commit() after a full write and fsync. The target's
+// permissions are kept when it exists; a target that is a symbolic link has
+// the file it leads to replaced. Destroying an uncommitted writer removes the
+// temporary file. Opening checks the target the way an in-place rewrite
+// would fail: read-only (by its mode bits, also for root) or a folder gives 5,
+// a missing folder 3, another process's lock 32.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Buffered; every underlying write() is checked against its length.
+    void write(std::string_view bytes);
+    void write(const char* bytes, std::size_t n) { write(std::string_view(bytes, n)); }
+    void commit();
+    const std::string& target() const noexcept { return target_; }
+
+private:
+    struct Impl;
+    std::string target_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Writes `bytes` as the whole content of `path` through AtomicFileWriter.
+void writeWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace rq

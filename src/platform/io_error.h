@@ -1,0 +1,50 @@
+#pragma once
+// File failures as the program reports them: a numeric code in the classic
+// DOS/Windows numbering and a fixed Japanese text per code.
+#include <stdexcept>
+#include <string>
+
+namespace rq {
+
+// Codes the program's messages know by name.
+enum IoCode : int {
+    kIoFileNotFound = 2,
+    kIoPathNotFound = 3,
+    kIoTooManyOpenFiles = 4,
+    kIoAccessDenied = 5,
+    kIoSharingViolation = 32,
+    kIoReadPastEnd = 100,
+    kIoDiskFull = 101,
+    kIoNotNumeric = 106,
+};
+
+// The fixed text for a code, UTF-8: "ファイルが見つかりません" for 2, ...,
+// "I/O エラー (%d)" for codes without a text of their own.
+std::string ioErrorText(int code);
+
+// What the failing call was doing; ENOENT means "file not found" when
+// opening an existing file but "path not found" when its folder is missing.
+enum class IoOp { Open, Create, Read, Write, Sync, Rename, Close };
+
+// Maps an errno value to an I/O code. `path` is the file concerned (used to
+// tell a missing file from a missing folder).
+int ioCodeFromErrno(int err, IoOp op, const std::string& path);
+
+// A failed file operation. what() is exactly ioErrorText(code()), so the
+// window shows the classic text; path() names the file for front ends that
+// want to say which file it was (the command-line tool does).
+class EInOutError : public std::runtime_error {
+public:
+    EInOutError(int code, std::string path);
+    int code() const noexcept { return code_; }
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    int code_;
+    std::string path_;
+};
+
+// Throws EInOutError for errno `err` on `path`.
+[[noreturn]] void throwIoError(int err, IoOp op, const std::string& path);
+
+}  // namespace rq

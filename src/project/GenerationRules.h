@@ -1,0 +1,15 @@
+#pragma once
+// Rules shared by the window's generation command and the command-line tool.
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+// Removes leading and trailing bytes of code 32 or below.
+std::string_view trimControls(std::string_view text);
+
+// True when the file name's extension, folded to capitals, is ".R7": the
+// part from its last "." on, provided no "/" follows that dot.
+bool isR7Source(std::string_view fileName);
+
+}  // namespace rq

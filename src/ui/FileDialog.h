@@ -1,0 +1,41 @@
+#pragma once
+// Open and save dialogs that keep their state for the run: the chosen file
+// name and filter entry replace the dialog's own when the user confirms;
+// a cancelled dialog changes neither. Filters come in the classic
+// "description|pattern|description|pattern" form.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace rq::ui {
+
+class FileDialog {
+public:
+    enum class Kind { Open, Save };
+    explicit FileDialog(Kind kind);
+
+    QString Title;          // empty: the dialog's own title
+    QString Filter;         // "テキスト|*.txt|CSVファイル|*.csv|..."
+    int FilterIndex = 1;    // 1-based, as the classic dialogs count
+    QString DefaultExt;     // without the dot ("twp"); empty for none
+    QString FileName;       // full name; the initial and the chosen one
+
+    // Shows the dialog modally (Qt's own, non-native dialog). Returns true
+    // when the user confirmed; FileName and FilterIndex then hold the choice.
+    bool Execute(QWidget* owner);
+
+    Kind kind() const { return kind_; }
+    // "text (pattern)" entries for Qt, in order.
+    QStringList qtFilters() const;
+
+    // Test hook: when set, Execute() calls it instead of showing a dialog;
+    // it returns the chosen name, or a null QString for cancel.
+    using Hook = std::function<QString(const FileDialog&)>;
+    static void setHook(Hook hook);
+
+private:
+    Kind kind_;
+};
+
+}  // namespace rq::ui

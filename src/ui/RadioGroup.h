@@ -1,0 +1,36 @@
+#pragma once
+// Radio group: a captioned box with one radio button per item, one column.
+// Items that do not fit scroll instead of being squeezed.
+#include <QGroupBox>
+#include <QStringList>
+#include <vector>
+
+class QRadioButton;
+class QScrollArea;
+class QButtonGroup;
+
+namespace rq::ui {
+
+class RadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit RadioGroup(const QString& caption, QWidget* parent = nullptr);
+
+    void clearItems();
+    void addItem(const QString& text);
+    int itemCount() const;
+    QString item(int index) const;
+    // -1: no item chosen. Setting it checks that item.
+    int ItemIndex() const;
+    void setItemIndex(int index);
+    // The chosen item's button (the group's tab stop), or nullptr.
+    QRadioButton* chosenButton() const;
+
+private:
+    QScrollArea* scroll_ = nullptr;
+    QWidget* inner_ = nullptr;
+    QButtonGroup* buttons_ = nullptr;
+    std::vector<QRadioButton*> items_;
+};
+
+}  // namespace rq::ui

@@ -1,0 +1,49 @@
+#pragma once
+// The string grid: a QTableView over a model of the source table. The fixed
+// row (the header line) and fixed column (line numbers) are shown as the
+// view's horizontal and vertical headers, which stay in view when scrolling;
+// the corner shows the header's line number "1".
+#include <QTableView>
+#include <memory>
+
+#include "source/SourceTable.h"
+
+namespace rq::ui {
+
+class SourceTableModel;
+
+class StringGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit StringGrid(QWidget* parent = nullptr);
+    ~StringGrid() override;
+
+    // The table the grid shows (and the project writer reads).
+    const SourceTable& table() const;
+    // Replaces the table; the view shows it with no fixed row or column and
+    // default sizes (64 px columns, 24 px rows) until applyLayout().
+    void setTable(SourceTable table);
+    // Empty table: one row, one column, no fixed row or column.
+    void clear();
+    // Sets the current cell; throws the grid index error
+    // "グリッドインデックス が範囲を超えています" for a cell that does not exist.
+    void setCurrentCell(int col, int row);
+    // Column widths from the table, data rows 18 px, fixed row and column on.
+    void applyLayout();
+
+    // Grid terms, for tests and the writer.
+    int RowCount() const;
+    int ColCount() const;
+    int FixedRows() const;
+    int FixedCols() const;
+    int ColWidth(int col) const;
+    int RowHeight(int row) const;
+    QString Cell(int col, int row) const;  // decoded for display
+    int Col() const;
+    int Row() const;
+
+private:
+    std::unique_ptr<SourceTableModel> model_;
+};
+
+}  // namespace rq::ui

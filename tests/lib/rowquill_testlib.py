@@ -1,0 +1,104 @@
+"""Helpers for tests that start the real programs.
+
+Each test copies the program into a scratch program folder of its own, so the
+settings file it reads and writes there is the test's alone.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+PROGRAM_DIR = os.environ.get("ROWQUILL_PROGRAM_DIR", "")
+SOURCE_DIR = os.environ.get("ROWQUILL_SOURCE_DIR", "")
+TEST_DATA = os.path.join(SOURCE_DIR, "tests", "data")
+GOLDEN = os.path.join(SOURCE_DIR, "tests", "golden")
+
+
+def scratch_program_folder(with_cli=False, with_help=True):
+    """A fresh folder holding a copy of rowquill (and friends)."""
+    folder = tempfile.mkdtemp(prefix="rowquill-test-")
+    shutil.copy2(os.path.join(PROGRAM_DIR, "rowquill"), folder)
+    if with_cli and os.path.exists(os.path.join(PROGRAM_DIR, "rowquill-cli")):
+        shutil.copy2(os.path.join(PROGRAM_DIR, "rowquill-cli"), folder)
+    hlp = os.path.join(PROGRAM_DIR, "Rowquill.hlp")
+    if with_help and os.path.exists(hlp):
+        shutil.copy2(hlp, folder)
+    return folder
+
+
+def private_env(runtime_dir=None):
+    """Environment with a private runtime folder, so the single-instance lock
+    of one test never meets another test's program."""
+    env = dict(os.environ)
+    if runtime_dir is None:
+        runtime_dir = tempfile.mkdtemp(prefix="rowquill-run-")
+        os.chmod(runtime_dir, 0o700)
+    env["XDG_RUNTIME_DIR"] = runtime_dir
+    env.pop("QT_QPA_PLATFORM", None)
+    env["LANG"] = env.get("LANG") or "C.UTF-8"
+    return env
+
+
+def xdotool(*args, check=True):
+    return subprocess.run(["xdotool", *args], check=check, capture_output=True, text=True)
+
+
+def wait_for_window(name, pid=None, timeout=20.0, only_visible=True):
+    """Window ids whose title matches `name` (a regex), waiting until one shows."""
+    end = time.time() + timeout
+    while time.time() < end:
+        cmd = ["search"]
+        if only_visible:
+            cmd.append("--onlyvisible")
+        if pid is not None:
+            cmd += ["--pid", str(pid)]
+        cmd += ["--name", name]
+        r = xdotool(*cmd, check=False)
+        ids = [w for w in r.stdout.split() if w]
+        if ids:
+            return ids
+        time.sleep(0.1)
+    raise AssertionError(f"no window named {name!r} appeared within {timeout}s")
+
+
+def wait_gone(name, pid=None, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        cmd = ["search", "--onlyvisible"]
+        if pid is not None:
+            cmd += ["--pid", str(pid)]
+        cmd += ["--name", name]
+        r = xdotool(*cmd, check=False)
+        if not r.stdout.split():
+            return
+        time.sleep(0.1)
+    raise AssertionError(f"window {name!r} still there after {timeout}s")
+
+
+def window_name(wid):
+    return xdotool("getwindowname", wid).stdout.strip()
+
+
+def screenshot(path, window="root"):
+    """Saves a PNG of the display (or one window) with ImageMagick's import."""
+    subprocess.run(["import", "-window", window, path], check=True)
+
+
+def ensure_display():
+    """Starts a private Xvfb when no display is set (ctest run by hand)."""
+    if os.environ.get("DISPLAY"):
+        return None
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    num = b""
+    while not num.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        num += chunk
+    os.close(r)
+    os.environ["DISPLAY"] = ":" + num.decode().strip()
+    return proc
