@@ -3,6 +3,7 @@
 // version and copyright line; any click (but on Version or Comments) or key
 // closes it.
 #include <QDialog>
+#include <QPoint>
 
 class QFrame;
 class QLabel;
@@ -30,11 +31,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Runs FormClick for a click (a left press and release on the same
+    // control) on `target`; true when the event was a mouse button event.
+    bool clickEvent(QWidget* target, QEvent* event);
+    void fitAutoSizeLabels();
+
+    QWidget* pressedOn_ = nullptr;  // the control of a pending left press
     bool placed_ = false;
+    QPoint place_;
 };
 
 // The About box of the run (empty until created).

@@ -20,6 +20,15 @@ public:
                               std::string_view replacement) const;
 };
 
+// StrReplaceAll's pass, appending the result to `out` (no temporary string).
+// What an inserted replacement forms with the text after it is not searched
+// again, so the pass always ends; whenever no occurrence of `search` can
+// include a byte of a replacement (for example CR LF replacing a text without
+// CR or LF) this is the same as searching again from the start after every
+// replacement.
+void appendReplaced(std::string& out, std::string_view source, std::string_view search,
+                    std::string_view replacement);
+
 // The splitter's core for bulk loading: writes the fields' bytes to `out`
 // (which may be line.data() itself: the output never runs ahead of the
 // input) and calls onFieldEnd(bytesWrittenSoFar) at the end of each field.

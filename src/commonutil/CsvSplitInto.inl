@@ -10,16 +10,49 @@
 //   '"' '"'             -> one quote of text
 //   '"'  otherwise      -> dropped, closes quotes
 //   other               -> text
+// Every other byte (NUL, LF, Shift-JIS lead and trail bytes, which are never
+// 0x22 or 0x2C) is text. No length or field-count limit.
+//
+// In-place use (out == line.data()): after consuming i bytes at most i bytes
+// have been written, so every store lands on a byte already read. Runs of
+// eight ordinary bytes are loaded into a register before they are stored,
+// and a partly ordinary run is copied byte by byte.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "commonutil/ByteScan.h"
+
 namespace rq {
 
 template <class OnFieldEnd>
 std::size_t csvSplitInto(std::string_view line, char* out, OnFieldEnd&& onFieldEnd) {
     const char* p = line.data();
     const std::size_t n = line.size();
+    std::size_t i = 0;
     std::size_t w = 0;
     bool inQuotes = false;
     bool fieldStart = true;
-    for (std::size_t i = 0; i < n; ++i) {
+    while (i < n) {
+        // Ordinary bytes: clear them eight at a time up to the next comma or quote.
+        while (i + 8 <= n) {
+            const std::uint64_t x = bytescan::load8(p + i);
+            const std::uint64_t special =
+                bytescan::matchMask(x, ',') | bytescan::matchMask(x, '"');
+            if (special != 0) {
+                const std::size_t k = bytescan::firstFlagged(special);
+                if (k != 0) fieldStart = false;
+                for (std::size_t j = 0; j < k; ++j) out[w + j] = p[i + j];
+                i += k;
+                w += k;
+                break;
+            }
+            std::memcpy(out + w, &x, 8);
+            i += 8;
+            w += 8;
+            fieldStart = false;
+        }
+        if (i == n) break;
         const char b = p[i];
         if (b == ',') {
             if (!inQuotes) {
@@ -42,6 +75,7 @@ std::size_t csvSplitInto(std::string_view line, char* out, OnFieldEnd&& onFieldE
             out[w++] = b;
             fieldStart = false;
         }
+        ++i;
     }
     onFieldEnd(w);
     return w;

@@ -2,6 +2,8 @@
 // The main window: one grid for the source table, three column choices,
 // three text boxes and the two commands.
 #include <QMainWindow>
+#include <QRect>
+#include <vector>
 
 #include "commonutil/CommonUtil.h"
 #include "ui/FileDialog.h"
@@ -81,6 +83,14 @@ private:
     void buildMenu();
     void applyAnchors();
 
+    // A control's place in the layout and the window edges it keeps its
+    // distance to.
+    struct Anchored {
+        QWidget* widget;
+        QRect base;
+        unsigned anchors;
+    };
+    std::vector<Anchored> anchored_;
     QWidget* client_ = nullptr;
     bool destroyed_ = false;
 };

@@ -1,8 +1,10 @@
 #pragma once
 // Test hook: makes the platform layer's file calls fail on purpose.
 // Every file call of the platform layer (open, read, write, fsync, rename,
-// close) counts as one call; arm(n, err) makes the n-th counted call from now
-// fail with errno `err` — once, or that call and every later one.
+// close, the share lock, making the temporary file and setting its mode)
+// counts as one call; arm(n, err) makes the n-th counted call from now fail
+// with errno `err` — once, or that call and every later one. The calls that
+// clean up after a failure are not counted and never fail on purpose.
 namespace rq::fault {
 
 enum class Mode { Once, FromThenOn };

@@ -24,7 +24,9 @@ std::string ioErrorText(int code);
 
 // What the failing call was doing; ENOENT means "file not found" when
 // opening an existing file but "path not found" when its folder is missing.
-enum class IoOp { Open, Create, Read, Write, Sync, Rename, Close };
+// Lock: taking the share lock; EAGAIN/EACCES there mean another process
+// holds a conflicting lock (code 32).
+enum class IoOp { Open, Create, Read, Write, Sync, Rename, Close, Lock };
 
 // Maps an errno value to an I/O code. `path` is the file concerned (used to
 // tell a missing file from a missing folder).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "source/OffsetArray.h"
 
 namespace rq {
 
@@ -22,6 +23,9 @@ public:
     // compacted into it in place).
     static SourceTable parse(ByteBuffer bytes);
     static SourceTable parse(std::string_view bytes);  // copies first
+    // As parse(), with 64-bit offsets even for a small file (what a file of
+    // 4 GiB or more gets); lets tests cover that layout.
+    static SourceTable parseWithWideOffsets(ByteBuffer bytes);
     // Reads and parses a file. Throws EInOutError.
     static SourceTable load(const std::string& path);
 
@@ -37,26 +41,22 @@ public:
     // Column width in pixels as the grid shows it: 8 per byte.
     std::uint64_t columnWidthPx(std::size_t col) const noexcept { return 8 * maxFieldBytes(col); }
 
-    // Keeps only row 0 (what a load of a header-only file leaves).
+    // Keeps only row 0. The column count and column widths stay as the load
+    // set them, as a grid keeps its columns when rows are dropped.
     void truncateToHeader();
 
 private:
+    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets);
+
     ByteBuffer arena_;
-    // Field f of the whole table spans [fieldEnd(f-1), fieldEnd(f)) in the
-    // arena (fieldEnd(-1) = 0). Offsets are 32-bit while the arena fits in
-    // 4 GiB, 64-bit beyond.
-    std::vector<std::uint32_t> ends32_;
-    std::vector<std::uint64_t> ends64_;
-    bool wide_ = false;
+    // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena
+    // (ends_[-1] = 0).
+    OffsetArray ends_;
     // rowFirst_[r] = index of row r's first field; rowFirst_[rows_] = total.
-    std::vector<std::uint64_t> rowFirst_;
+    OffsetArray rowFirst_;
     std::vector<std::uint64_t> maxBytes_;  // index c-1 for column c
     std::size_t rows_ = 1;
     std::size_t cols_ = 1;
-
-    std::uint64_t fieldEnd(std::uint64_t f) const noexcept {
-        return wide_ ? ends64_[f] : ends32_[f];
-    }
 };
 
 }  // namespace rq

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+class QFont;
 class QWidget;
 
 namespace rq::ui {
@@ -14,6 +15,10 @@ namespace rq::ui {
 // Message box flags and results, numbered like the classic API.
 enum MessageBoxFlags : int { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ICONERROR = 0x10 };
 enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2 };
+
+// The window font: "ＭＳ Ｐゴシック", its metric twin "IPAPGothic" and
+// other Japanese sans faces, at `pixelSize` pixels.
+QFont windowFont(int pixelSize);
 
 // Application title, the caption of the default error box ("Rowquill").
 void setApplicationTitle(const QString& title);
@@ -33,6 +38,10 @@ struct MessageBoxCall {
 };
 using MessageBoxHook = std::function<int(const MessageBoxCall&)>;
 void setMessageBoxHook(MessageBoxHook hook);
+
+// The box that refuses a second copy of the program: fixed text and
+// caption, one OK button, no icon.
+void refuseSecondStart();
 
 // The default exception handler: the message in a box captioned with the
 // application title, error icon, one OK button; "." appended when the

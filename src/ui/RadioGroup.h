@@ -18,6 +18,9 @@ public:
 
     void clearItems();
     void addItem(const QString& text);
+    // Adds many items with one layout pass (adding them one by one to a
+    // visible group lays the whole column out again for every item).
+    void addItems(const QStringList& texts);
     int itemCount() const;
     QString item(int index) const;
     // -1: no item chosen. Setting it checks that item.

@@ -52,7 +52,8 @@ def wait_for_window(name, pid=None, timeout=20.0, only_visible=True):
         if only_visible:
             cmd.append("--onlyvisible")
         if pid is not None:
-            cmd += ["--pid", str(pid)]
+            # Without --all, xdotool matches windows of the pid OR the name.
+            cmd += ["--all", "--pid", str(pid)]
         cmd += ["--name", name]
         r = xdotool(*cmd, check=False)
         ids = [w for w in r.stdout.split() if w]
@@ -67,7 +68,7 @@ def wait_gone(name, pid=None, timeout=20.0):
     while time.time() < end:
         cmd = ["search", "--onlyvisible"]
         if pid is not None:
-            cmd += ["--pid", str(pid)]
+            cmd += ["--all", "--pid", str(pid)]
         cmd += ["--name", name]
         r = xdotool(*cmd, check=False)
         if not r.stdout.split():

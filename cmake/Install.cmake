@@ -1,0 +1,71 @@
+# The help file and icons of the build tree, and the install rules.
+#
+# An installed Rowquill is a program folder, as the build tree's program
+# folder is: the executables, the help file and (at run time) the settings
+# file side by side in <prefix>/lib/rowquill/. <prefix>/bin holds symbolic
+# links to the executables; the program finds its folder through the link.
+
+set(ROWQUILL_APP_ID io.github.rowquill.Rowquill)
+set(ROWQUILL_INSTALL_FOLDER lib/rowquill)
+set(ROWQUILL_ICON_SIZES 32 48 64 128 256)
+
+# The help file beside the program in the build tree.
+set(ROWQUILL_HELP_SOURCE ${CMAKE_SOURCE_DIR}/resources/Rowquill.hlp)
+add_custom_command(
+  OUTPUT ${ROWQUILL_PROGRAM_DIR}/Rowquill.hlp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ROWQUILL_PROGRAM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ROWQUILL_HELP_SOURCE} ${ROWQUILL_PROGRAM_DIR}/Rowquill.hlp
+  DEPENDS ${ROWQUILL_HELP_SOURCE}
+  COMMENT "Copying the help file into the program folder")
+add_custom_target(rowquill_help ALL DEPENDS ${ROWQUILL_PROGRAM_DIR}/Rowquill.hlp)
+
+# The icon's renderings for the desktop's icon theme, made from the 32 x 32
+# source picture.
+find_program(ROWQUILL_PYTHON3 NAMES python3 REQUIRED)
+set(ROWQUILL_ICON_SOURCE ${CMAKE_SOURCE_DIR}/resources/icons/rowquill.xpm)
+set(ROWQUILL_ICON_RENDERER ${CMAKE_SOURCE_DIR}/resources/icons/render_icon.py)
+set(ROWQUILL_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
+set(ROWQUILL_ICON_FILES)
+foreach(size ${ROWQUILL_ICON_SIZES})
+  list(APPEND ROWQUILL_ICON_FILES ${ROWQUILL_ICON_DIR}/${size}x${size}/rowquill.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${ROWQUILL_ICON_FILES}
+  COMMAND ${ROWQUILL_PYTHON3} ${ROWQUILL_ICON_RENDERER} ${ROWQUILL_ICON_SOURCE} ${ROWQUILL_ICON_DIR}
+          ${ROWQUILL_ICON_SIZES}
+  DEPENDS ${ROWQUILL_ICON_SOURCE} ${ROWQUILL_ICON_RENDERER}
+  COMMENT "Rendering the program icon")
+add_custom_target(rowquill_icons ALL DEPENDS ${ROWQUILL_ICON_FILES})
+
+if(TARGET rowquill)
+  add_dependencies(rowquill rowquill_help rowquill_icons)
+endif()
+
+# --- install ---------------------------------------------------------------
+
+set(ROWQUILL_INSTALLED_PROGRAMS)
+foreach(program rowquill rowquill-cli)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${ROWQUILL_INSTALL_FOLDER})
+    list(APPEND ROWQUILL_INSTALLED_PROGRAMS ${program})
+  endif()
+endforeach()
+install(FILES ${ROWQUILL_HELP_SOURCE} DESTINATION ${ROWQUILL_INSTALL_FOLDER})
+
+# Links in bin, the desktop entry (its Exec names the installed program by
+# its full name, so the menu works even when <prefix>/bin is not on PATH):
+# both depend on the prefix given at install time.
+install(CODE "
+  set(ROWQUILL_INSTALLED_PROGRAMS \"${ROWQUILL_INSTALLED_PROGRAMS}\")
+  set(ROWQUILL_INSTALL_FOLDER \"${ROWQUILL_INSTALL_FOLDER}\")
+  set(ROWQUILL_DESKTOP_TEMPLATE \"${CMAKE_SOURCE_DIR}/resources/${ROWQUILL_APP_ID}.desktop.in\")
+  set(ROWQUILL_DESKTOP_OUTPUT \"${CMAKE_BINARY_DIR}/desktop/${ROWQUILL_APP_ID}.desktop\")
+")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallLinksAndEntry.cmake)
+install(FILES ${CMAKE_BINARY_DIR}/desktop/${ROWQUILL_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/${ROWQUILL_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+foreach(size ${ROWQUILL_ICON_SIZES})
+  install(FILES ${ROWQUILL_ICON_DIR}/${size}x${size}/rowquill.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps
+          RENAME ${ROWQUILL_APP_ID}.png)
+endforeach()

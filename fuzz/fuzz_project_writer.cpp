@@ -1,0 +1,168 @@
+// The project writer over a table parsed from arbitrary bytes, with arbitrary
+// column choices and texts: the output is exactly the fixed header, one page
+// per data row (each opening with "//Page//" at its start and carrying its
+// row number) and "//End//", every line ending in CR LF; the page step is
+// called once per page.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_rules.h"
+#include "project/ProjectWriter.h"
+#include "source/SourceTable.h"
+
+namespace {
+
+class StringSink : public rq::ByteSink {
+public:
+    std::string bytes;
+    void write(std::string_view b) override { bytes.append(b); }
+};
+
+// An edit box's text: one line, so neither CR nor LF.
+std::string oneLine(FuzzedDataProvider& in, std::size_t max) {
+    std::string s = in.ConsumeRandomLengthString(max);
+    std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
+    return s;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.remove_suffix(1);
+    return s;
+}
+
+// Left-to-right replacement of non-overlapping occurrences; equal to the
+// repeated first-occurrence replacement whenever the search text holds no
+// CR or LF.
+std::string replaceAll(std::string_view text, std::string_view search, std::string_view by) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = text.find(search, pos)) != std::string_view::npos;
+         pos = hit + search.size()) {
+        out.append(text.substr(pos, hit - pos)).append(by);
+    }
+    return out.append(text.substr(pos));
+}
+
+std::string explanation(const rq::SourceTable& t, const rq::PageInputs& in, std::size_t r) {
+    return trimmed(in.lineBreakText).empty()
+               ? std::string(t.cell(in.explanationColumn, r))
+               : replaceAll(t.cell(in.explanationColumn, r), in.lineBreakText, "\r\n");
+}
+
+std::string expectedProject(const rq::SourceTable& t, const rq::PageInputs& in) {
+    std::string o;
+    auto line = [&o](std::string_view s) { o.append(s).append("\r\n"); };
+    for (std::string_view s : {"Tomewright Project Ver1.45", "", "//Project//", "00010001main"}) line(s);
+    line(in.title);
+    line(in.copyright);
+    for (std::string_view s :
+         {"2", "0", "3", "0", "windows{", "main=\"\",,27648,(r14876671),(r12632256)", "}end",
+          "config{", "BrowseButtons() ",
+          "CreateButton(\"Execute\",\"\x8F\x49\x97\xB9(&X)\",\"Exit()\") ", "}end", ""})
+        line(s);
+    const std::size_t T = in.titleColumn, E = in.explanationColumn, K = in.keywordColumn;
+    for (std::size_t r = 1; r < t.rowCount(); ++r) {
+        char id[32];
+        std::snprintf(id, sizeof id, "HLP%.6zu", r);
+        line("//Page//");
+        line(id);
+        line(t.cell(T, r));
+        line(t.cell(K, r));
+        for (std::string_view s : {"False", "0", "", ""}) line(s);
+        line(std::to_string(r));
+        line("begin{");
+        line("\\keepn");
+        line("{\\f3\\b\\i\\fs32\\cf2 " + std::string(t.cell(T, r)) + "}");
+        line("\\par\\pard");
+        line(explanation(t, in, r));
+        line("");
+        if (t.colCount() > 3) line("\\pard\\brdrt\\brdrdb\\par\\pard");
+        for (std::size_t c = 1; c < t.colCount(); ++c) {
+            if (c == T || c == K || c == E) continue;
+            line("{\\b\\i\\cf5" + std::string(t.cell(c, 0)) + "}");
+            line("    " + std::string(t.cell(c, r)));
+        }
+        line("}end");
+        line("");
+    }
+    line("//End//");
+    return o;
+}
+
+// Counts the "//Page//" lines found where pages must start: after the 18
+// fixed lines, and after each page, whose length in lines follows from the
+// table (16 fixed lines, the explanation's 1 + breaks lines, the separator when there
+// are more than three columns, two lines per other column). Stops at the
+// first place that does not hold "//Page//"; that must be "//End//", the
+// last line.
+std::size_t pageStarts(std::string_view out, const rq::SourceTable& t, const rq::PageInputs& in) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < out.size();) {
+        const std::size_t end = out.find("\r\n", start);
+        FUZZ_REQUIRE(end != std::string_view::npos);  // every line ends in CR LF
+        lines.push_back(out.substr(start, end - start));
+        start = end + 2;
+    }
+    std::size_t others = 0;
+    for (std::size_t c = 1; c < t.colCount(); ++c)
+        if (c != in.titleColumn && c != in.explanationColumn && c != in.keywordColumn) ++others;
+    std::size_t at = 18;
+    std::size_t pages = 0;
+    while (at < lines.size() && lines[at] == "//Page//") {
+        ++pages;
+        const std::string e = explanation(t, in, pages);
+        std::size_t breaks = 0;
+        for (std::size_t p = 0; (p = e.find("\r\n", p)) != std::string::npos; p += 2) ++breaks;
+        at += 17 + breaks + (t.colCount() > 3 ? 1 : 0) + 2 * others;
+    }
+    FUZZ_REQUIRE(at + 1 == lines.size() && lines[at] == "//End//");
+    return pages;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const auto titleChoice = in.ConsumeIntegral<std::uint8_t>();
+    const auto explanationChoice = in.ConsumeIntegral<std::uint8_t>();
+    const auto keywordChoice = in.ConsumeIntegral<std::uint8_t>();
+    rq::PageInputs inputs;
+    inputs.title = oneLine(in, 40);
+    inputs.copyright = oneLine(in, 40);
+    inputs.lineBreakText = oneLine(in, 6);
+    const std::string source = in.ConsumeRemainingBytesAsString();
+
+    const rq::SourceTable table = rq::SourceTable::parse(std::string_view(source));
+    // Keeps one input's output to tens of megabytes.
+    if ((table.rowCount() - 1) * table.colCount() > 1'000'000) return 0;
+    const std::size_t dataColumns = table.colCount() - 1;
+    FUZZ_REQUIRE(dataColumns >= 1);
+    inputs.titleColumn = 1 + titleChoice % dataColumns;
+    inputs.explanationColumn = 1 + explanationChoice % dataColumns;
+    inputs.keywordColumn = 1 + keywordChoice % dataColumns;
+
+    StringSink sink;
+    std::size_t steps = 0;
+    rq::writeProject(sink, table, inputs, [&steps] { ++steps; });
+
+    FUZZ_REQUIRE(steps == table.rowCount() - 1);
+    FUZZ_REQUIRE(sink.bytes.starts_with("Tomewright Project Ver1.45\r\n\r\n//Project//\r\n"));
+    FUZZ_REQUIRE(sink.bytes.ends_with("\r\n}end\r\n\r\n//End//\r\n") || table.rowCount() == 1);
+    FUZZ_REQUIRE(pageStarts(sink.bytes, table, inputs) == table.rowCount() - 1);
+    const std::string expected = expectedProject(table, inputs);
+    if (sink.bytes != expected) {
+        std::size_t at = 0;
+        while (at < expected.size() && at < sink.bytes.size() && expected[at] == sink.bytes[at]) ++at;
+        std::fprintf(stderr, "output differs from the expected project at byte %zu of %zu/%zu\n", at,
+                     sink.bytes.size(), expected.size());
+        FUZZ_REQUIRE(sink.bytes == expected);
+    }
+    return 0;
+}

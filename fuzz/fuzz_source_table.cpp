@@ -1,0 +1,80 @@
+// The source table over arbitrary file bytes: one row per line by the line
+// rules, the fields of each line by the splitter's rules, cells in bounds
+// and empty past a line's last field, colCount() - 1 the largest field count,
+// column widths from the longest field. Both parse() entry points agree, and
+// cutting the table back to its header keeps the header intact.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "byte_rules.h"
+#include "source/SourceTable.h"
+
+namespace {
+
+struct Expected {
+    std::vector<std::vector<std::string>> rows;
+    std::size_t maxFields = 0;
+    std::vector<std::uint64_t> widest;  // index c-1 for column c
+};
+
+Expected model(std::string_view bytes) {
+    Expected e;
+    for (std::string_view line : fuzzmodel::splitLines(bytes)) {
+        e.rows.push_back(fuzzmodel::splitLine(line));
+        const auto& fields = e.rows.back();
+        e.maxFields = std::max(e.maxFields, fields.size());
+        if (e.widest.size() < fields.size()) e.widest.resize(fields.size());
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            e.widest[i] = std::max<std::uint64_t>(e.widest[i], fields[i].size());
+    }
+    return e;
+}
+
+void checkRow(const rq::SourceTable& t, const Expected& e, std::size_t r) {
+    const auto& fields = e.rows[r];
+    FUZZ_REQUIRE(t.fieldCount(r) == fields.size());
+    for (std::size_t c = 1; c <= fields.size(); ++c) FUZZ_REQUIRE(t.cell(c, r) == fields[c - 1]);
+    // Past the last field, up to and beyond the table's edge: empty.
+    const std::size_t stop = std::min(t.colCount(), fields.size() + 4);
+    for (std::size_t c = fields.size() + 1; c <= stop; ++c) FUZZ_REQUIRE(t.cell(c, r).empty());
+    FUZZ_REQUIRE(t.cell(t.colCount(), r).empty());
+    FUZZ_REQUIRE(t.cell(t.colCount() + 7, r).empty());
+}
+
+void check(const rq::SourceTable& t, const Expected& e) {
+    FUZZ_REQUIRE(t.rowCount() == e.rows.size());
+    FUZZ_REQUIRE(t.colCount() == e.maxFields + 1);
+    for (std::size_t r = 0; r < e.rows.size(); ++r) checkRow(t, e, r);
+    FUZZ_REQUIRE(t.cell(1, t.rowCount()).empty());
+    FUZZ_REQUIRE(t.cell(1, t.rowCount() + 100).empty());
+    for (std::size_t c = 1; c < t.colCount(); ++c) {
+        FUZZ_REQUIRE(t.maxFieldBytes(c) == e.widest[c - 1]);
+        FUZZ_REQUIRE(t.columnWidthPx(c) == 8 * e.widest[c - 1]);
+    }
+    FUZZ_REQUIRE(t.maxFieldBytes(t.colCount()) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const Expected e = model(bytes);
+
+    check(rq::SourceTable::parse(bytes), e);
+
+    rq::ByteBuffer buffer(size);
+    if (size > 0) std::memcpy(buffer.data(), data, size);
+    rq::SourceTable table = rq::SourceTable::parse(std::move(buffer));
+    check(table, e);
+
+    table.truncateToHeader();
+    FUZZ_REQUIRE(table.rowCount() == 1);
+    checkRow(table, e, 0);
+    FUZZ_REQUIRE(table.cell(1, 1).empty());
+    return 0;
+}

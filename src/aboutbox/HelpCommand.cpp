@@ -1,0 +1,25 @@
+// The Help menu's two commands of the main window.
+#include <QFile>
+#include <QLabel>
+
+#include "aboutbox/TAboutBox.h"
+#include "mainwindow/TRowquill.h"
+#include "platform/program_dir.h"
+#include "ui/HelpViewer.h"
+
+namespace rq {
+
+void TRowquill::About1Click() {
+    if (!AboutBox) return;
+    AboutBox->Version->setText(QStringLiteral("Ver.1.00"));
+    AboutBox->showModalBox();
+}
+
+// The help file lies beside the program. Its existence is not checked here:
+// the viewer says so in its own window when it cannot read the file.
+void TRowquill::Rowquill1Click() {
+    const std::string path = programFolder() + "Rowquill.hlp";
+    ui::helpContents(this, QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+}  // namespace rq

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of rowquill-cli, parsed by hand:
+//   rowquill-cli SOURCE -o PROJECT --title TEXT --copyright TEXT
+//                [--title-column N] [--explanation-column N] [--keyword-column N]
+//                [--line-break TEXT] [--quiet]
+//   rowquill-cli --help | --version
+// Long options take their value as "--opt value" or "--opt=value"; "-o" takes
+// the next argument; "--" ends the options.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rq::cli {
+
+enum class Mode { Convert, Help, Version };
+
+struct CliOptions {
+    Mode mode = Mode::Convert;
+    std::optional<std::string> source;
+    std::optional<std::string> output;
+    std::optional<std::string> title;      // UTF-8 as given
+    std::optional<std::string> copyright;  // UTF-8 as given
+    std::optional<std::string> lineBreak;  // UTF-8; given at all answers the R7 rule
+    // Column numbers as typed (1 = first header field); range-checked once the
+    // header is known. Unset means the default.
+    std::optional<unsigned long long> titleColumn;
+    std::optional<unsigned long long> explanationColumn;
+    std::optional<unsigned long long> keywordColumn;
+    bool quiet = false;
+};
+
+// Parses argv[1..]. Throws CliError (exit status 2) for wrong usage.
+CliOptions parseArguments(const std::vector<std::string>& args);
+
+}  // namespace rq::cli

@@ -1,0 +1,10 @@
+#pragma once
+#include "cli/CliOptions.h"
+
+namespace rq::cli {
+
+// Checks the inputs, reads the source and writes the project file.
+// Throws CliError for every failure; nothing is written unless all went well.
+void convert(const CliOptions& options);
+
+}  // namespace rq::cli

@@ -1,0 +1,74 @@
+// The read command: the header line into the three column choices, then the
+// whole file into the grid.
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStringList>
+#include <QToolButton>
+#include <algorithm>
+
+#include "mainwindow/SourceState.h"
+#include "mainwindow/TRowquill.h"
+#include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "source/LineReader.h"
+#include "source/SourceTable.h"
+#include "ui/BusyCursor.h"
+#include "ui/RadioGroup.h"
+#include "ui/StringGrid.h"
+
+namespace rq {
+
+namespace {
+
+// File names are the operating system's bytes, not CP932.
+std::string osPath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
+
+QString buttonCaption(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
+
+}  // namespace
+
+void TRowquill::OriginalCSVReadBtnClick() {
+    if (!OpenDialog1.Execute(this)) return;
+    ui::BusyCursor busy;
+
+    // The header alone first: a file that cannot be read changes nothing.
+    const std::string head = readFirstLineBytes(osPath(OpenDialog1.FileName));
+    HeaderCount = CommonUtil1.CsvSplit(firstLine(head), HeaderFields);
+
+    LabelBtn->hide();
+    ui::RadioGroup* const groups[] = {TitleGroup, ExpGroup, keygroup};
+    QStringList texts;
+    texts.reserve(HeaderCount);
+    for (int i = 0; i < HeaderCount; ++i)
+        texts << QString::fromStdString(cp932::toUtf8(HeaderFields[static_cast<std::size_t>(i)]));
+    // Every group offers every header field, in header order.
+    for (ui::RadioGroup* g : groups) {
+        g->clearItems();
+        g->addItems(texts);
+    }
+    const int last = HeaderCount - 1;
+    TitleGroup->setItemIndex(std::min(0, last));
+    ExpGroup->setItemIndex(std::min(1, last));
+    keygroup->setItemIndex(std::min(2, last));
+
+    RereadCSV(OpenDialog1.FileName);
+
+    CsvLoaded = true;
+    LabelBtn->setText(buttonCaption(QFileInfo(OpenDialog1.FileName).fileName()));
+    LabelBtn->show();
+}
+
+void TRowquill::RereadCSV(const QString& fileName) {
+    StringGrid1->clear();
+    const std::string path = osPath(fileName);
+    if (!fileExists(path)) return;
+    ui::BusyCursor busy;
+    StringGrid1->setTable(SourceTable::load(path));
+    // A file of fewer than two lines has no cell (1, 1): the grid refuses
+    // it, and the table stays as loaded, without its layout.
+    StringGrid1->setCurrentCell(1, 1);
+    StringGrid1->applyLayout();
+}
+
+}  // namespace rq

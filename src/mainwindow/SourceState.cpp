@@ -1,0 +1,11 @@
+#include "mainwindow/SourceState.h"
+
+namespace rq {
+
+// 501 slots as the header array always had; CsvSplit grows it for a wider
+// header instead of cutting fields off.
+std::vector<std::string> HeaderFields(501);
+int HeaderCount = 0;
+bool CsvLoaded = false;
+
+}  // namespace rq

@@ -1,0 +1,344 @@
+#include "mainwindow/TRowquill.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFont>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
+#include <QPen>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <climits>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "mainwindow/SourceState.h"
+#include "ui/Application.h"
+#include "ui/RadioGroup.h"
+#include "ui/StepProgressBar.h"
+#include "ui/StringGrid.h"
+
+namespace rq {
+
+TRowquill* Rowquill = nullptr;
+
+namespace {
+
+// The client area the layout was drawn for; anchors keep distances to it.
+constexpr int kClientWidth = 455;
+constexpr int kClientHeight = 414;
+
+enum Anchor : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
+
+// The client area keeps every control's place by itself; it tells the window
+// when its size changes, after the menu bar has taken its share.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(QWidget* parent) : QWidget(parent) {}
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (onResize) onResize();
+    }
+};
+
+// The abort button's picture: a red diagonal cross; Qt greys it when the
+// button is disabled.
+QIcon abortIcon() {
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = size / 16.0;
+        QPen pen(QColor(192, 0, 0), 2.4 * unit, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(3.5, 3.5) * unit, QPointF(12.5, 12.5) * unit);
+        p.drawLine(QPointF(12.5, 3.5) * unit, QPointF(3.5, 12.5) * unit);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    // Enter clicks the button that has the focus, as on the classic
+    // platform; there is no window-wide default button (no dialog here).
+    b->setAutoDefault(true);
+    b->setDefault(false);
+    return b;
+}
+
+QLineEdit* editBox(QWidget* parent, const char* name, bool inputMethod) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(INT_MAX);
+    e->setFrame(true);
+    e->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
+    if (!inputMethod) e->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    return e;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption) {
+    auto* l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setFocusPolicy(Qt::NoFocus);
+    return l;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcuts({});
+    a->setMenuRole(QAction::NoRole);  // keeps "About" in its menu everywhere
+    return a;
+}
+
+}  // namespace
+
+TRowquill::TRowquill(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Rowquill"));
+    setWindowTitle(QStringLiteral("Rowquill"));
+    setFont(ui::windowFont(12));
+    buildMenu();
+    buildLayout();
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+
+    OpenDialog1.Title = QStringLiteral("ヘルプ原料ファイル");
+    OpenDialog1.Filter = QStringLiteral("テキスト|*.txt|CSVファイル|*.csv|R7ファイル|*.r7|すべてのファイル|*.*");
+    OpenDialog1.FilterIndex = 2;
+    SaveDialog1.Filter = QStringLiteral("tomewright|*.twp");
+    SaveDialog1.FilterIndex = 1;
+    SaveDialog1.DefaultExt = QStringLiteral("twp");
+
+    ui::guarded([this] { FormCreate(); });
+}
+
+TRowquill::~TRowquill() {
+    if (!destroyed_) {
+        destroyed_ = true;
+        ui::guarded([this] { FormDestroy(); });
+    }
+    if (Rowquill == this) Rowquill = nullptr;
+}
+
+void TRowquill::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setNativeMenuBar(false);
+
+    OriginalCSV1 = bar->addMenu(QStringLiteral("ファイル"));
+    OriginalCSV1->setObjectName(QStringLiteral("OriginalCSV1"));
+    OriginalCSV2 = menuItem(OriginalCSV1, "OriginalCSV2", QStringLiteral("OriginalCSV読み込み"));
+    twp1 = menuItem(OriginalCSV1, "twp1", QStringLiteral("twp作成"));
+    Exit1 = menuItem(OriginalCSV1, "Exit1", QStringLiteral("終了"));
+
+    Help1 = bar->addMenu(QStringLiteral("ヘルプ"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Rowquill1 = menuItem(Help1, "Rowquill1", QStringLiteral("Rowquill\u3000ヘルプ"));
+    About1 = menuItem(Help1, "About1", QStringLiteral("About"));
+
+    connect(OriginalCSV2, &QAction::triggered, this, [this] { ui::guarded([this] { OriginalCSVReadBtnClick(); }); });
+    connect(twp1, &QAction::triggered, this, [this] { ui::guarded([this] { twpGenerateBtnClick(); }); });
+    connect(Exit1, &QAction::triggered, this, [this] { ui::guarded([this] { Exit1Click(); }); });
+    connect(Rowquill1, &QAction::triggered, this, [this] { ui::guarded([this] { Rowquill1Click(); }); });
+    connect(About1, &QAction::triggered, this, [this] { ui::guarded([this] { About1Click(); }); });
+}
+
+void TRowquill::buildLayout() {
+    auto* client = new ClientArea(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client_ = client;
+    setCentralWidget(client_);
+    const auto place = [this](QWidget* w, int left, int top, int width, int height, unsigned anchors) {
+        anchored_.push_back({w, QRect(left, top, width, height), anchors});
+        w->setGeometry(left, top, width, height);
+    };
+
+    StringGrid1 = new ui::StringGrid(client_);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setFont(ui::windowFont(11));
+
+    OriginalCSVReadBtn = commandButton(client_, "OriginalCSVReadBtn", QStringLiteral("OriginalCSV読み込み"));
+    TitleGroup = new ui::RadioGroup(QStringLiteral("タイトル項目"), client_);
+    TitleGroup->setObjectName(QStringLiteral("TitleGroup"));
+    ExpGroup = new ui::RadioGroup(QStringLiteral("説明項目"), client_);
+    ExpGroup->setObjectName(QStringLiteral("ExpGroup"));
+    twpGenerateBtn = commandButton(client_, "twpGenerateBtn", QStringLiteral("twp作成"));
+    keygroup = new ui::RadioGroup(QStringLiteral("キーワード項目"), client_);
+    keygroup->setObjectName(QStringLiteral("keygroup"));
+
+    // The two Japanese boxes let the input method work; the copyright box
+    // takes direct input.
+    Titleedit = editBox(client_, "Titleedit", true);
+    Label1 = label(client_, "Label1", QStringLiteral("タイトル表示"));
+    Label2 = label(client_, "Label2", QStringLiteral("著作権表示"));
+    LicenceEdit = editBox(client_, "LicenceEdit", false);
+
+    ProgressBar1 = new ui::StepProgressBar(client_);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setOrientation(Qt::Horizontal);
+    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+
+    BitBtn1 = commandButton(client_, "BitBtn1", QStringLiteral("中止"));
+    BitBtn1->setIcon(abortIcon());
+    BitBtn1->setIconSize(QSize(16, 16));
+
+    CharForceCRLF = editBox(client_, "CharForceCRLF", true);
+    Label3 = label(client_, "Label3", QStringLiteral("強制改行文字"));
+
+    LabelBtn = new QToolButton(client_);
+    LabelBtn->setObjectName(QStringLiteral("LabelBtn"));
+    LabelBtn->setAutoRaise(false);
+    LabelBtn->setFocusPolicy(Qt::NoFocus);
+    LabelBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont bold = ui::windowFont(12);
+    bold.setBold(true);
+    LabelBtn->setFont(bold);
+    QPalette maroon = LabelBtn->palette();
+    maroon.setColor(QPalette::ButtonText, QColor(128, 0, 0));
+    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    LabelBtn->setPalette(maroon);
+    LabelBtn->hide();
+
+    place(OriginalCSVReadBtn, 8, 8, 145, 25, kLeft | kTop);
+    place(twpGenerateBtn, 168, 8, 121, 25, kLeft | kTop);
+    place(BitBtn1, 377, 8, 75, 25, kTop | kRight);
+    place(LabelBtn, 8, 32, 145, 17, kLeft | kTop);
+    place(StringGrid1, 0, 50, 450, 105, kLeft | kTop | kRight);
+    place(TitleGroup, 16, 160, 140, 185, kLeft | kTop);
+    place(ExpGroup, 160, 160, 140, 185, kLeft | kTop);
+    place(keygroup, 304, 160, 140, 185, kLeft | kTop);
+    place(Titleedit, 99, 356, 222, 20, kLeft | kTop | kRight);
+    place(CharForceCRLF, 408, 356, 33, 20, kTop | kRight);
+    place(LicenceEdit, 99, 380, 346, 20, kLeft | kTop | kRight);
+    place(ProgressBar1, 16, 403, 428, 9, kLeft | kRight | kBottom);
+    // Labels are as large as their text; the layout's sizes are those of
+    // the layout's face, which the metric-compatible fallback matches.
+    for (auto [l, left, top, width, anchors] :
+         {std::tuple{Label1, 16, 358, 63, kLeft | kTop}, std::tuple{Label3, 328, 358, 72, kTop | kRight},
+          std::tuple{Label2, 16, 382, 60, kLeft | kTop}}) {
+        const QSize text = l->sizeHint();
+        // A face of other metrics gets the room its text needs; a rounding
+        // pixel of the same face does not move anything.
+        const int w = text.width() > width + 1 ? text.width() : width;
+        const int h = text.height() > 12 + 1 ? text.height() : 12;
+        place(l, left, top, w, h, anchors);
+    }
+
+    client->onResize = [this] { applyAnchors(); };
+
+    // A button and its menu item run the same handler.
+    connect(OriginalCSVReadBtn, &QPushButton::clicked, this,
+            [this] { ui::guarded([this] { OriginalCSVReadBtnClick(); }); });
+    connect(twpGenerateBtn, &QPushButton::clicked, this, [this] { ui::guarded([this] { twpGenerateBtnClick(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Exit1Click(); }); });
+}
+
+void TRowquill::applyAnchors() {
+    const int dw = client_->width() - kClientWidth;
+    const int dh = client_->height() - kClientHeight;
+    for (const Anchored& p : anchored_) {
+        QRect r = p.base;
+        if ((p.anchors & kRight) != 0) {
+            if ((p.anchors & kLeft) != 0)
+                r.setWidth(std::max(0, r.width() + dw));
+            else
+                r.moveLeft(r.left() + dw);
+        }
+        if ((p.anchors & kBottom) != 0) {
+            if ((p.anchors & kTop) != 0)
+                r.setHeight(std::max(0, r.height() + dh));
+            else
+                r.moveTop(r.top() + dh);
+        }
+        p.widget->setGeometry(r);
+    }
+}
+
+void TRowquill::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+}
+
+void TRowquill::keyPressEvent(QKeyEvent* event) {
+    // Enter and Escape that no control used press nothing.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            QMainWindow::keyPressEvent(event);
+    }
+}
+
+bool TRowquill::focusNextPrevChild(bool next) {
+    // The stops in order; a radio group is a stop through its chosen item
+    // only, the progress bar never.
+    struct Stop {
+        QWidget* area;    // what the focus may sit inside
+        QWidget* target;  // what receives it, or nullptr when skipped
+    };
+    const Stop stops[] = {
+        {StringGrid1, StringGrid1},
+        {OriginalCSVReadBtn, OriginalCSVReadBtn},
+        {TitleGroup, TitleGroup->chosenButton()},
+        {ExpGroup, ExpGroup->chosenButton()},
+        {twpGenerateBtn, twpGenerateBtn},
+        {keygroup, keygroup->chosenButton()},
+        {Titleedit, Titleedit},
+        {LicenceEdit, LicenceEdit},
+        {BitBtn1, BitBtn1},
+        {CharForceCRLF, CharForceCRLF},
+    };
+    constexpr int count = static_cast<int>(std::size(stops));
+
+    QWidget* focus = QWidget::focusWidget();
+    int current = -1;
+    for (int i = 0; i < count && focus != nullptr; ++i) {
+        if (stops[i].area == focus || stops[i].area->isAncestorOf(focus)) {
+            current = i;
+            break;
+        }
+    }
+    const auto usable = [](QWidget* w) { return w != nullptr && w->isVisibleTo(w->window()) && w->isEnabled(); };
+
+    const int step = next ? 1 : -1;
+    int i = current < 0 ? (next ? -1 : count) : current;
+    for (int n = 0; n < count; ++n) {
+        i = (i + step + count) % count;
+        if (usable(stops[i].target)) {
+            stops[i].target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRowquill::FormCreate() {
+    iniread();
+    CsvLoaded = false;
+    setWindowTitle(QStringLiteral("Rowquill Ver.1.00"));
+}
+
+void TRowquill::FormDestroy() { iniwrite(); }
+
+void TRowquill::Exit1Click() { close(); }
+
+}  // namespace rq

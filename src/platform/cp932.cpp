@@ -1,0 +1,140 @@
+#include "platform/cp932.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace rq::cp932 {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// One conversion descriptor per direction and thread, opened on first use:
+// decoding runs for every grid cell that is drawn.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) ::iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    void reset() { ::iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+    // Converts as much of `in` as it can, appending to `out`. Returns 0 when
+    // all was converted, else the errno that stopped it (EILSEQ, EINVAL);
+    // `in` then starts at the offending bytes.
+    int convert(std::string_view& in, std::string& out) {
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        while (srcLeft > 0) {
+            const std::size_t start = out.size();
+            const std::size_t room = srcLeft * 2 + 16;
+            out.resize(start + room);
+            char* dst = out.data() + start;
+            std::size_t dstLeft = room;
+            const std::size_t r = ::iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            const int err = r == static_cast<std::size_t>(-1) ? errno : 0;
+            out.resize(start + (room - dstLeft));
+            if (err != 0 && err != E2BIG) {
+                in = std::string_view(src, srcLeft);
+                return err;
+            }
+        }
+        in = {};
+        return 0;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+Converter& decoder() {
+    thread_local Converter c("UTF-8", "CP932");
+    return c;
+}
+
+Converter& encoder() {
+    thread_local Converter c("CP932", "UTF-8");
+    return c;
+}
+
+bool isAscii(std::string_view s) noexcept {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The character at the start of UTF-8 text; U+FFFD when it is not valid.
+char32_t firstCharacter(std::string_view s) {
+    if (s.empty()) return 0xFFFD;
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    int extra;
+    char32_t c;
+    if (b0 < 0x80) return b0;
+    if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1Fu; }
+    else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0Fu; }
+    else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07u; }
+    else return 0xFFFD;
+    if (s.size() <= static_cast<std::size_t>(extra)) return 0xFFFD;
+    for (int i = 1; i <= extra; ++i) {
+        const auto b = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
+        if ((b & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (b & 0x3Fu);
+    }
+    return c;
+}
+
+}  // namespace
+
+std::string toUtf8(std::string_view bytes) {
+    if (isAscii(bytes)) return std::string(bytes);
+    Converter& cd = decoder();
+    std::string out;
+    if (!cd.ok()) {  // no converter: show every byte beyond ASCII as unreadable
+        for (const char c : bytes) {
+            if (static_cast<unsigned char>(c) < 0x80) out += c;
+            else out += kReplacement;
+        }
+        return out;
+    }
+    out.reserve(bytes.size() * 3 / 2);
+    cd.reset();
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        if (cd.convert(rest, out) == 0) break;
+        // One undecodable byte becomes one mark; the next byte may start a
+        // character again (a lead byte with a bad trail byte, a lone lead
+        // byte at the end).
+        out += kReplacement;
+        rest.remove_prefix(1);
+        cd.reset();
+    }
+    return out;
+}
+
+Encoded fromUtf8(std::string_view utf8) {
+    Encoded result;
+    if (isAscii(utf8)) {
+        result.bytes = std::string(utf8);
+        return result;
+    }
+    Converter& cd = encoder();
+    if (!cd.ok()) {
+        // No converter: only ASCII can be written.
+        std::size_t i = 0;
+        while (static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+        result.unencodable = firstCharacter(utf8.substr(i));
+        return result;
+    }
+    cd.reset();
+    std::string_view rest = utf8;
+    if (cd.convert(rest, result.bytes) != 0) {
+        result.unencodable = firstCharacter(rest);
+        result.bytes.clear();
+    }
+    return result;
+}
+
+}  // namespace rq::cp932

@@ -1,0 +1,222 @@
+#include "platform/profile.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/io_error.h"
+
+// The file is a sequence of lines, each ending in CR LF, LF or CR (the last
+// may have no end):
+//   [Section]
+//   Key=Value
+//   Key="Value with outer blanks kept"
+//   ; comment, or any other line: left alone
+// Lines before the first section belong to none. Only the first section of a
+// name and the first key of a name in it count.
+namespace rq::profile {
+namespace {
+
+// A value is read as into a buffer of this many bytes, terminator included.
+constexpr std::size_t kValueBuffer = 2048;
+
+enum class Kind { Other, Section, Key };
+
+struct Line {
+    std::size_t begin = 0;    // offset of the line's text
+    std::size_t textLen = 0;  // without the line end
+    std::size_t endLen = 0;   // 0, 1 (CR or LF) or 2 (CR LF)
+    Kind kind = Kind::Other;
+    std::string_view name;    // section name or key, blanks trimmed
+    std::size_t valueAt = 0;  // key lines: offset just after the "="
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+void classify(std::string_view text, std::size_t begin, Line& line) {
+    const std::string_view t = trim(text);
+    if (t.empty() || t.front() == ';') return;
+    if (t.front() == '[') {
+        const auto close = t.find(']');
+        if (close != std::string_view::npos) {  // "[abc" without "]" is no section
+            line.kind = Kind::Section;
+            line.name = trim(t.substr(1, close - 1));
+        }
+        return;
+    }
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) return;
+    const std::string_view key = trim(text.substr(0, eq));
+    if (key.empty()) return;
+    line.kind = Kind::Key;
+    line.name = key;
+    line.valueAt = begin + eq + 1;
+}
+
+std::vector<Line> splitLines(std::string_view file) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < file.size()) {
+        Line line;
+        line.begin = pos;
+        std::size_t end = file.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = file.size();
+        line.textLen = end - pos;
+        if (end < file.size()) {
+            line.endLen = (file[end] == '\r' && end + 1 < file.size() && file[end + 1] == '\n') ? 2 : 1;
+        }
+        classify(file.substr(pos, line.textLen), pos, line);
+        lines.push_back(line);
+        pos = end + line.endLen;
+    }
+    return lines;
+}
+
+// Where a section's lines are: the section line's index and one past its
+// last line. first == lines.size() when the section is missing.
+struct Span {
+    std::size_t first;
+    std::size_t end;
+};
+
+Span findSection(const std::vector<Line>& lines, std::string_view section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != Kind::Section || !sameName(lines[i].name, section)) continue;
+        std::size_t end = i + 1;
+        while (end < lines.size() && lines[end].kind != Kind::Section) ++end;
+        return {i, end};
+    }
+    return {lines.size(), lines.size()};
+}
+
+std::size_t findKey(const std::vector<Line>& lines, Span span, std::string_view key) {
+    for (std::size_t i = span.first + 1; i < span.end; ++i)
+        if (lines[i].kind == Kind::Key && sameName(lines[i].name, key)) return i;
+    return lines.size();
+}
+
+std::string_view rawValue(std::string_view file, const Line& line) {
+    return file.substr(line.valueAt, line.begin + line.textLen - line.valueAt);
+}
+
+std::string valueFromRaw(std::string_view raw) {
+    std::string_view v = trim(raw);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    // The value lands in a C string: it ends at a NUL byte and at the
+    // buffer's size.
+    const auto nul = v.find('\0');
+    if (nul != std::string_view::npos) v = v.substr(0, nul);
+    if (v.size() > kValueBuffer - 1) v = v.substr(0, kValueBuffer - 1);
+    return std::string(v);
+}
+
+// The text written after "=". Blanks at either end, or quotes around the
+// whole value, would be taken off again on reading, so such a value is
+// written in quotes. A CR, LF or NUL would end the line early and the rest
+// would become lines of their own (a crafted file name could add keys or
+// sections), so such a value is stored as an empty one.
+std::string valueToStore(const std::string& value) {
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return {};
+    const bool needsQuotes = !value.empty() &&
+        (isBlank(value.front()) || isBlank(value.back()) ||
+         (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    return needsQuotes ? "\"" + value + "\"" : value;
+}
+
+// The file's current bytes; an empty text when there is no file yet. A file
+// that exists but cannot be read is an error: writing without its content
+// would throw away everything else in it.
+std::string currentContent(const std::string& file) {
+    try {
+        const ByteBuffer bytes = readWholeFile(file);
+        return std::string(bytes.view());
+    } catch (const EInOutError& e) {
+        if (e.code() == kIoFileNotFound && !fileExists(file)) return {};
+        throw;
+    }
+}
+
+std::string withValue(const std::string& content, const std::string& section,
+                      const std::string& key, const std::string& stored) {
+    const std::vector<Line> lines = splitLines(content);
+    const Span span = findSection(lines, section);
+    const std::string keyLine = key + "=" + stored;
+
+    if (span.first == lines.size()) {
+        std::string out = content;
+        if (!lines.empty() && lines.back().endLen == 0) out += "\r\n";
+        out += "[" + section + "]\r\n" + keyLine + "\r\n";
+        return out;
+    }
+
+    const std::size_t k = findKey(lines, span, key);
+    if (k != lines.size()) {
+        // Keeps everything up to "=" (the key's own spelling) and the line end.
+        const Line& line = lines[k];
+        std::string out = content.substr(0, line.valueAt);
+        out += stored;
+        out.append(content, line.begin + line.textLen, std::string::npos);
+        return out;
+    }
+
+    // After the section's last key, so that blank lines before the next
+    // section stay where they are; right after the section line when it
+    // holds no key yet.
+    std::size_t anchor = span.first;
+    for (std::size_t i = span.first + 1; i < span.end; ++i)
+        if (lines[i].kind == Kind::Key) anchor = i;
+    const Line& after = lines[anchor];
+    const std::size_t cut = after.begin + after.textLen + after.endLen;
+    std::string out = content.substr(0, cut);
+    if (after.endLen == 0) out += "\r\n";
+    out += keyLine + "\r\n";
+    out.append(content, cut, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+std::string readString(const std::string& file, const std::string& section,
+                       const std::string& key, const std::string& def) {
+    try {
+        const ByteBuffer bytes = readWholeFile(file);
+        const std::string_view content = bytes.view();
+        const std::vector<Line> lines = splitLines(content);
+        const Span span = findSection(lines, section);
+        if (span.first == lines.size()) return def;
+        const std::size_t k = findKey(lines, span, key);
+        if (k == lines.size()) return def;
+        return valueFromRaw(rawValue(content, lines[k]));
+    } catch (...) {
+        return def;
+    }
+}
+
+void writeString(const std::string& file, const std::string& section,
+                 const std::string& key, const std::string& value) {
+    try {
+        const std::string content = currentContent(file);
+        writeWholeFile(file, withValue(content, section, key, valueToStore(value)));
+    } catch (...) {
+        throw std::runtime_error(file + " に書き込めません");
+    }
+}
+
+}  // namespace rq::profile

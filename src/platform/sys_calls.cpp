@@ -1,0 +1,109 @@
+#include "platform/sys_calls.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/fault_injection.h"
+
+namespace rq::sys {
+namespace {
+
+// True when the fault hook says this call fails; errno is then set.
+bool injected() {
+    const int err = fault::check();
+    if (err == 0) return false;
+    errno = err;
+    return true;
+}
+
+}  // namespace
+
+int open(const char* path, int flags, mode_t mode) {
+    if (injected()) return -1;
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int mkostemp(char* pattern, int flags) {
+    if (injected()) return -1;
+    return ::mkostemp(pattern, flags);
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+    if (injected()) return -1;
+    ssize_t got;
+    do {
+        got = ::read(fd, buf, n);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+    if (injected()) return -1;
+    ssize_t put;
+    do {
+        put = ::write(fd, buf, n);
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+
+int fsync(int fd) {
+    if (injected()) return -1;
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r < 0 && errno == EINTR);
+    return r;
+}
+
+// close() is not retried on EINTR: on Linux the descriptor is gone either way.
+int close(int fd) {
+    if (injected()) {
+        const int err = errno;
+        ::close(fd);  // an injected failure must not leak the descriptor
+        errno = err;
+        return -1;
+    }
+    return ::close(fd);
+}
+
+int rename(const char* from, const char* to) {
+    if (injected()) return -1;
+    return ::rename(from, to);
+}
+
+int fchmod(int fd, mode_t mode) {
+    if (injected()) return -1;
+    return ::fchmod(fd, mode);
+}
+
+int lockWholeFile(int fd, short type) {
+    if (injected()) return -1;
+    struct flock lk {};
+    lk.l_type = type;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0;  // to the end of the file, however it grows
+    return ::fcntl(fd, F_OFD_SETLK, &lk);
+}
+
+int writeFull(int fd, const char* buf, size_t n) {
+    while (n > 0) {
+        const ssize_t put = write(fd, buf, n);
+        if (put < 0) return -1;
+        if (put == 0) {  // no progress and no error: treat as a full device
+            errno = ENOSPC;
+            return -1;
+        }
+        buf += put;
+        n -= static_cast<size_t>(put);
+    }
+    return 0;
+}
+
+}  // namespace rq::sys

@@ -1,0 +1,30 @@
+#include "project/GenerationRules.h"
+
+namespace rq {
+
+std::string_view trimControls(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+    return text.substr(begin, end - begin);
+}
+
+bool isR7Source(std::string_view fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = fileName.substr(dot);
+#ifdef _WIN32
+    // A dot in a folder name is no extension. A "\" that is really the trail
+    // byte of a double-byte character would make the extension longer than
+    // ".R7" anyway, so a plain scan gives the same answer.
+    if (ext.find_first_of("\\:/") != std::string_view::npos) return false;
+#else
+    if (ext.find('/') != std::string_view::npos) return false;
+#endif
+    if (ext.size() != 3) return false;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return upper(ext[1]) == 'R' && ext[2] == '7';
+}
+
+}  // namespace rq

@@ -1,0 +1,176 @@
+#include "project/ProjectWriter.h"
+
+#include <charconv>
+#include <vector>
+
+#include "commonutil/CommonUtil.h"
+#include "platform/file_io.h"
+#include "project/GenerationRules.h"
+
+namespace rq {
+
+namespace {
+
+// Lines 1-18 apart from the title (line 5) and the copyright notice (line 6).
+// Line 16's label is the CP932 bytes of "終了(&X)": 8F 49 97 B9 "(&X)".
+constexpr std::string_view kHead =
+    "Tomewright Project Ver1.45\r\n"
+    "\r\n"
+    "//Project//\r\n"
+    "00010001main\r\n";
+constexpr std::string_view kAfterCopyright =
+    "2\r\n"
+    "0\r\n"
+    "3\r\n"
+    "0\r\n"
+    "windows{\r\n"
+    "main=\"\",,27648,(r14876671),(r12632256)\r\n"
+    "}end\r\n"
+    "config{\r\n"
+    "BrowseButtons() \r\n"
+    "CreateButton(\"Execute\",\"\x8F\x49\x97\xB9(&X)\",\"Exit()\") \r\n"
+    "}end\r\n"
+    "\r\n";
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kEnd = "//End//\r\n";
+
+// Output is gathered in one buffer and handed to the sink in large pieces,
+// so the sink sees few calls and no line costs an allocation of its own.
+class ChunkedOutput {
+public:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+    explicit ChunkedOutput(ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk + kChunk / 4); }
+
+    void add(std::string_view bytes) {
+        if (bytes.size() >= kChunk) {
+            // A huge cell goes straight through instead of growing the buffer.
+            flush();
+            sink_.write(bytes);
+            return;
+        }
+        buf_.append(bytes);
+    }
+    void line(std::string_view bytes) {
+        add(bytes);
+        buf_.append(kCrLf);
+    }
+    std::string& buffer() noexcept { return buf_; }
+    void flushIfFull() {
+        if (buf_.size() >= kChunk) flush();
+    }
+    void flush() {
+        if (buf_.empty()) return;
+        sink_.write(buf_);
+        buf_.clear();
+    }
+
+private:
+    ByteSink& sink_;
+    std::string buf_;
+};
+
+// "%d" of the row number.
+struct Decimal {
+    char text[24];
+    std::size_t size;
+    explicit Decimal(std::size_t n) {
+        const auto res = std::to_chars(text, text + sizeof text, n);
+        size = static_cast<std::size_t>(res.ptr - text);
+    }
+    std::string_view view() const noexcept { return {text, size}; }
+};
+
+}  // namespace
+
+void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in,
+                  const PageStep& step) {
+    const std::size_t T = in.titleColumn;
+    const std::size_t E = in.explanationColumn;
+    const std::size_t K = in.keywordColumn;
+    const std::size_t cols = table.colCount();
+    const bool separator = cols > 3;
+    const bool breakLines = !trimControls(in.lineBreakText).empty();
+
+    // The other columns and their label lines "{\b\i\cf5<header>}" are the
+    // same on every page.
+    std::vector<std::size_t> others;
+    std::vector<std::string> labels;
+    for (std::size_t c = 1; c < cols; ++c) {
+        if (c == T || c == K || c == E) continue;
+        others.push_back(c);
+        std::string label = "{\\b\\i\\cf5";
+        label.append(table.cell(c, 0));
+        label.append("}\r\n    ");
+        labels.push_back(std::move(label));
+    }
+
+    ChunkedOutput out(sink);
+    out.add(kHead);
+    out.line(in.title);
+    out.line(in.copyright);
+    out.add(kAfterCopyright);
+
+    for (std::size_t r = 1; r < table.rowCount(); ++r) {
+        if (step) step();
+        const std::string_view title = table.cell(T, r);
+        const Decimal number(r);
+
+        // //Page// and HLP + the row number, zero-padded to six digits.
+        out.add("//Page//\r\nHLP");
+        if (number.size < 6) out.add(std::string_view("000000", 6 - number.size));
+        out.line(number.view());
+        out.line(title);
+        out.line(table.cell(K, r));
+        out.add("False\r\n0\r\n\r\n\r\n");
+        out.line(number.view());
+        out.add("begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 ");
+        out.add(title);
+        out.add("}\r\n\\par\\pard\r\n");
+
+        const std::string_view explanation = table.cell(E, r);
+        if (breakLines && explanation.size() < ChunkedOutput::kChunk) {
+            appendReplaced(out.buffer(), explanation, in.lineBreakText, kCrLf);
+        } else if (breakLines) {
+            std::string replaced;
+            appendReplaced(replaced, explanation, in.lineBreakText, kCrLf);
+            out.add(replaced);
+        } else {
+            out.add(explanation);
+        }
+        out.add("\r\n\r\n");
+
+        if (separator) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            out.add(labels[i]);
+            out.line(table.cell(others[i], r));
+        }
+        out.add("}end\r\n\r\n");
+        out.flushIfFull();
+    }
+    out.add(kEnd);
+    out.flush();
+}
+
+namespace {
+
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(AtomicFileWriter& file) : file_(file) {}
+    void write(std::string_view bytes) override { file_.write(bytes); }
+
+private:
+    AtomicFileWriter& file_;
+};
+
+}  // namespace
+
+void writeProjectFile(const std::string& path, const SourceTable& table, const PageInputs& in,
+                      const PageStep& step) {
+    AtomicFileWriter file(path);
+    FileSink sink(file);
+    writeProject(sink, table, in, step);
+    file.commit();
+}
+
+}  // namespace rq

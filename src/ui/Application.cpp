@@ -1,0 +1,86 @@
+#include "ui/Application.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+
+namespace rq::ui {
+
+namespace {
+
+QString& titleStore() {
+    static QString title;
+    return title;
+}
+
+MessageBoxHook& hookStore() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+}  // namespace
+
+QFont windowFont(int pixelSize) {
+    QFont font;
+    // The first face holds the layout's metrics; IPAPGothic has the same
+    // advance widths, so the labels and captions fit as laid out.
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("Source Han Sans JP"), QStringLiteral("VL PGothic"),
+                      QStringLiteral("TakaoPGothic"), QStringLiteral("Droid Sans Japanese")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+void setApplicationTitle(const QString& title) { titleStore() = title; }
+
+QString applicationTitle() {
+    if (!titleStore().isEmpty()) return titleStore();
+    return QCoreApplication::applicationName();
+}
+
+void setMessageBoxHook(MessageBoxHook hook) { hookStore() = std::move(hook); }
+
+int MessageBox(const QString& text, const QString& caption, int flags) {
+    if (hookStore()) return hookStore()(MessageBoxCall{text, caption, flags});
+
+    const bool okCancel = (flags & 0xF) == MB_OKCANCEL;
+    const QMessageBox::Icon icon =
+        (flags & MB_ICONERROR) != 0 ? QMessageBox::Critical : QMessageBox::NoIcon;
+    const QMessageBox::StandardButtons buttons =
+        okCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
+
+    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    // Esc and the close box: Cancel when there is one; a box with OK alone
+    // can still be dismissed and counts as OK.
+    box.setEscapeButton(okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    return box.clickedButton() == box.button(QMessageBox::Ok) ? IDOK : IDCANCEL;
+}
+
+void refuseSecondStart() {
+    MessageBox(QStringLiteral("すでに起動を受けています"), QStringLiteral("Rowquill二重起動"), MB_OK);
+}
+
+QString exceptionBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void showException(const std::exception& e) {
+    MessageBox(exceptionBoxText(QString::fromUtf8(e.what())), applicationTitle(),
+               MB_OK | MB_ICONERROR);
+}
+
+}  // namespace rq::ui

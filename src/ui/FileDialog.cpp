@@ -1,0 +1,89 @@
+#include "ui/FileDialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace rq::ui {
+
+namespace {
+
+FileDialog::Hook& hookStore() {
+    static FileDialog::Hook hook;
+    return hook;
+}
+
+QString absoluteName(const QString& name) {
+    return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
+}
+
+}  // namespace
+
+FileDialog::FileDialog(Kind kind) : kind_(kind) {}
+
+void FileDialog::setHook(Hook hook) { hookStore() = std::move(hook); }
+
+// "テキスト|*.txt|CSVファイル|*.csv" -> "テキスト (*.txt)", "CSVファイル (*.csv)".
+// Several patterns of one entry are joined by ";" in the classic form and by
+// spaces in Qt's. A description without a pattern ends the list.
+QStringList FileDialog::qtFilters() const {
+    QStringList out;
+    if (Filter.isEmpty()) return out;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        patterns.removeAll(QString());
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+    }
+    return out;
+}
+
+bool FileDialog::Execute(QWidget* owner) {
+    if (hookStore()) {
+        const QString chosen = hookStore()(*this);
+        if (chosen.isNull()) return false;
+        FileName = absoluteName(chosen);
+        return true;
+    }
+
+    QFileDialog dialog(owner, Title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The entries show their descriptions only, as the classic dialogs do.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // A name that does not exist (yet) is accepted in both kinds; the save
+    // dialog asks before replacing an existing file (Qt's default).
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+
+    const QStringList filters = qtFilters();
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (FilterIndex >= 1 && FilterIndex <= filters.size())
+            dialog.selectNameFilter(filters[FilterIndex - 1]);
+    }
+    if (!DefaultExt.isEmpty()) dialog.setDefaultSuffix(DefaultExt);
+    if (!FileName.isEmpty()) {
+        const QFileInfo info(FileName);
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return false;
+    FileName = absoluteName(files.front());
+    // With the details hidden, Qt reports the entry by its description.
+    const QString chosen = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (filters[i] == chosen || filters[i].startsWith(chosen + QStringLiteral(" ("))) {
+            FilterIndex = static_cast<int>(i) + 1;
+            break;
+        }
+    }
+    return true;
+}
+
+}  // namespace rq::ui

@@ -1,0 +1,212 @@
+#include "ui/StringGrid.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPalette>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "ui/SourceTableModel.h"
+
+namespace rq::ui {
+
+namespace {
+
+constexpr int kDefaultColWidth = 64;   // column 0, and every column before the layout
+constexpr int kDefaultRowHeight = 24;  // row 0, and every row before the layout
+constexpr int kDataRowHeight = 18;
+
+const char* const kIndexError = "グリッドインデックス が範囲を超えています";
+
+// A header whose thickness is fixed (the fixed row's height, the fixed
+// column's width) instead of being measured from its texts, which would
+// also mean sampling a two-million-row header on every layout.
+class FixedHeader : public QHeaderView {
+public:
+    FixedHeader(Qt::Orientation orientation, int thickness, QWidget* parent)
+        : QHeaderView(orientation, parent), thickness_(thickness) {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setSectionsMovable(false);
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setMinimumSectionSize(0);
+    }
+
+    QSize sizeHint() const override {
+        return orientation() == Qt::Horizontal ? QSize(length(), thickness_)
+                                               : QSize(thickness_, length());
+    }
+
+private:
+    int thickness_;
+};
+
+// The corner cell of the fixed row and column holds the header's line
+// number "1": the view's corner button is painted as a header section.
+class CornerPainter : public QObject {
+public:
+    explicit CornerPainter(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        auto* corner = qobject_cast<QWidget*>(watched);
+        if (!corner) return false;
+        QStylePainter painter(corner);
+        QStyleOptionHeader opt;
+        opt.initFrom(corner);
+        // The button is disabled (a click selects nothing) but draws as an
+        // ordinary fixed cell.
+        opt.state |= QStyle::State_Enabled;
+        opt.palette.setCurrentColorGroup(QPalette::Active);
+        opt.rect = corner->rect();
+        opt.position = QStyleOptionHeader::OnlyOneSection;
+        opt.orientation = Qt::Horizontal;
+        opt.text = QStringLiteral("1");
+        opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        painter.drawControl(QStyle::CE_Header, opt);
+        return true;
+    }
+};
+
+int clampWidth(std::uint64_t px, int maxSection) {
+    return static_cast<int>(std::min<std::uint64_t>(px, static_cast<std::uint64_t>(maxSection)));
+}
+
+[[noreturn]] void throwIndexError() { throw std::runtime_error(kIndexError); }
+
+}  // namespace
+
+StringGrid::StringGrid(QWidget* parent)
+    : QTableView(parent), model_(std::make_unique<SourceTableModel>()) {
+    setHorizontalHeader(new FixedHeader(Qt::Horizontal, kDefaultRowHeight, this));
+    setVerticalHeader(new FixedHeader(Qt::Vertical, kDefaultColWidth, this));
+    horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
+    verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+
+    setModel(model_.get());
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setTabKeyNavigation(false);
+    setShowGrid(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(new CornerPainter(this));
+}
+
+StringGrid::~StringGrid() {
+    // The view must let go of the model before the model goes.
+    setModel(nullptr);
+}
+
+const SourceTable& StringGrid::table() const { return model_->table(); }
+
+void StringGrid::setTable(SourceTable table) {
+    model_->setShape(SourceTableModel::Shape::Hidden);
+    model_->setTable(std::move(table), true);
+    verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    model_->setShape(SourceTableModel::Shape::Plain);
+}
+
+void StringGrid::clear() {
+    model_->setShape(SourceTableModel::Shape::Hidden);
+    model_->setTable(SourceTable(), false);
+    verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    model_->setShape(SourceTableModel::Shape::Plain);
+}
+
+void StringGrid::setCurrentCell(int col, int row) {
+    // Like the classic grid: the row first, then the column; a fixed cell or
+    // one outside the table is refused.
+    if (row < FixedRows() || row >= RowCount()) throwIndexError();
+    if (col < FixedCols() || col >= ColCount()) throwIndexError();
+    const QModelIndex index = model_->index(row - FixedRows(), col - FixedCols());
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void StringGrid::applyLayout() {
+    const int col = Col();
+    const int row = Row();
+    // Sections are created at the default size when the model shows its
+    // rows again, so changing the default while it shows none costs nothing
+    // per row, however long the table.
+    model_->setShape(SourceTableModel::Shape::Hidden);
+    verticalHeader()->setDefaultSectionSize(kDataRowHeight);
+    model_->setShape(SourceTableModel::Shape::Fixed);
+    horizontalHeader()->show();
+    verticalHeader()->show();
+
+    QHeaderView* header = horizontalHeader();
+    const int maxSection = header->maximumSectionSize();
+    const SourceTable& t = model_->table();
+    // With updates on, every resize measures where its section lies on
+    // screen, which costs a walk over all sections: quadratic for a line of
+    // a hundred thousand fields.
+    header->setUpdatesEnabled(false);
+    for (std::size_t c = 1; c < t.colCount() && c - 1 < static_cast<std::size_t>(INT_MAX); ++c)
+        header->resizeSection(static_cast<int>(c - 1), clampWidth(t.columnWidthPx(c), maxSection));
+    header->setUpdatesEnabled(true);
+
+    if (row >= 1 && col >= 1 && row < RowCount() && col < ColCount())
+        setCurrentIndex(model_->index(row - 1, col - 1));
+}
+
+int StringGrid::RowCount() const {
+    const std::size_t n = model_->table().rowCount();
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+int StringGrid::ColCount() const {
+    const std::size_t n = model_->table().colCount();
+    return n > INT_MAX ? INT_MAX : static_cast<int>(n);
+}
+
+int StringGrid::FixedRows() const { return model_->shape() == SourceTableModel::Shape::Fixed ? 1 : 0; }
+
+int StringGrid::FixedCols() const { return FixedRows(); }
+
+int StringGrid::ColWidth(int col) const {
+    if (col < 0 || col >= ColCount()) return 0;
+    if (FixedCols() == 0) return horizontalHeader()->sectionSize(col);
+    return col == 0 ? verticalHeader()->sizeHint().width() : horizontalHeader()->sectionSize(col - 1);
+}
+
+int StringGrid::RowHeight(int row) const {
+    if (row < 0 || row >= RowCount()) return 0;
+    if (FixedRows() == 0) return verticalHeader()->sectionSize(row);
+    return row == 0 ? horizontalHeader()->sizeHint().height() : verticalHeader()->sectionSize(row - 1);
+}
+
+QString StringGrid::Cell(int col, int row) const {
+    if (col < 0 || row < 0) return {};
+    return model_->gridText(static_cast<std::size_t>(col), static_cast<std::size_t>(row));
+}
+
+int StringGrid::Col() const {
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.column() + FixedCols() : FixedCols();
+}
+
+int StringGrid::Row() const {
+    const QModelIndex index = currentIndex();
+    return index.isValid() ? index.row() + FixedRows() : FixedRows();
+}
+
+}  // namespace rq::ui

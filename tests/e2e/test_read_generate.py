@@ -1,0 +1,178 @@
+"""The real program under X: read a fixture through the open dialog, type the
+three texts (Japanese included) into the edit boxes, generate through the save
+dialog, and compare the written project file with its golden bytes.
+
+Also saves a screenshot of the loaded grid as docs/grid-loaded.png when
+ROWQUILL_SCREENSHOT_DIR names a folder (the repository's docs/ folder when
+the picture is to be refreshed)."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import rowquill_testlib as lib
+
+CLIENT_HEIGHT = 414  # the client area the layout was drawn for
+
+
+def geometry(wid):
+    out = lib.xdotool("getwindowgeometry", "--shell", wid).stdout
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+class MainWindow:
+    def __init__(self, wid):
+        self.wid = wid
+        self.x, self.y, self.width, self.height = geometry(wid)
+        # Below the menu bar: the client area (the window is not yet resized).
+        self.menu = self.height - CLIENT_HEIGHT
+
+    def click(self, cx, cy):
+        """Clicks the client-area point (cx, cy)."""
+        lib.xdotool("mousemove", "--sync", str(self.x + cx), str(self.y + self.menu + cy))
+        lib.xdotool("click", "1")
+        time.sleep(0.2)
+
+
+def other_window(pid, main_wid, timeout=20.0):
+    """A visible window of the program other than the main one (a dialog)."""
+    end = time.time() + timeout
+    while time.time() < end:
+        r = lib.xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".", check=False)
+        ids = [w for w in r.stdout.split() if w and w != main_wid]
+        if ids:
+            return ids[-1]
+        time.sleep(0.1)
+    raise AssertionError("no dialog appeared")
+
+
+def wait_no_dialog(pid, main_wid, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        r = lib.xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", ".", check=False)
+        if not [w for w in r.stdout.split() if w and w != main_wid]:
+            return
+        time.sleep(0.1)
+    raise AssertionError("dialog still open")
+
+
+def answer_file_dialog(pid, main_wid, path):
+    dialog = other_window(pid, main_wid)
+    lib.xdotool("windowfocus", "--sync", dialog, check=False)
+    time.sleep(0.3)
+    # The name box has the focus; replace whatever it holds.
+    lib.xdotool("key", "--clearmodifiers", "ctrl+a")
+    lib.xdotool("type", "--delay", "20", path)
+    lib.xdotool("key", "Return")
+    wait_no_dialog(pid, main_wid)
+
+
+def type_text(text):
+    """Types text into the focused box, one character at a time; characters
+    outside the keymap are mapped to a spare key code by xdotool."""
+    lib.xdotool("key", "--clearmodifiers", "ctrl+a")
+    lib.xdotool("key", "BackSpace")
+    for ch in text:
+        lib.xdotool("type", "--delay", "60", ch)
+        time.sleep(0.05)
+
+
+def pixels(png):
+    """(width, height, bytes) of an image, through ImageMagick's PPM output."""
+    ppm = subprocess.run(["convert", png, "ppm:-"], check=True, capture_output=True).stdout
+    parts = ppm.split(maxsplit=4)
+    assert parts[0] == b"P6" and parts[3] == b"255"
+    return int(parts[1]), int(parts[2]), parts[4]
+
+
+def count_colour(png, box, rgb, tolerance=40):
+    width, _, data = pixels(png)
+    x0, y0, x1, y1 = box
+    n = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            i = 3 * (y * width + x)
+            if all(abs(data[i + k] - rgb[k]) <= tolerance for k in range(3)):
+                n += 1
+    return n
+
+
+def white_share(png, box):
+    width, _, data = pixels(png)
+    x0, y0, x1, y1 = box
+    white = sum(1 for y in range(y0, y1) for x in range(x0, x1)
+                if min(data[3 * (y * width + x) + k] for k in range(3)) >= 250)
+    return white / ((x1 - x0) * (y1 - y0))
+
+
+def main():
+    xvfb = lib.ensure_display()
+    folder = lib.scratch_program_folder()
+    work = tempfile.mkdtemp(prefix="rowquill-e2e-")
+    proc = None
+    try:
+        source = os.path.join(lib.TEST_DATA, "sjis_nul.csv")
+        expected_path = os.path.join(lib.GOLDEN, "sjis_nul.twp")
+        out_path = os.path.join(work, "out.twp")
+        proc = subprocess.Popen([os.path.join(folder, "rowquill")], cwd=work, env=lib.private_env())
+        main_wid = lib.wait_for_window(r"^Rowquill Ver\.1\.00$", pid=proc.pid)[0]
+        lib.xdotool("windowfocus", "--sync", main_wid, check=False)
+        time.sleep(0.5)
+        w = MainWindow(main_wid)
+
+        # The focus starts on the read button: Space presses it.
+        lib.xdotool("key", "space")
+        answer_file_dialog(proc.pid, main_wid, source)
+        time.sleep(0.5)
+
+        shot = os.path.join(work, "loaded.png")
+        lib.screenshot(shot, main_wid)
+        shots = os.environ.get("ROWQUILL_SCREENSHOT_DIR")
+        if shots:
+            shutil.copy(shot, os.path.join(shots, "grid-loaded.png"))
+        # The file's name is shown in maroon on the label button at (8, 32).
+        maroon = count_colour(shot, (8, w.menu + 32, 153, w.menu + 49), (128, 0, 0))
+        assert maroon > 20, f"file name label not shown ({maroon} maroon pixels)"
+        # The header line is the fixed row (button face, grid at y = 50),
+        # the first data line an ordinary row below it (window colour).
+        fixed_row = white_share(shot, (130, w.menu + 54, 300, w.menu + 72))
+        data_row = white_share(shot, (130, w.menu + 78, 300, w.menu + 90))
+        assert fixed_row < 0.3 and data_row > 0.5, f"grid rows look wrong: {fixed_row:.2f} {data_row:.2f}"
+
+        for (cx, cy), text in (((200, 366), "ヘルプ表示"), ((200, 390), "著作権表示 2024"),
+                               ((424, 366), "／")):
+            w.click(cx, cy)
+            type_text(text)
+
+        w.click(228, 20)  # twp作成
+        answer_file_dialog(proc.pid, main_wid, out_path)
+
+        end = time.time() + 20
+        while not os.path.exists(out_path) and time.time() < end:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        with open(out_path, "rb") as f:
+            written = f.read()
+        with open(expected_path, "rb") as f:
+            expected = f.read()
+        assert written == expected, f"project file differs:\n{written!r}\n{expected!r}"
+
+        w.click(414, 20)  # 中止: closes the program
+        assert proc.wait(timeout=20) == 0
+        proc = None
+        print("ok: read, typed and generated through the real window")
+    finally:
+        if proc is not None:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(work, ignore_errors=True)
+        if xvfb is not None:
+            xvfb.terminate()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,118 @@
+"""The settings file of the real program: written once at the end of every
+run however the window is closed, and an error box when it cannot be."""
+import os
+import signal
+import time
+import unittest
+
+import rowquill_testlib as lib
+import shell_window as sw
+
+FRESH = b"[TWPsub]\r\nCurFile=\r\nTwpFile=\r\n"
+
+
+def close_by_exit_button(proc, wid):
+    sw.click(*sw.client_point(wid, 377 + 37, 8 + 12))
+
+
+def close_by_menu(proc, wid):
+    sw.click(*sw.menu_bar_point(wid, 25))  # "ファイル"
+    time.sleep(0.4)
+    sw.key("Down", "Down", "Down", "Return")  # the third item, "終了"
+
+
+def close_by_close_box(proc, wid):
+    sw.close_box(wid)
+
+
+def by_signal(sig):
+    return lambda proc, wid: proc.send_signal(sig)
+
+
+class SettingsFileTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # A display of our own: the mouse and keyboard input below must not
+        # meet another test's windows.
+        os.environ.pop("DISPLAY", None)
+        cls.xvfb = lib.ensure_display()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.xvfb:
+            cls.xvfb.terminate()
+
+    def setUp(self):
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
+    def run_program(self, folder, env=None):
+        p = sw.start(folder, env or lib.private_env())
+        self.procs.append(p)
+        return p, sw.main_window(p)
+
+    def test_every_way_of_closing_writes_the_file(self):
+        ways = {
+            "exit button": close_by_exit_button,
+            "exit menu item": close_by_menu,
+            "close box": close_by_close_box,
+            "SIGTERM": by_signal(signal.SIGTERM),
+            "SIGHUP": by_signal(signal.SIGHUP),
+            "SIGINT": by_signal(signal.SIGINT),
+        }
+        for name, close in ways.items():
+            with self.subTest(way=name):
+                folder = lib.scratch_program_folder()
+                proc, wid = self.run_program(folder)
+                self.assertFalse(os.path.exists(os.path.join(folder, "Inkmere")))
+                close(proc, wid)
+                self.assertEqual(sw.wait_exit(proc), 0)
+                with open(os.path.join(folder, "Inkmere"), "rb") as f:
+                    self.assertEqual(f.read(), FRESH)
+
+    def test_names_and_other_lines_survive_a_run(self):
+        folder = lib.scratch_program_folder()
+        before = ("; kept\r\n[Other]\r\nA=1\r\n[TWPsub]\r\nCurFile=/home/利用者/表.csv\r\n"
+                  "Extra=x\r\nTwpFile=/tmp/出力.twp\r\n").encode()
+        path = os.path.join(folder, "Inkmere")
+        with open(path, "wb") as f:
+            f.write(before)
+        os.chmod(path, 0o640)
+        proc, wid = self.run_program(folder)
+        close_by_exit_button(proc, wid)
+        self.assertEqual(sw.wait_exit(proc), 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
+
+    def test_unwritable_file_is_reported_once_and_the_run_ends_normally(self):
+        folder = lib.scratch_program_folder()
+        # A folder where the file should be fails for every user, root too.
+        os.mkdir(os.path.join(folder, "Inkmere"))
+        env = lib.private_env()
+        proc, wid = self.run_program(folder, env)
+        close_by_exit_button(proc, wid)
+        box = lib.wait_for_window("^Rowquill$", pid=proc.pid)[0]
+        # Still in its exit processing: another copy is refused.
+        other = sw.start(lib.scratch_program_folder(), env)
+        self.procs.append(other)
+        refusal = lib.wait_for_window("^Rowquill二重起動$", pid=other.pid)[0]
+        time.sleep(0.3)
+        sw.press_return(refusal)
+        self.assertEqual(sw.wait_exit(other), 0)
+        self.assertIsNone(proc.poll())
+        time.sleep(0.2)
+        sw.press_return(box)
+        self.assertEqual(sw.wait_exit(proc), 0)  # a second box would keep it running
+        self.assertTrue(os.path.isdir(os.path.join(folder, "Inkmere")))
+        leftovers = [n for n in os.listdir(folder) if n.startswith("Inkmere") and n != "Inkmere"]
+        self.assertEqual(leftovers, [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,88 @@
+"""Start-up of the real program under Xvfb: the single-instance guard."""
+import os
+import signal
+import time
+import unittest
+
+import rowquill_testlib as lib
+import shell_window as sw
+
+REFUSAL = "^Rowquill二重起動$"
+
+
+class StartupTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # A display of our own: the mouse and keyboard input below must not
+        # meet another test's windows.
+        os.environ.pop("DISPLAY", None)
+        cls.xvfb = lib.ensure_display()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.xvfb:
+            cls.xvfb.terminate()
+
+    def setUp(self):
+        self.folder = lib.scratch_program_folder()
+        self.env = lib.private_env()
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
+    def start(self, folder=None):
+        p = sw.start(folder or self.folder, self.env)
+        self.procs.append(p)
+        return p
+
+    def test_second_copy_is_refused_and_the_first_runs_on(self):
+        first = self.start()
+        sw.main_window(first)
+        # A copy from another folder meets the same guard: it is per user.
+        second = self.start(lib.scratch_program_folder())
+        box = lib.wait_for_window(REFUSAL, pid=second.pid)[0]
+        time.sleep(0.3)
+        self.assertEqual(lib.window_name(box), "Rowquill二重起動")
+        self.assertEqual(sw.visible_windows(second.pid, "Rowquill Ver"), [])
+        self.assertEqual(sw.visible_windows(second.pid, ".*"), [box])
+        sw.press_return(box)
+        self.assertEqual(sw.wait_exit(second), 0)
+        self.assertIsNone(first.poll())
+        self.assertTrue(sw.visible_windows(first.pid, sw.MAIN_TITLE))
+        # The refused copy neither read nor wrote a settings file.
+        first.send_signal(signal.SIGTERM)
+        self.assertEqual(sw.wait_exit(first), 0)
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "Inkmere")))
+
+    def test_a_start_after_a_killed_copy_proceeds(self):
+        first = self.start()
+        sw.main_window(first)
+        first.kill()
+        first.wait()
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "Inkmere")))  # killed: nothing written
+        again = self.start()
+        sw.main_window(again)
+        self.assertEqual(sw.visible_windows(again.pid, REFUSAL), [])
+        again.send_signal(signal.SIGTERM)
+        self.assertEqual(sw.wait_exit(again), 0)
+
+    def test_main_window_comes_up_centred_with_its_client_area(self):
+        p = self.start()
+        wid = sw.main_window(p)
+        x, y, width, height = sw.geometry(wid)
+        screen = lib.xdotool("getdisplaygeometry").stdout.split()
+        sw_, sh = int(screen[0]), int(screen[1])
+        self.assertEqual(width, 455)
+        self.assertGreater(height, sw.CLIENT_HEIGHT)  # the menu bar on top
+        self.assertLessEqual(abs(x - (sw_ - width) // 2), 1)
+        self.assertLessEqual(abs(y - (sh - height) // 2), 1)
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(sw.wait_exit(p), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,237 @@
+// Files nobody here wrote, read through the core as both front ends read
+// them (the header line alone, then the whole table). Each file has a
+// defined result: either every byte reaches the table by the line and field
+// rules, or the read is refused with a clear I/O error — quickly, never by
+// hanging on a FIFO or reading a device forever.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "commonutil/CommonUtil.h"
+#include "platform/file_io.h"
+#include "platform/io_error.h"
+#include "source/LineReader.h"
+#include "source/SourceTable.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "rowquill-hostile-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name, std::string_view bytes) const {
+        const fs::path p = path_ / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+    std::string path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// Runs `body` on a thread and fails (instead of hanging the whole run) when
+// it does not finish in time; `unblock` gets a stuck call going again.
+void finishesWithin(std::chrono::seconds limit, const std::function<void()>& body,
+                    const std::function<void()>& unblock = {}) {
+    auto done = std::async(std::launch::async, body);
+    if (done.wait_for(limit) == std::future_status::ready) {
+        done.get();
+        return;
+    }
+    ADD_FAILURE() << "still running after " << limit.count() << " s";
+    if (unblock) {
+        unblock();
+        done.wait();
+    } else {
+        std::fflush(nullptr);
+        std::_Exit(1);  // a read that never ends cannot be joined
+    }
+}
+
+// Nothing silently cut: with no quote bytes and no Ctrl-Z, the cells, the
+// commas between them and the line ends add up to every byte of the file.
+void expectEveryByteInTable(const rq::SourceTable& t, std::string_view bytes) {
+    ASSERT_EQ(bytes.find('"'), std::string_view::npos);
+    ASSERT_EQ(bytes.find('\x1a'), std::string_view::npos);
+    std::size_t lineEnds = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\r') lineEnds += (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+    std::size_t accounted = lineEnds;
+    for (std::size_t r = 0; r < t.rowCount(); ++r) {
+        accounted += t.fieldCount(r) - 1;
+        for (std::size_t c = 1; c <= t.fieldCount(r); ++c) accounted += t.cell(c, r).size();
+    }
+    EXPECT_EQ(accounted, bytes.size());
+}
+
+struct DataCase {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::size_t rows;
+    std::size_t cols;
+    // Spot checks: cell (col, row) holds `text`.
+    std::vector<std::tuple<std::size_t, std::size_t, std::string>> cells;
+};
+
+std::string hundredThousandFields() {
+    std::string line;
+    for (int i = 0; i < 100000; ++i) line += (i ? ",f" : "f") + std::to_string(i);
+    return line + "\r\n" + line + "\r\n";
+}
+
+using namespace std::string_literals;
+const std::string kNul = "a\0b,\0\r\n\0\0,c\0\r\n"s;
+// "Name,Text\r\n1,2\r\n" as UTF-16LE with its byte-order mark.
+const std::string kUtf16Le = "\xFF\xFE" "N\0a\0m\0e\0,\0T\0e\0x\0t\0\r\0\n\0" "1\0,\0" "2\0\r\0\n\0"s;
+
+const DataCase kDataCases[] = {
+    // One field of 100 MB: the byte count below shows it arrived whole.
+    {"OneHundredMegabyteLine", [] { return std::string(100u << 20, 'x'); }, 1, 2, {}},
+    {"HundredThousandFields", hundredThousandFields, 2, 100001,
+     {{1, 0, "f0"}, {100000, 0, "f99999"}, {100000, 1, "f99999"}}},
+    {"NulBytes", [] { return kNul; }, 2, 3,
+     {{1, 0, "a\0b"s}, {2, 0, "\0"s}, {1, 1, "\0\0"s}, {2, 1, "c\0"s}}},
+    {"LoneCrLineEnds", [] { return std::string("Name,Text\rApple,red\r\r"); }, 3, 3,
+     {{1, 1, "Apple"}, {2, 1, "red"}, {1, 2, ""}}},
+    {"LoneCrOnly", [] { return std::string("\r"); }, 1, 2, {{1, 0, ""}}},
+    {"LeadByteAtEnd", [] { return std::string("a,b\r\nc,\x82"); }, 2, 3, {{2, 1, "\x82"}}},
+    {"Utf8ByteOrderMark", [] { return std::string("\xEF\xBB\xBFName,Text\r\n1,2\r\n"); }, 2, 3,
+     {{1, 0, "\xEF\xBB\xBFName"}, {2, 1, "2"}}},
+    // CR is followed by a NUL, not LF: each LF/NUL pair opens the next line.
+    {"Utf16File", [] { return kUtf16Le; }, 3, 3,
+     {{1, 0, "\xFF\xFEN\0a\0m\0e\0"s}, {2, 0, "\0T\0e\0x\0t\0"s}, {1, 1, "\0\n\0" "1\0"s},
+      {2, 1, "\0" "2\0"s}, {1, 2, "\0\n\0"s}}},
+    {"LfOnlyLinesAreOneLine", [] { return std::string("h1,h2\nx,y\n"); }, 1, 4,
+     {{2, 0, "h2\nx"}, {3, 0, "y\n"}}},
+};
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileData : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(HostileData, EveryByteReachesTheTable) {
+    const DataCase& dc = GetParam();
+    ScratchFolder folder;
+    const std::string bytes = dc.bytes();
+    const std::string path = folder.file("source.csv", bytes);
+
+    std::string head;
+    rq::SourceTable table;
+    finishesWithin(60s, [&] {
+        head = rq::readFirstLineBytes(path);
+        table = rq::SourceTable::load(path);
+    });
+    ASSERT_EQ(table.rowCount(), dc.rows);
+    ASSERT_EQ(table.colCount(), dc.cols);
+    for (const auto& [c, r, text] : dc.cells) EXPECT_TRUE(table.cell(c, r) == text) << "cell " << c << "," << r;
+    expectEveryByteInTable(table, bytes);
+
+    // The header the read command offers is the table's row 0.
+    std::vector<std::string> fields;
+    const int count = rq::TCommonUtil().CsvSplit(rq::firstLine(head), fields);
+    ASSERT_EQ(static_cast<std::size_t>(count), table.fieldCount(0));
+    for (std::size_t c = 1; c <= table.fieldCount(0); ++c) EXPECT_TRUE(fields[c - 1] == table.cell(c, 0));
+}
+
+TEST(HostileCtrlZ, InTheMiddleEndsTheFile) {
+    ScratchFolder folder;
+    const std::string path = folder.file("source.csv", "a,b\r\nc,d\r\ne\x1a" "f,g\r\nh\r\n");
+    const rq::SourceTable t = rq::SourceTable::load(path);
+    EXPECT_EQ(t.rowCount(), 3u);
+    EXPECT_EQ(t.colCount(), 3u);
+    EXPECT_EQ(t.cell(1, 2), "e");
+    EXPECT_EQ(t.fieldCount(2), 1u);
+    EXPECT_EQ(rq::firstLine(rq::readFirstLineBytes(path)), "a,b");
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostileData, ::testing::ValuesIn(kDataCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    // Makes the object in `folder` and returns the path to read.
+    std::function<std::string(const ScratchFolder&)> make;
+    int code;
+    const char* message;
+};
+
+const RefusedCase kRefusedCases[] = {
+    {"Fifo",
+     [](const ScratchFolder& f) {
+         const std::string p = f.path("pipe.csv");
+         if (::mkfifo(p.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
+         return p;
+     },
+     rq::kIoAccessDenied, "ファイルへのアクセスが拒否されました"},
+    {"DevZero", [](const ScratchFolder&) { return std::string("/dev/zero"); }, rq::kIoAccessDenied,
+     "ファイルへのアクセスが拒否されました"},
+    {"Folder", [](const ScratchFolder& f) { return f.path(""); }, rq::kIoAccessDenied,
+     "ファイルへのアクセスが拒否されました"},
+    {"PathThroughMissingFolder", [](const ScratchFolder& f) { return f.path("no-such-folder/a.csv"); },
+     rq::kIoPathNotFound, "不正なファイル名です"},
+    {"MissingFile", [](const ScratchFolder& f) { return f.path("missing.csv"); }, rq::kIoFileNotFound,
+     "ファイルが見つかりません"},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
+    const RefusedCase& rc = GetParam();
+    ScratchFolder folder;
+    const std::string path = rc.make(folder);
+    // A reader stuck in open() on the FIFO gets going once a writer comes
+    // and goes.
+    auto unblockFifo = [&] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    };
+    const std::function<void()> reads[] = {
+        [&] { rq::readFirstLineBytes(path); },
+        [&] { rq::SourceTable::load(path); },
+        [&] { rq::readWholeFile(path); },
+    };
+    for (const auto& read : reads) {
+        finishesWithin(10s, [&] {
+            try {
+                read();
+                ADD_FAILURE() << "read " << path << " without an error";
+            } catch (const rq::EInOutError& e) {
+                EXPECT_EQ(e.code(), rc.code);
+                EXPECT_STREQ(e.what(), rc.message);
+                EXPECT_EQ(e.path(), path);
+            }
+        }, unblockFifo);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostileRefused, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,412 @@
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/file_io.h"
+#include "platform/io_error.h"
+#include "test_platform_support.h"
+
+namespace rq {
+namespace {
+
+using testing::junkBytes;
+using testing::listFolder;
+using testing::modeOf;
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
+
+// The I/O code `fn` throws, or 0 when it returns normally.
+int codeOf(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const EInOutError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+// Runs `fn` in a child process that is killed after a few seconds, so that a
+// call that blocks (a FIFO opened for reading) fails the test instead of
+// hanging it. Returns the I/O code, 0 for success, -1 for a hang or crash.
+int codeOfInChild(const std::function<void()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(5);
+        ::_exit(codeOf(fn) & 0xFF);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Another open file description with an OFD lock on `path`: it conflicts with
+// the code under test as another process's lock would.
+class ForeignLock {
+public:
+    ForeignLock(const std::string& path, short type) {
+        fd_ = ::open(path.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
+        struct flock lk {};
+        lk.l_type = type;
+        lk.l_whence = SEEK_SET;
+        if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &lk) != 0) ADD_FAILURE() << "lock not taken";
+    }
+    ~ForeignLock() { ::close(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
+// ---- reading ----------------------------------------------------------------
+
+TEST(ReadWholeFile, ReturnsEveryByte) {
+    ScratchDir dir;
+    const struct { const char* name; std::string bytes; } cases[] = {
+        {"empty", ""},
+        {"line ends and control bytes", std::string("a\r\nb\rc\n\x1a\0d", 11)},
+        {"all byte values", junkBytes(4096, 1)},
+        // Larger than any single read chunk, not a multiple of one.
+        {"several megabytes", junkBytes((3u << 20) + 12345, 2)},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        writeFile(path, c.bytes);
+        const ByteBuffer buf = readWholeFile(path);
+        EXPECT_EQ(buf.size(), c.bytes.size()) << c.name;
+        EXPECT_TRUE(buf.view() == c.bytes) << c.name;
+    }
+}
+
+TEST(ReadWholeFile, ReadsFilesThatReportNoSize) {
+    // /proc files are regular files of size 0 that still hold text.
+    const ByteBuffer buf = readWholeFile("/proc/self/status");
+    EXPECT_NE(buf.view().find("Pid:"), std::string_view::npos);
+}
+
+struct RefusedRead {
+    const char* name;
+    std::function<std::string(const ScratchDir&)> make;  // returns the path
+    int code;
+};
+
+const std::vector<RefusedRead>& refusedReads() {
+    static const std::vector<RefusedRead> cases = {
+        {"missing file", [](const ScratchDir& d) { return d / "missing.csv"; }, 2},
+        {"missing folder", [](const ScratchDir& d) { return d / "nofolder/a.csv"; }, 3},
+        {"through a file", [](const ScratchDir& d) {
+             writeFile(d / "plain", "x");
+             return d / "plain/a.csv";
+         }, 3},
+        {"empty name", [](const ScratchDir&) { return std::string(); }, 3},
+        {"name too long", [](const ScratchDir& d) { return d / std::string(300, 'n'); }, 3},
+        {"folder", [](const ScratchDir& d) { return d.path(); }, 5},
+        {"no read permission (also for root)", [](const ScratchDir& d) {
+             writeFile(d / "secret", "x");
+             ::chmod((d / "secret").c_str(), 0200);
+             return d / "secret";
+         }, 5},
+        {"fifo", [](const ScratchDir& d) {
+             ::mkfifo((d / "fifo").c_str(), 0600);
+             return d / "fifo";
+         }, 5},
+        {"character device", [](const ScratchDir&) { return std::string("/dev/zero"); }, 5},
+        {"link to a folder", [](const ScratchDir& d) {
+             ::symlink(d.path().c_str(), (d / "dirlink").c_str());
+             return d / "dirlink";
+         }, 5},
+    };
+    return cases;
+}
+
+TEST(ReadWholeFile, RefusesWhatIsNoReadableRegularFile) {
+    for (const auto& c : refusedReads()) {
+        ScratchDir dir;
+        const std::string path = c.make(dir);
+        EXPECT_EQ(codeOfInChild([&] { readWholeFile(path); }), c.code) << c.name;
+        EXPECT_EQ(codeOfInChild([&] { readFirstLineBytes(path); }), c.code) << c.name;
+    }
+}
+
+TEST(ReadWholeFile, AnotherWritersLockIsASharingViolation) {
+    ScratchDir dir;
+    const std::string path = dir / "busy.csv";
+    writeFile(path, "a,b\r\n");
+    {
+        ForeignLock writer(path, F_WRLCK);
+        EXPECT_EQ(codeOf([&] { readWholeFile(path); }), 32);
+        EXPECT_EQ(codeOf([&] { readFirstLineBytes(path); }), 32);
+    }
+    {
+        ForeignLock reader(path, F_RDLCK);  // readers share
+        EXPECT_EQ(readWholeFile(path).view(), "a,b\r\n");
+    }
+}
+
+TEST(ReadFirstLineBytes, StopsAtTheFirstLineEnd) {
+    ScratchDir dir;
+    const std::string big = std::string(100, 'h') + "\r\n" + junkBytes(8u << 20, 3);
+    const std::string noEnd = std::string((1u << 20) + 7, 'x');
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string startsWith;
+        std::size_t atMost;
+    } cases[] = {
+        {"CR LF", "abc\r\ndef\r\n", "abc\r", 64u << 10},
+        {"CR alone", "abc\rdef", "abc\r", 64u << 10},
+        {"LF is no line end", "ab\ncd\rx", "ab\ncd\r", 64u << 10},
+        {"Ctrl-Z", "ab\x1a" "cd", "ab\x1a", 64u << 10},
+        {"no line end: whole file", "abc", "abc", 3},
+        {"empty file", "", "", 0},
+        {"first line of a large file: rest not read", big, big.substr(0, 101), 1u << 20},
+        {"line longer than a chunk", noEnd, noEnd, noEnd.size()},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / "f";
+        writeFile(path, c.bytes);
+        const std::string got = readFirstLineBytes(path);
+        EXPECT_EQ(got.substr(0, c.startsWith.size()), c.startsWith) << c.name;
+        EXPECT_LE(got.size(), c.atMost) << c.name;
+        EXPECT_EQ(got, c.bytes.substr(0, got.size())) << c.name;
+    }
+}
+
+TEST(ReadWholeFile, InjectedFailuresReachTheCaller) {
+    ScratchDir dir;
+    const std::string path = dir / "a";
+    writeFile(path, "abc");
+    fault::arm(1, EMFILE);
+    EXPECT_EQ(codeOf([&] { readWholeFile(path); }), 4);
+    fault::arm(3, EIO);  // open, lock, then the read fails
+    EXPECT_EQ(codeOf([&] { readWholeFile(path); }), 30);
+    fault::disarm();
+    EXPECT_EQ(readWholeFile(path).view(), "abc");
+}
+
+// ---- writing ----------------------------------------------------------------
+
+TEST(AtomicFileWriter, NewFileGetsTheUsualPermissions) {
+    ScratchDir dir;
+    const mode_t old = ::umask(027);
+    writeWholeFile(dir / "new.twp", "data");
+    ::umask(old);
+    EXPECT_EQ(readFile(dir / "new.twp"), "data");
+    EXPECT_EQ(modeOf(dir / "new.twp"), 0640u);
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"new.twp"});
+}
+
+TEST(AtomicFileWriter, ReplacingKeepsTheFilesPermissions) {
+    for (const unsigned mode : {0600u, 0640u, 0604u, 0755u, 0666u}) {
+        ScratchDir dir;
+        const std::string path = dir / "f";
+        writeFile(path, "old contents, longer than the new");
+        ::chmod(path.c_str(), mode);
+        writeWholeFile(path, "new");
+        EXPECT_EQ(readFile(path), "new") << std::oct << mode;
+        EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+        EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"f"});
+    }
+}
+
+TEST(AtomicFileWriter, ALinkHasItsTargetReplacedAndStaysALink) {
+    ScratchDir dir;
+    ::mkdir((dir / "real").c_str(), 0700);
+    const struct {
+        const char* name;
+        std::string linkTo;       // as stored in the link
+        std::string targetPath;   // where the bytes must land
+        bool targetExists;
+    } cases[] = {
+        {"absolute", dir / "real/abs.twp", dir / "real/abs.twp", true},
+        {"relative", "real/rel.twp", dir / "real/rel.twp", true},
+        {"dangling", "real/notyet.twp", dir / "real/notyet.twp", false},
+    };
+    for (const auto& c : cases) {
+        const std::string link = dir / (std::string("link-") + c.name);
+        if (c.targetExists) {
+            writeFile(c.targetPath, "old");
+            ::chmod(c.targetPath.c_str(), 0640);
+        }
+        ASSERT_EQ(::symlink(c.linkTo.c_str(), link.c_str()), 0);
+        writeWholeFile(link, "new");
+        struct stat st {};
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+        EXPECT_EQ(readFile(c.targetPath), "new") << c.name;
+        if (c.targetExists) EXPECT_EQ(modeOf(c.targetPath), 0640u) << c.name;
+    }
+    // A link to a link leads to the same file.
+    ::symlink("link-absolute", (dir / "link2").c_str());
+    writeWholeFile(dir / "link2", "newer");
+    EXPECT_EQ(readFile(dir / "real/abs.twp"), "newer");
+}
+
+TEST(AtomicFileWriter, RefusedTargetsStayAsTheyWere) {
+    const struct {
+        const char* name;
+        std::function<std::string(const ScratchDir&)> make;
+        int code;
+    } cases[] = {
+        {"read-only file (also for root)", [](const ScratchDir& d) {
+             writeFile(d / "ro.twp", "keep");
+             ::chmod((d / "ro.twp").c_str(), 0444);
+             return d / "ro.twp";
+         }, 5},
+        {"folder", [](const ScratchDir& d) {
+             ::mkdir((d / "sub").c_str(), 0700);
+             return d / "sub";
+         }, 5},
+        {"missing folder", [](const ScratchDir& d) { return d / "nofolder/x.twp"; }, 3},
+        {"through a file", [](const ScratchDir& d) {
+             writeFile(d / "plain", "keep");
+             return d / "plain/x.twp";
+         }, 3},
+        {"read-only folder (also for root)", [](const ScratchDir& d) {
+             ::mkdir((d / "rof").c_str(), 0500);
+             return d / "rof/x.twp";
+         }, 5},
+        {"fifo", [](const ScratchDir& d) {
+             ::mkfifo((d / "fifo").c_str(), 0600);
+             return d / "fifo";
+         }, 5},
+        {"empty name", [](const ScratchDir&) { return std::string(); }, 3},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string path = c.make(dir);
+        const auto before = testing::folderSnapshot(dir.path());
+        EXPECT_EQ(codeOfInChild([&] { writeWholeFile(path, "new"); }), c.code) << c.name;
+        EXPECT_EQ(testing::folderSnapshot(dir.path()), before) << c.name;
+    }
+}
+
+TEST(AtomicFileWriter, AnotherProcesssLockIsASharingViolation) {
+    for (const short type : {F_RDLCK, F_WRLCK}) {
+        ScratchDir dir;
+        const std::string path = dir / "f";
+        writeFile(path, "keep");
+        ForeignLock other(path, type);
+        EXPECT_EQ(codeOf([&] { writeWholeFile(path, "new"); }), 32);
+        EXPECT_EQ(readFile(path), "keep");
+        EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"f"});
+    }
+}
+
+TEST(AtomicFileWriter, TheTargetIsLockedUntilCommit) {
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    writeFile(path, "old");
+    {
+        AtomicFileWriter w(path);
+        w.write("new");
+        EXPECT_EQ(codeOf([&] { readWholeFile(path); }), 32);
+        EXPECT_EQ(codeOf([&] { AtomicFileWriter second(path); }), 32);
+        w.commit();
+    }
+    EXPECT_EQ(readWholeFile(path).view(), "new");
+}
+
+TEST(AtomicFileWriter, WithoutCommitNothingChanges) {
+    ScratchDir dir;
+    const std::string path = dir / "f";
+    writeFile(path, "old");
+    {
+        AtomicFileWriter w(path);
+        w.write(junkBytes(3u << 20, 4));  // spills to the temporary file
+        EXPECT_EQ(listFolder(dir.path()).size(), 2u);
+    }
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(listFolder(dir.path()), std::vector<std::string>{"f"});
+}
+
+TEST(AtomicFileWriter, PiecesOfEverySizeArriveInOrder) {
+    ScratchDir dir;
+    const std::string all = junkBytes((5u << 20) + 3, 5);
+    // Small writes that fill the buffer unevenly, one larger than the buffer,
+    // one that just misses fitting, and a tail.
+    const std::size_t sizes[] = {1, 7, 4096, (1u << 20) - 1, 2, (2u << 20) + 11, 65536, 999};
+    AtomicFileWriter w(dir / "f");
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < all.size(); ++i) {
+        const std::size_t n = std::min(sizes[i % std::size(sizes)], all.size() - at);
+        w.write(all.data() + at, n);
+        at += n;
+    }
+    w.commit();
+    EXPECT_TRUE(readFile(dir / "f") == all);
+}
+
+// Makes the N-th counted file call fail, for N = 1, 2, ... until the write
+// succeeds: every failure must keep the previous file and leave nothing else.
+void failAtEachCall(fault::Mode mode, bool previousExists) {
+    ScratchDir dir;
+    const std::string path = dir / "target.twp";
+    const std::string previous = "previous\r\n";
+    const std::string next = junkBytes((2u << 20) + 5, 6);
+    if (previousExists) {
+        writeFile(path, previous);
+        ::chmod(path.c_str(), 0640);
+    }
+    const auto before = listFolder(dir.path());
+    int failures = 0;
+    for (long n = 1;; ++n) {
+        ASSERT_LT(n, 1000) << "never succeeded";
+        fault::arm(n, ENOSPC, mode);
+        try {
+            writeWholeFile(path, next);
+            fault::disarm();
+            break;
+        } catch (const EInOutError& e) {
+            fault::disarm();
+            ++failures;
+            EXPECT_EQ(e.code(), 101) << "call " << n;
+            EXPECT_STREQ(e.what(), "ディスクがいっぱいです") << "call " << n;
+            EXPECT_EQ(e.path(), path) << "call " << n;
+        }
+        ASSERT_EQ(listFolder(dir.path()), before) << "call " << n;
+        if (previousExists) {
+            ASSERT_EQ(readFile(path), previous) << "call " << n;
+            ASSERT_EQ(modeOf(path), 0640u) << "call " << n;
+        }
+    }
+    // open and lock of the previous file, mkstemp, fchmod, write, fsync,
+    // close, rename: a call that escapes the count would show up here.
+    EXPECT_GE(failures, previousExists ? 8 : 6);
+    EXPECT_TRUE(readFile(path) == next);
+}
+
+TEST(AtomicFileWriter, FailureAtAnyCallKeepsThePreviousFile) {
+    failAtEachCall(fault::Mode::Once, true);
+    failAtEachCall(fault::Mode::FromThenOn, true);
+    failAtEachCall(fault::Mode::Once, false);
+}
+
+TEST(AtomicFileWriter, FullDiskKeepsThePreviousFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ScratchDir dir;
+    const std::string mnt = dir / "small";
+    ::mkdir(mnt.c_str(), 0700);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount tmpfs: " << std::strerror(errno);
+    const std::string path = mnt + "/project.twp";
+    writeFile(path, "previous");
+    const int code = codeOf([&] { writeWholeFile(path, junkBytes(256u << 10, 7)); });
+    const std::string after = readFile(path);
+    const auto names = listFolder(mnt);
+    ::umount(mnt.c_str());
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(after, "previous");
+    EXPECT_EQ(names, std::vector<std::string>{"project.twp"});
+}
+
+}  // namespace
+}  // namespace rq

@@ -1,0 +1,282 @@
+// The application services: message boxes, the default exception handler
+// with its "." rule, the handler guard, and the open/save dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include "ui/Application.h"
+#include "ui/FileDialog.h"
+
+// Readable failure output for Qt strings.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace {
+
+using rq::ui::MessageBoxCall;
+
+// Runs `inspect` on the next modal window as soon as it is up.
+void whenModalShows(std::function<void(QWidget*)> inspect) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            inspect(modal);
+        }
+    });
+    timer->start();
+}
+
+TEST(ExceptionBoxText, FullStopOnlyAfterACharacterAboveIt) {
+    struct Case {
+        const char* message;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"ファイルが見つかりません", "ファイルが見つかりません."},
+        {"/opt/x/Inkmere に書き込めません", "/opt/x/Inkmere に書き込めません."},
+        {"I/O エラー (1236)", "I/O エラー (1236)"},  // ")" sorts below "."
+        {"already ends.", "already ends."},
+        {"question?", "question?."},               // "?" sorts above "."
+        {"bang!", "bang!"},
+        {"dash-", "dash-"},
+        {"slash/", "slash/."},
+        {"digit 7", "digit 7."},
+        {"trailing blank ", "trailing blank "},
+        {"full stop。", "full stop。."},
+        {"emoji 😀", "emoji 😀."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rq::ui::exceptionBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown))
+            << c.message;
+}
+
+class HookedBoxes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
+        rq::ui::setMessageBoxHook([this](const MessageBoxCall& call) {
+            calls.push_back(call);
+            return int{rq::ui::IDOK};
+        });
+    }
+    void TearDown() override { rq::ui::setMessageBoxHook({}); }
+    std::vector<MessageBoxCall> calls;
+};
+
+TEST_F(HookedBoxes, GuardShowsAnEscapingExceptionOnceAndGoesOn) {
+    bool after = false;
+    rq::ui::guarded([] { throw std::runtime_error("\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf"); });  // UTF-8 "ディスク"
+    rq::ui::guarded([] { throw 42; });
+    rq::ui::guarded([&] { after = true; });
+    EXPECT_TRUE(after);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].text, QStringLiteral("ディスク."));
+    EXPECT_EQ(calls[0].caption, QStringLiteral("Rowquill"));
+    EXPECT_EQ(calls[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
+    EXPECT_EQ(calls[1].caption, QStringLiteral("Rowquill"));
+    EXPECT_FALSE(calls[1].text.isEmpty());
+}
+
+TEST_F(HookedBoxes, SecondStartIsRefusedWithTheFixedBox) {
+    rq::ui::refuseSecondStart();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, QStringLiteral("すでに起動を受けています"));
+    EXPECT_EQ(calls[0].caption, QStringLiteral("Rowquill二重起動"));
+    EXPECT_EQ(calls[0].flags, rq::ui::MB_OK);  // one OK button, no icon
+}
+
+TEST(MessageBoxShown, IconButtonsAndAnswers) {
+    struct Case {
+        const char* what;
+        int flags;
+        Qt::Key key;
+        QMessageBox::Icon icon;
+        int buttons;
+        int answer;
+    };
+    const Case cases[] = {
+        {"OK, Return", rq::ui::MB_OK, Qt::Key_Return, QMessageBox::NoIcon, 1, rq::ui::IDOK},
+        {"OK, Escape", rq::ui::MB_OK, Qt::Key_Escape, QMessageBox::NoIcon, 1, rq::ui::IDOK},
+        {"OK/Cancel, Return takes the first", rq::ui::MB_OKCANCEL, Qt::Key_Return, QMessageBox::NoIcon, 2,
+         rq::ui::IDOK},
+        {"OK/Cancel, Escape cancels", rq::ui::MB_OKCANCEL, Qt::Key_Escape, QMessageBox::NoIcon, 2,
+         rq::ui::IDCANCEL},
+        {"error", rq::ui::MB_OK | rq::ui::MB_ICONERROR, Qt::Key_Return, QMessageBox::Critical, 1, rq::ui::IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString text, caption;
+        QMessageBox::Icon icon = QMessageBox::Information;
+        qsizetype buttons = 0;
+        bool modal = false;
+        whenModalShows([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr) return w->close(), void();
+            text = box->text();
+            caption = box->windowTitle();
+            icon = box->icon();
+            buttons = box->buttons().size();
+            modal = box->windowModality() == Qt::ApplicationModal;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, c.key);
+        });
+        const int answer = rq::ui::MessageBox(QStringLiteral("タイトル入力ください"), QStringLiteral("注意"), c.flags);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(text, QStringLiteral("タイトル入力ください"));
+        EXPECT_EQ(caption, QStringLiteral("注意"));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_TRUE(modal);
+    }
+}
+
+// ---- file dialogs ----
+
+TEST(FileDialogFilters, ClassicPairsBecomeQtEntries) {
+    struct Case {
+        const char* classic;
+        QStringList qt;
+    };
+    const Case cases[] = {
+        {"テキスト|*.txt|CSVファイル|*.csv|R7ファイル|*.r7|すべてのファイル|*.*",
+         {"テキスト (*.txt)", "CSVファイル (*.csv)", "R7ファイル (*.r7)", "すべてのファイル (*.*)"}},
+        {"tomewright|*.twp", {"tomewright (*.twp)"}},
+        {"Text and CSV|*.txt;*.csv", {"Text and CSV (*.txt *.csv)"}},
+        {"", {}},
+        {"lonely description", {}},
+        {"a|*.a|dangling", {"a (*.a)"}},
+    };
+    for (const Case& c : cases) {
+        rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Open);
+        d.Filter = QString::fromUtf8(c.classic);
+        EXPECT_EQ(d.qtFilters(), c.qt) << c.classic;
+    }
+}
+
+TEST(FileDialogHook, ConfirmReplacesTheNameCancelKeepsEverything) {
+    rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Save);
+    d.FileName = QStringLiteral("/before.twp");
+    d.FilterIndex = 1;
+    QString answer;
+    rq::ui::FileDialog::setHook([&](const rq::ui::FileDialog& seen) {
+        EXPECT_EQ(seen.FileName, QStringLiteral("/before.twp"));
+        return answer;
+    });
+    answer = QString();  // cancel
+    EXPECT_FALSE(d.Execute(nullptr));
+    EXPECT_EQ(d.FileName, QStringLiteral("/before.twp"));
+
+    answer = QStringLiteral("/x/../chosen.twp");
+    EXPECT_TRUE(d.Execute(nullptr));
+    EXPECT_EQ(d.FileName, QStringLiteral("/chosen.twp"));  // absolute and clean
+    rq::ui::FileDialog::setHook({});
+}
+
+class RealFileDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = QDir(dir.path()).absolutePath();
+        QFile f(folder + QStringLiteral("/exists.twp"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QTemporaryDir dir;
+    QString folder;
+};
+
+TEST_F(RealFileDialog, OpenStartsFromItsStateAndAcceptsANameThatDoesNotExist) {
+    rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Open);
+    d.Title = QStringLiteral("ヘルプ原料ファイル");
+    d.Filter = QStringLiteral("テキスト|*.txt|CSVファイル|*.csv|R7ファイル|*.r7|すべてのファイル|*.*");
+    d.FilterIndex = 2;
+    d.FileName = folder + QStringLiteral("/old.csv");
+
+    QString title, filter, suffix, directory;
+    bool nonNative = false, opens = false, anyFile = false;
+    whenModalShows([&](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        title = dlg->windowTitle();
+        filter = dlg->selectedNameFilter();
+        suffix = dlg->defaultSuffix();
+        directory = dlg->directory().absolutePath();
+        nonNative = dlg->testOption(QFileDialog::DontUseNativeDialog);
+        opens = dlg->acceptMode() == QFileDialog::AcceptOpen;
+        anyFile = dlg->fileMode() == QFileDialog::AnyFile;
+        dlg->selectNameFilter(QStringLiteral("R7ファイル (*.r7)"));
+        dlg->selectFile(QStringLiteral("missing.r7"));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    ASSERT_TRUE(d.Execute(nullptr));
+    EXPECT_EQ(title, QStringLiteral("ヘルプ原料ファイル"));
+    EXPECT_EQ(filter, QStringLiteral("CSVファイル"));  // entries show their descriptions only
+    EXPECT_TRUE(suffix.isEmpty());
+    EXPECT_EQ(directory, folder);
+    EXPECT_TRUE(nonNative);
+    EXPECT_TRUE(opens);
+    EXPECT_TRUE(anyFile);
+    EXPECT_EQ(d.FileName, folder + QStringLiteral("/missing.r7"));
+    EXPECT_EQ(d.FilterIndex, 3);
+
+    // Cancel: nothing changes.
+    whenModalShows([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(d.Execute(nullptr));
+    EXPECT_EQ(d.FileName, folder + QStringLiteral("/missing.r7"));
+    EXPECT_EQ(d.FilterIndex, 3);
+}
+
+TEST_F(RealFileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
+    rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Save);
+    d.Filter = QStringLiteral("tomewright|*.twp");
+    d.DefaultExt = QStringLiteral("twp");
+    d.FileName = folder + QStringLiteral("/new");
+    whenModalShows([](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dlg->defaultSuffix(), QStringLiteral("twp"));
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    ASSERT_TRUE(d.Execute(nullptr));
+    EXPECT_EQ(d.FileName, folder + QStringLiteral("/new.twp"));
+
+    // An existing file: the dialog asks; "No" keeps the dialog open.
+    d.FileName = folder + QStringLiteral("/exists.twp");
+    bool asked = false;
+    whenModalShows([&](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        whenModalShows([&, dlg](QWidget* question) {
+            asked = qobject_cast<QMessageBox*>(question) != nullptr;
+            if (auto* box = qobject_cast<QMessageBox*>(question)) box->button(QMessageBox::No)->click();
+            QTimer::singleShot(0, dlg, [dlg] {
+                EXPECT_TRUE(dlg->isVisible());
+                dlg->reject();
+            });
+        });
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    EXPECT_FALSE(d.Execute(nullptr));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(d.FileName, folder + QStringLiteral("/exists.twp"));
+}
+
+}  // namespace

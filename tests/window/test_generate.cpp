@@ -1,0 +1,281 @@
+// The generate command through the main window: its checks and messages,
+// the R7 question, the save dialog, the written bytes and the progress bar.
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+
+#include "test_read_support.h"
+
+namespace {
+
+using rqtest::readBytes;
+using rqtest::Session;
+
+const std::string kApple = "Name,Text,Keys,Price\r\nApple,A red\x81\x5e" "fruit,fruit,120\r\n";
+
+QWidget* focusOf(const rq::TRowquill& w) { return w.focusWidget(); }
+
+struct CheckCase {
+    const char* name;
+    bool loaded;
+    const char* title;
+    const char* copyright;
+    const char* lineBreak;
+    const char* text;     // the one box shown
+    const char* caption;
+    QLineEdit* rq::TRowquill::*focusEdit;  // null: the read button
+};
+
+TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
+    const CheckCase cases[] = {
+        {"nothing loaded wins over an empty title", false, "", "", "",
+         "オリジナルCSVまだ読まれていません", "twp変換できません", nullptr},
+        {"nothing loaded", false, "T", "C", "", "オリジナルCSVまだ読まれていません", "twp変換できません", nullptr},
+        {"empty title", true, "", "", "", "タイトル入力ください", "注意", &rq::TRowquill::Titleedit},
+        {"blank title passes, empty copyright", true, "  ", "", "", "著作権表示入力ください", "注意",
+         &rq::TRowquill::LicenceEdit},
+        {"title CP932 cannot hold", true, "A😀", "한", "é",
+         "「タイトル表示」の文字「😀」(U+1F600) は Shift-JIS で書けません", "注意", &rq::TRowquill::Titleedit},
+        {"copyright CP932 cannot hold", true, "T", "(c) 한", "",
+         "「著作権表示」の文字「한」(U+D55C) は Shift-JIS で書けません", "注意", &rq::TRowquill::LicenceEdit},
+        {"line-break text CP932 cannot hold", true, "T", "C", "é",
+         "「強制改行文字」の文字「é」(U+00E9) は Shift-JIS で書けません", "注意", &rq::TRowquill::CharForceCRLF},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        if (c.loaded) s.read(s.file("apple.csv", kApple));
+        s.setTexts(QString::fromUtf8(c.title), QString::fromUtf8(c.copyright), QString::fromUtf8(c.lineBreak));
+        s.w->BitBtn1->setFocus();
+        const int maxBefore = s.w->ProgressBar1->Max();
+        s.generate();
+        ASSERT_EQ(s.boxes.size(), 1u) << s.boxTexts().join("|").toStdString();
+        EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OK);
+        QWidget* expected = c.focusEdit ? static_cast<QWidget*>(s.w.get()->*c.focusEdit) : s.w->OriginalCSVReadBtn;
+        EXPECT_EQ(focusOf(*s.w), expected);
+        EXPECT_EQ(s.saveCalls, 0);
+        EXPECT_EQ(s.w->ProgressBar1->Max(), maxBefore);
+    }
+}
+
+TEST(GenerateCommandTest, BlankTitleAndCopyrightAreWrittenAsTyped) {
+    Session s;
+    s.read(s.file("apple.csv", kApple));
+    s.setTexts("  ", " ", "");
+    const QString out = s.path("out.twp");
+    s.saveAnswers.push_back(out);
+    s.generate();
+    EXPECT_TRUE(s.boxes.empty());
+    const std::string bytes = readBytes(out);
+    EXPECT_NE(bytes.find("00010001main\r\n  \r\n \r\n2\r\n"), std::string::npos);
+}
+
+struct R7Case {
+    const char* name;
+    const char* sourceName;  // under the session folder
+    const char* lineBreak;
+    bool asks;
+    int answer;
+    bool writes;
+};
+
+TEST(GenerateCommandTest, R7SourceWithoutLineBreakTextAsksFirst) {
+    const R7Case cases[] = {
+        {".r7, empty: Cancel ends", "src.r7", "", true, rq::ui::IDCANCEL, false},
+        {".R7, empty: OK goes on", "src.R7", "", true, rq::ui::IDOK, true},
+        {"mixed case, blanks only count as empty", "src.r7", "  ", true, rq::ui::IDOK, true},
+        {".r7 with a letter: no question", "src.r7", "x", false, 0, true},
+        {".r7x: no question", "src.r7x", "", false, 0, true},
+        {".csv: no question", "src.csv", "", false, 0, true},
+        {"no extension: no question", "src", "", false, 0, true},
+        {"dot only in the folder name: no question", "dir.r7/src", "", false, 0, true},
+    };
+    for (const R7Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        const QString source = s.path(QString::fromUtf8(c.sourceName));
+        QDir().mkpath(QFileInfo(source).absolutePath());
+        rqtest::writeBytes(source, kApple);
+        s.read(source);
+        ASSERT_TRUE(s.boxes.empty());
+        s.setTexts("T", "C", QString::fromUtf8(c.lineBreak));
+        if (c.asks) s.boxAnswers.push_back(c.answer);
+        const QString out = s.path("out.twp");
+        s.saveAnswers.push_back(out);
+        s.generate();
+        if (c.asks) {
+            ASSERT_EQ(s.boxes.size(), 1u);
+            EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("R7の場合強制改行文字は\"／\"でなくていいですか"));
+            EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8("注意"));
+            EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OKCANCEL);
+        } else {
+            EXPECT_TRUE(s.boxes.empty());
+        }
+        EXPECT_EQ(s.saveCalls, c.writes ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(out), c.writes);
+        if (c.writes) {
+            // No forced breaks: the explanation stays one line.
+            EXPECT_NE(readBytes(out).find("\r\nA red\x81\x5e" "fruit\r\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(GenerateCommandTest, CancelledSaveDialogWritesNothingAndSaysNothing) {
+    Session s;
+    s.read(s.file("apple.csv", kApple));
+    s.setTexts("T", "C", "");
+    const QString before = s.w->SaveDialog1.FileName;
+    s.generate();  // no answer queued: the dialog is cancelled
+    EXPECT_EQ(s.saveCalls, 1);
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_EQ(s.w->SaveDialog1.FileName, before);
+    EXPECT_EQ(s.w->ProgressBar1->Position(), 0);
+    EXPECT_EQ(s.w->ProgressBar1->Max(), 100);
+    EXPECT_EQ(QDir(s.dir.path()).entryList(QStringList{"*.twp"}, QDir::Files).size(), 0);
+}
+
+// Every golden case through the window: the fixture read through the open
+// dialog, the choices set on the radio groups, the texts typed into the
+// boxes, the file written through the save dialog.
+struct GoldenCase {
+    QString name, source;
+    int title, exp, key;
+    QString lineBreak, projectTitle, copyright;
+};
+
+std::vector<GoldenCase> goldenCases() {
+    std::vector<GoldenCase> out;
+    QFile f(QStringLiteral(ROWQUILL_GOLDEN "/cases.tsv"));
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QStringList v = line.split('\t');
+        if (v.size() < 8) continue;
+        out.push_back({v[0], v[1], v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5], v[6], v[7]});
+    }
+    return out;
+}
+
+TEST(GenerateCommandTest, GoldenProjectFiles) {
+    const std::vector<GoldenCase> cases = goldenCases();
+    ASSERT_FALSE(cases.empty());
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Session s;
+        const QString data = QStringLiteral(ROWQUILL_TEST_DATA "/");
+        const bool headerOnly = c.name == "header_only";
+        // A header-only read fails (index error) and does not count as
+        // loaded; an earlier good read makes the command run.
+        if (headerOnly) s.read(data + "apple.csv");
+        s.read(data + c.source);
+        ASSERT_EQ(s.boxes.size(), headerOnly ? 1u : 0u) << s.boxTexts().join("|").toStdString();
+        s.boxes.clear();
+        s.w->TitleGroup->setItemIndex(c.title - 1);
+        s.w->ExpGroup->setItemIndex(c.exp - 1);
+        s.w->keygroup->setItemIndex(c.key - 1);
+        s.setTexts(c.projectTitle, c.copyright, c.lineBreak);
+        const QString out = s.path(c.name + ".twp");
+        s.saveAnswers.push_back(out);
+        s.generate();
+        EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
+        const std::string expected = readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + c.name + ".twp");
+        EXPECT_EQ(readBytes(out), expected);
+    }
+}
+
+TEST(GenerateCommandTest, ProgressBarMaximumStepsAndWrapOverTwoRuns) {
+    Session s;
+    s.read(s.file("rows.csv", "H1,H2\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"));
+    s.setTexts("T", "C", "");
+    rq::ui::StepProgressBar& bar = *s.w->ProgressBar1;
+    EXPECT_EQ(bar.Position(), 0);
+
+    s.saveAnswers.push_back(s.path("one.twp"));
+    s.generate();
+    EXPECT_EQ(bar.Max(), 5);
+    EXPECT_EQ(bar.Position(), 5);  // full after the first run
+
+    s.saveAnswers.push_back(s.path("two.twp"));
+    s.generate();
+    // The first step passes the maximum and starts over at 0; four more.
+    EXPECT_EQ(bar.Max(), 5);
+    EXPECT_EQ(bar.Position(), 4);
+    EXPECT_TRUE(s.boxes.empty());
+}
+
+TEST(GenerateCommandTest, NoDataRowsSetsMaximumZeroAndNeverSteps) {
+    Session s;
+    s.read(s.file("good.csv", "a,b\r\n1,2\r\n3,4\r\n"));
+    s.setTexts("T", "C", "");
+    s.saveAnswers.push_back(s.path("first.twp"));
+    s.generate();
+    ASSERT_EQ(s.w->ProgressBar1->Position(), 2);
+    s.read(s.file("header.csv", "a,b\r\n"));  // fails with the index error, table keeps the header
+    s.boxes.clear();
+    s.saveAnswers.push_back(s.path("empty.twp"));
+    s.generate();
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_EQ(s.w->ProgressBar1->Max(), 0);
+    EXPECT_EQ(s.w->ProgressBar1->Position(), 0);
+    const std::string bytes = readBytes(s.path("empty.twp"));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 19);
+    EXPECT_TRUE(bytes.ends_with("}end\r\n\r\n//End//\r\n"));
+}
+
+struct WriteFailureCase {
+    const char* name;
+    std::function<QString(Session&)> target;  // an existing file there is kept
+    const char* box;
+};
+
+TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
+    const WriteFailureCase cases[] = {
+        {"read-only target",
+         [](Session& s) {
+             const QString p = s.file("ro.twp", "previous project\r\n");
+             chmod(QFile::encodeName(p).constData(), 0444);
+             return p;
+         },
+         "ファイルへのアクセスが拒否されました."},
+        {"folder target",
+         [](Session& s) {
+             QDir(s.dir.path()).mkdir("folder.twp");
+             return s.path("folder.twp");
+         },
+         "ファイルへのアクセスが拒否されました."},
+        {"missing folder", [](Session& s) { return s.path("missing/out.twp"); }, "不正なファイル名です."},
+    };
+    for (const WriteFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.read(s.file("apple.csv", kApple));
+        s.setTexts("T", "C", "");
+        const QString target = c.target(s);
+        const std::string before = readBytes(target);
+        const QStringList filesBefore = QDir(s.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        s.saveAnswers.push_back(target);
+        s.generate();
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.box));
+        EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+        EXPECT_EQ(readBytes(target), before);
+        EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+        // The maximum is set before the file is opened.
+        EXPECT_EQ(s.w->ProgressBar1->Max(), 1);
+    }
+}
+
+TEST(GenerateCommandTest, MojitocrlfTurnsEveryOccurrenceIntoCRLF) {
+    Session s;
+    EXPECT_EQ(s.w->Mojitocrlf("a\x81\x5e" "b\x81\x5e", "\x81\x5e"), "a\r\nb\r\n");
+    EXPECT_EQ(s.w->Mojitocrlf("a /b/c", " /"), "a\r\nb/c");
+    EXPECT_EQ(s.w->Mojitocrlf("none", "/"), "none");
+}
+
+}  // namespace

@@ -1,0 +1,542 @@
+// The main window: layout, fonts, menu and wiring, anchors, tab order, keys,
+// and the settings file it reads when created and writes when destroyed.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainwindow/SourceState.h"
+#include "mainwindow/TRowquill.h"
+#include "platform/program_dir.h"
+#include "ui/Application.h"
+#include "ui/RadioGroup.h"
+#include "ui/StepProgressBar.h"
+#include "ui/StringGrid.h"
+
+// Readable failure output for Qt strings.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+static void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace {
+
+QString settingsFile() { return QString::fromStdString(rq::settingsFilePath()); }
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void removeSettings() {
+    const QString path = settingsFile();
+    QFileInfo info(path);
+    if (info.isDir())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        removeSettings();
+        rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
+        rq::ui::setMessageBoxHook([this](const rq::ui::MessageBoxCall& call) {
+            boxes.push_back(call);
+            return int{rq::ui::IDOK};
+        });
+        rq::ui::FileDialog::setHook([this](const rq::ui::FileDialog& d) -> QString {
+            dialogs.push_back(d.Title);
+            return {};  // cancel
+        });
+    }
+    void TearDown() override {
+        window.reset();
+        rq::ui::setMessageBoxHook({});
+        rq::ui::FileDialog::setHook({});
+        removeSettings();
+    }
+    rq::TRowquill& make() {
+        window = std::make_unique<rq::TRowquill>();
+        return *window;
+    }
+    rq::TRowquill& shown() {
+        make();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+
+    std::unique_ptr<rq::TRowquill> window;
+    std::vector<rq::ui::MessageBoxCall> boxes;
+    std::vector<QString> dialogs;
+};
+
+struct ControlCase {
+    const char* name;
+    QRect place;        // in the client area
+    QRect widened;      // after the window grew by 40 x 30
+    const char* caption;
+};
+
+// Left, top, width, height of the layout; the labels take the width of their
+// text in the window font (metric-compatible with the layout's face).
+const ControlCase kControls[] = {
+    {"OriginalCSVReadBtn", {8, 8, 145, 25}, {8, 8, 145, 25}, "OriginalCSV読み込み"},
+    {"twpGenerateBtn", {168, 8, 121, 25}, {168, 8, 121, 25}, "twp作成"},
+    {"BitBtn1", {377, 8, 75, 25}, {417, 8, 75, 25}, "中止"},
+    {"LabelBtn", {8, 32, 145, 17}, {8, 32, 145, 17}, ""},
+    {"StringGrid1", {0, 50, 450, 105}, {0, 50, 490, 105}, nullptr},
+    {"TitleGroup", {16, 160, 140, 185}, {16, 160, 140, 185}, "タイトル項目"},
+    {"ExpGroup", {160, 160, 140, 185}, {160, 160, 140, 185}, "説明項目"},
+    {"keygroup", {304, 160, 140, 185}, {304, 160, 140, 185}, "キーワード項目"},
+    {"Label1", {16, 358, 63, 12}, {16, 358, 63, 12}, "タイトル表示"},
+    {"Titleedit", {99, 356, 222, 20}, {99, 356, 262, 20}, ""},
+    {"Label3", {328, 358, 72, 12}, {368, 358, 72, 12}, "強制改行文字"},
+    {"CharForceCRLF", {408, 356, 33, 20}, {448, 356, 33, 20}, ""},
+    {"Label2", {16, 382, 60, 12}, {16, 382, 60, 12}, "著作権表示"},
+    {"LicenceEdit", {99, 380, 346, 20}, {99, 380, 386, 20}, ""},
+    {"ProgressBar1", {16, 403, 428, 9}, {16, 433, 468, 9}, nullptr},
+};
+
+// Labels are sized to their text: the layout's size, or a pixel more where
+// the fallback face rounds up.
+void expectPlace(QWidget* control, const QRect& place) {
+    if (qobject_cast<QLabel*>(control) == nullptr) {
+        EXPECT_EQ(control->geometry(), place);
+        return;
+    }
+    EXPECT_EQ(control->pos(), place.topLeft());
+    EXPECT_GE(control->width(), place.width());
+    EXPECT_LE(control->width(), place.width() + 1);
+    EXPECT_GE(control->height(), place.height());
+    EXPECT_LE(control->height(), place.height() + 1);
+    EXPECT_GE(control->width(), control->fontMetrics().horizontalAdvance(qobject_cast<QLabel*>(control)->text()));
+}
+
+QString captionOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    return {};
+}
+
+TEST_F(MainWindowTest, EveryControlHasItsNamePlaceCaptionAndVisibility) {
+    rq::TRowquill& w = shown();
+    ASSERT_EQ(w.clientArea()->size(), QSize(455, 414));
+    for (const ControlCase& c : kControls) {
+        SCOPED_TRACE(c.name);
+        auto* control = w.clientArea()->findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->parentWidget(), w.clientArea());
+        expectPlace(control, c.place);
+        if (c.caption != nullptr) EXPECT_EQ(captionOf(control), QString::fromUtf8(c.caption));
+        EXPECT_EQ(control->isVisible(), std::string(c.name) != "LabelBtn");
+    }
+    // The controls reach x = 452 and y = 412: all inside the client area.
+    QRect all;
+    for (const ControlCase& c : kControls) all |= c.place;
+    EXPECT_TRUE(w.clientArea()->rect().contains(all));
+}
+
+TEST_F(MainWindowTest, ControlsAreOfTheirKindsWithTheirSettings) {
+    rq::TRowquill& w = make();
+    EXPECT_EQ(w.StringGrid1->RowCount(), 1);
+    EXPECT_EQ(w.StringGrid1->ColCount(), 1);
+    EXPECT_EQ(w.StringGrid1->FixedRows(), 0);
+    EXPECT_EQ(w.StringGrid1->FixedCols(), 0);
+    for (rq::ui::RadioGroup* g : {w.TitleGroup, w.ExpGroup, w.keygroup}) {
+        EXPECT_EQ(g->itemCount(), 0);
+        EXPECT_EQ(g->ItemIndex(), -1);
+    }
+    EXPECT_EQ(w.ProgressBar1->Min(), 0);
+    EXPECT_EQ(w.ProgressBar1->Max(), 100);
+    EXPECT_EQ(w.ProgressBar1->Step(), 1);
+    EXPECT_EQ(w.ProgressBar1->Position(), 0);
+    EXPECT_EQ(w.ProgressBar1->orientation(), Qt::Horizontal);
+    EXPECT_FALSE(w.BitBtn1->icon().isNull());
+    EXPECT_TRUE(w.OriginalCSVReadBtn->icon().isNull());
+    EXPECT_TRUE(w.twpGenerateBtn->icon().isNull());
+    EXPECT_FALSE(w.LabelBtn->autoRaise());
+
+    // Edit boxes: no length limit; the input method only where Japanese is typed.
+    struct EditCase {
+        QLineEdit* edit;
+        bool inputMethod;
+    };
+    for (auto [edit, inputMethod] : {EditCase{w.Titleedit, true}, EditCase{w.CharForceCRLF, true},
+                                     EditCase{w.LicenceEdit, false}}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        EXPECT_EQ(edit->maxLength(), INT_MAX);
+        EXPECT_TRUE(edit->text().isEmpty());
+        EXPECT_EQ(edit->testAttribute(Qt::WA_InputMethodEnabled), inputMethod);
+    }
+    w.Titleedit->setText(QString(40000, QLatin1Char('x')));
+    EXPECT_EQ(w.Titleedit->text().size(), 40000);
+
+    // Nothing that is not a stop takes the focus.
+    for (QWidget* q : {static_cast<QWidget*>(w.Label1), static_cast<QWidget*>(w.Label2),
+                       static_cast<QWidget*>(w.Label3), static_cast<QWidget*>(w.LabelBtn),
+                       static_cast<QWidget*>(w.ProgressBar1)})
+        EXPECT_EQ(q->focusPolicy(), Qt::NoFocus) << q->objectName().toStdString();
+}
+
+TEST_F(MainWindowTest, FontsAreTheJapaneseFaceAtTheirSizes) {
+    rq::TRowquill& w = make();
+    struct FontCase {
+        QWidget* widget;
+        int pixelSize;
+        bool bold;
+    };
+    const FontCase cases[] = {
+        {&w, 12, false},           {w.OriginalCSVReadBtn, 12, false}, {w.Titleedit, 12, false},
+        {w.Label1, 12, false},     {w.TitleGroup, 12, false},         {w.StringGrid1, 11, false},
+        {w.LabelBtn, 12, true},
+    };
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(c.widget->objectName().toStdString());
+        const QFontInfo info(c.widget->font());
+        EXPECT_EQ(info.pixelSize(), c.pixelSize);
+        EXPECT_EQ(info.bold(), c.bold);
+        // The layout's face, or its metric twin on a system without it.
+        EXPECT_TRUE(info.family() == QStringLiteral("ＭＳ Ｐゴシック") ||
+                    info.family() == QStringLiteral("MS PGothic") ||
+                    info.family() == QStringLiteral("IPAPGothic"))
+            << info.family().toStdString();
+    }
+    EXPECT_EQ(w.LabelBtn->palette().color(QPalette::ButtonText), QColor(128, 0, 0));
+}
+
+TEST_F(MainWindowTest, CaptionAndStateAfterCreation) {
+    rq::CsvLoaded = true;
+    rq::TRowquill& w = make();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Rowquill Ver.1.00"));
+    EXPECT_FALSE(rq::CsvLoaded);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
+    rq::TRowquill& w = make();
+    struct MenuCase {
+        const char* title;
+        std::vector<std::pair<const char*, const char*>> items;  // name, caption
+    };
+    const MenuCase menus[] = {
+        {"ファイル", {{"OriginalCSV2", "OriginalCSV読み込み"}, {"twp1", "twp作成"}, {"Exit1", "終了"}}},
+        {"ヘルプ", {{"Rowquill1", "Rowquill\u3000ヘルプ"}, {"About1", "About"}}},
+    };
+    const QList<QAction*> top = w.menuBar()->actions();
+    ASSERT_EQ(top.size(), 2);
+    for (int m = 0; m < 2; ++m) {
+        QMenu* menu = top[m]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(top[m]->text(), QString::fromUtf8(menus[m].title));
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(menus[m].items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(menus[m].items[i].first);
+            EXPECT_EQ(items[i]->objectName(), QLatin1String(menus[m].items[i].first));
+            EXPECT_EQ(items[i]->text(), QString::fromUtf8(menus[m].items[i].second));
+            EXPECT_FALSE(items[i]->isSeparator());
+            EXPECT_TRUE(items[i]->shortcut().isEmpty());
+            EXPECT_FALSE(items[i]->text().contains(QLatin1Char('&')));
+        }
+    }
+    EXPECT_EQ(w.OriginalCSV1, top[0]->menu());
+    EXPECT_EQ(w.Help1, top[1]->menu());
+}
+
+TEST_F(MainWindowTest, ButtonAndMenuItemRunTheSameCommand) {
+    rq::TRowquill& w = shown();
+    // Read: the open dialog comes up (and is cancelled).
+    w.OriginalCSV2->trigger();
+    QTest::mouseClick(w.OriginalCSVReadBtn, Qt::LeftButton);
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0], QStringLiteral("ヘルプ原料ファイル"));
+    EXPECT_EQ(dialogs[1], dialogs[0]);
+
+    // Generate with nothing loaded: the same refusal from both.
+    w.twp1->trigger();
+    QTest::mouseClick(w.twpGenerateBtn, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& b : boxes) EXPECT_EQ(b.text, QStringLiteral("オリジナルCSVまだ読まれていません"));
+
+    // A click on the hidden file-name button does nothing.
+    w.LabelBtn->show();
+    QTest::mouseClick(w.LabelBtn, Qt::LeftButton);
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWindowTest, ExitButtonAndMenuItemCloseTheWindow) {
+    for (const char* way : {"BitBtn1", "Exit1"}) {
+        SCOPED_TRACE(way);
+        rq::TRowquill& w = shown();
+        QSignalSpy destroyedSpy(&w, &QObject::destroyed);
+        if (std::string(way) == "BitBtn1")
+            QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+        else
+            w.Exit1->trigger();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(boxes.empty());
+        // Closing writes nothing; destroying the window does.
+        EXPECT_FALSE(QFile::exists(settingsFile()));
+        window.reset();
+        EXPECT_EQ(readAll(settingsFile()), QByteArray("[TWPsub]\r\nCurFile=\r\nTwpFile=\r\n"));
+        removeSettings();
+    }
+}
+
+TEST_F(MainWindowTest, AnchorsFollowTheWindowEdges) {
+    rq::TRowquill& w = shown();
+    w.resize(w.size() + QSize(40, 30));
+    QTest::qWait(0);
+    ASSERT_EQ(w.clientArea()->size(), QSize(495, 444));
+    for (const ControlCase& c : kControls) {
+        SCOPED_TRACE(c.name);
+        auto* control = w.clientArea()->findChild<QWidget*>(QLatin1String(c.name));
+        expectPlace(control, c.widened);
+    }
+    // Back to the layout size: every control is back in its place.
+    w.resize(w.size() - QSize(40, 30));
+    QTest::qWait(0);
+    for (const ControlCase& c : kControls) {
+        auto* control = w.clientArea()->findChild<QWidget*>(QLatin1String(c.name));
+        SCOPED_TRACE(c.name);
+        expectPlace(control, c.place);
+    }
+}
+
+// Where the focus is, as "name" or "group#item".
+QString focusName() {
+    QWidget* f = QApplication::focusWidget();
+    if (f == nullptr) return QStringLiteral("(none)");
+    if (auto* radio = qobject_cast<QRadioButton*>(f)) {
+        for (QWidget* p = radio->parentWidget(); p != nullptr; p = p->parentWidget())
+            if (auto* g = qobject_cast<rq::ui::RadioGroup*>(p)) {
+                for (int i = 0; i < g->itemCount(); ++i)
+                    if (radio->text() == g->item(i)) return g->objectName() + QLatin1Char('#') + QString::number(i);
+            }
+    }
+    for (QWidget* p = f; p != nullptr; p = p->parentWidget())
+        if (!p->objectName().isEmpty() && p->objectName() != QLatin1String("qt_scrollarea_viewport"))
+            return p->objectName();
+    return QStringLiteral("(unnamed)");
+}
+
+QStringList walk(Qt::Key key, int steps) {
+    QStringList seen;
+    for (int i = 0; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        seen << focusName();
+    }
+    return seen;
+}
+
+QStringList split(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); }
+
+TEST_F(MainWindowTest, TabOrderSkipsGroupsWithoutAChosenItem) {
+    rq::TRowquill& w = shown();
+    w.OriginalCSVReadBtn->setFocus();
+    EXPECT_EQ(focusName(), QStringLiteral("OriginalCSVReadBtn"));
+    EXPECT_EQ(walk(Qt::Key_Tab, 8),
+              split("twpGenerateBtn Titleedit LicenceEdit BitBtn1 CharForceCRLF StringGrid1 "
+                    "OriginalCSVReadBtn twpGenerateBtn"));
+    EXPECT_EQ(walk(Qt::Key_Backtab, 8),
+              split("OriginalCSVReadBtn StringGrid1 CharForceCRLF BitBtn1 LicenceEdit Titleedit "
+                    "twpGenerateBtn OriginalCSVReadBtn"));
+}
+
+TEST_F(MainWindowTest, TabOrderStopsAtTheChosenItemOfAGroup) {
+    rq::TRowquill& w = shown();
+    for (rq::ui::RadioGroup* g : {w.TitleGroup, w.ExpGroup, w.keygroup})
+        for (const char* item : {"a", "b", "c"}) g->addItem(QLatin1String(item));
+    w.TitleGroup->setItemIndex(1);
+    w.keygroup->setItemIndex(2);  // ExpGroup stays without a choice
+    QCoreApplication::processEvents();  // items added to a shown group appear
+    w.StringGrid1->setFocus();
+    EXPECT_EQ(walk(Qt::Key_Tab, 10),
+              split("OriginalCSVReadBtn TitleGroup#1 twpGenerateBtn keygroup#2 Titleedit LicenceEdit "
+                    "BitBtn1 CharForceCRLF StringGrid1 OriginalCSVReadBtn"));
+    w.ExpGroup->setItemIndex(0);
+    EXPECT_EQ(walk(Qt::Key_Tab, 3), split("TitleGroup#1 ExpGroup#0 twpGenerateBtn"));
+    EXPECT_EQ(walk(Qt::Key_Backtab, 4), split("ExpGroup#0 TitleGroup#1 OriginalCSVReadBtn StringGrid1"));
+    // From an item that is not the chosen one, Tab still leaves the group in order.
+    QRadioButton* other = w.keygroup->findChildren<QRadioButton*>().first();
+    other->setFocus();
+    EXPECT_EQ(walk(Qt::Key_Tab, 1), split("Titleedit"));
+}
+
+TEST_F(MainWindowTest, EnteringAnEditBoxByKeyboardSelectsItsText) {
+    rq::TRowquill& w = shown();
+    w.Titleedit->setText(QStringLiteral("題名"));
+    w.LicenceEdit->setText(QStringLiteral("(C) 2024"));
+    w.twpGenerateBtn->setFocus();
+    QTest::keyClick(w.twpGenerateBtn, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w.Titleedit);
+    EXPECT_EQ(w.Titleedit->selectedText(), QStringLiteral("題名"));
+    QTest::keyClick(w.Titleedit, Qt::Key_Tab);
+    EXPECT_EQ(w.LicenceEdit->selectedText(), QStringLiteral("(C) 2024"));
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeInAnEditBoxPressNoButton) {
+    rq::TRowquill& w = shown();
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             w.OriginalCSVReadBtn, w.twpGenerateBtn, w.BitBtn1, w.LabelBtn})
+        spies.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
+    for (QLineEdit* edit : {w.Titleedit, w.LicenceEdit, w.CharForceCRLF}) {
+        edit->setFocus();
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(edit, key);
+    }
+    for (const auto& spy : spies) EXPECT_EQ(spy->count(), 0);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(dialogs.empty());
+    // A button that has the focus is pressed by Enter, as everywhere else.
+    w.twpGenerateBtn->setFocus();
+    QTest::keyClick(w.twpGenerateBtn, Qt::Key_Return);
+    EXPECT_EQ(spies[1]->count(), 1);
+}
+
+TEST_F(MainWindowTest, DialogsHaveTheirTitlesFiltersAndDefaults) {
+    rq::TRowquill& w = make();
+    EXPECT_EQ(w.OpenDialog1.Title, QStringLiteral("ヘルプ原料ファイル"));
+    EXPECT_EQ(w.OpenDialog1.qtFilters(),
+              QStringList({QStringLiteral("テキスト (*.txt)"), QStringLiteral("CSVファイル (*.csv)"),
+                           QStringLiteral("R7ファイル (*.r7)"), QStringLiteral("すべてのファイル (*.*)")}));
+    EXPECT_EQ(w.OpenDialog1.FilterIndex, 2);
+    EXPECT_TRUE(w.OpenDialog1.DefaultExt.isEmpty());
+    EXPECT_EQ(w.OpenDialog1.kind(), rq::ui::FileDialog::Kind::Open);
+    EXPECT_TRUE(w.SaveDialog1.Title.isEmpty());
+    EXPECT_EQ(w.SaveDialog1.qtFilters(), QStringList({QStringLiteral("tomewright (*.twp)")}));
+    EXPECT_EQ(w.SaveDialog1.FilterIndex, 1);
+    EXPECT_EQ(w.SaveDialog1.DefaultExt, QStringLiteral("twp"));
+    EXPECT_EQ(w.SaveDialog1.kind(), rq::ui::FileDialog::Kind::Save);
+}
+
+// ---- the settings file ----
+
+TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindowsLifetime) {
+    struct NameCase {
+        const char* what;
+        QString source;
+        QString project;
+    };
+    const NameCase cases[] = {
+        {"plain", QStringLiteral("/data/in.csv"), QStringLiteral("/data/out.twp")},
+        {"Japanese and spaces", QStringLiteral("/home/利用者/表 1.csv"), QStringLiteral("/tmp/ヘルプ.twp")},
+        {"empty", QString(), QString()},
+        {"one empty", QStringLiteral("/a=b;c.csv"), QString()},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeSettings();
+        make();
+        EXPECT_TRUE(window->OpenDialog1.FileName.isEmpty());
+        EXPECT_TRUE(window->SaveDialog1.FileName.isEmpty());
+        window->OpenDialog1.FileName = c.source;
+        window->SaveDialog1.FileName = c.project;
+        window.reset();
+        EXPECT_EQ(readAll(settingsFile()), "[TWPsub]\r\nCurFile=" + c.source.toUtf8() + "\r\nTwpFile=" +
+                                               c.project.toUtf8() + "\r\n");
+        make();
+        EXPECT_EQ(window->OpenDialog1.FileName, c.source);
+        EXPECT_EQ(window->SaveDialog1.FileName, c.project);
+        window.reset();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowTest, SettingsKeepOtherContentAndReplaceInPlace) {
+    writeAll(settingsFile(), "; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\ncurfile=/old.csv\r\nkeep=yes\r\n"
+                             "TwpFile=/old.twp\r\n");
+    make();
+    EXPECT_EQ(window->OpenDialog1.FileName, QStringLiteral("/old.csv"));
+    EXPECT_EQ(window->SaveDialog1.FileName, QStringLiteral("/old.twp"));
+    window->OpenDialog1.FileName = QStringLiteral("/new.csv");
+    window.reset();
+    const QByteArray after = readAll(settingsFile());
+    EXPECT_TRUE(after.startsWith("; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\n")) << after.toStdString();
+    EXPECT_TRUE(after.contains("=/new.csv\r\nkeep=yes\r\n")) << after.toStdString();
+    EXPECT_TRUE(after.contains("=/old.twp\r\n")) << after.toStdString();
+}
+
+TEST_F(MainWindowTest, ANameWithALineBreakCannotAddLinesToTheSettingsFile) {
+    make();
+    window->OpenDialog1.FileName = QStringLiteral("/x\r\n[TWPsub]\r\nTwpFile=/evil.twp");
+    window->SaveDialog1.FileName = QStringLiteral("/good.twp");
+    window.reset();
+    const QByteArray after = readAll(settingsFile());
+    EXPECT_EQ(after.count("\r\n"), 3) << after.toStdString();
+    EXPECT_FALSE(after.contains("evil"));
+    make();
+    EXPECT_EQ(window->SaveDialog1.FileName, QStringLiteral("/good.twp"));
+}
+
+TEST_F(MainWindowTest, AnUnwritableSettingsFileIsReportedOnceAtDestruction) {
+    // A folder in the settings file's place fails for every user, root too.
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    make();
+    EXPECT_TRUE(boxes.empty());  // reading a folder gives empty names, no error
+    window->OpenDialog1.FileName = QStringLiteral("/in.csv");
+    window.reset();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, settingsFile() + QStringLiteral(" に書き込めません."));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Rowquill"));
+    EXPECT_EQ(boxes[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
+    EXPECT_TRUE(QFileInfo(settingsFile()).isDir());
+}
+
+TEST_F(MainWindowTest, ADamagedSettingsFileGivesEmptyOrPartialNamesWithoutAnError) {
+    struct DamageCase {
+        const char* what;
+        QByteArray bytes;
+        const char* source;
+    };
+    const DamageCase cases[] = {
+        {"binary junk", QByteArray("\x00\xff\x1a\x80[\x01=\x02\r\n", 11), ""},
+        {"missing ]", "[TWPsub\r\nCurFile=/a.csv\r\n", ""},
+        {"LF line ends", "[TWPsub]\nCurFile=/a.csv\n", "/a.csv"},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        removeSettings();
+        writeAll(settingsFile(), c.bytes);
+        make();
+        EXPECT_EQ(window->OpenDialog1.FileName, QString::fromUtf8(c.source));
+        window.reset();
+        EXPECT_TRUE(boxes.empty());
+        make();
+        EXPECT_EQ(window->OpenDialog1.FileName, QString::fromUtf8(c.source));
+        window.reset();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// The read command through the main window: dialog, header into the three
+// column choices, the table in the grid, and every way a read can fail.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QTest>
+#include <cerrno>
+#include <functional>
+
+#include "platform/fault_injection.h"
+#include "platform/file_io.h"
+#include "source/SourceTable.h"
+#include "test_read_support.h"
+
+namespace {
+
+using rqtest::items;
+using rqtest::ReadState;
+using rqtest::Session;
+
+const QString kIndexErrorBox = QString::fromUtf8("グリッドインデックス が範囲を超えています.");
+
+std::string tenTimes(const std::string& s) {
+    std::string out;
+    for (int i = 0; i < 10; ++i) out += s;
+    return out;
+}
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<QStringList> cells;  // grid rows, column 0 included
+    std::vector<int> widths;
+    QStringList headerItems;
+    int title, exp, key;
+};
+
+QStringList row(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* t : texts) out << QString::fromUtf8(t);
+    return out;
+}
+
+const std::vector<LoadCase>& loadCases() {
+    static const std::vector<LoadCase> cases = {
+        {"three header fields", "Name,Text,Keys\r\nApple,A red,fruit\r\n",
+         {row({"1", "Name", "Text", "Keys"}), row({"2", "Apple", "A red", "fruit"})},
+         {64, 40, 40, 40}, row({"Name", "Text", "Keys"}), 0, 1, 2},
+        {"one header field: all three choose it", "Only\r\nx\r\n",
+         {row({"1", "Only"}), row({"2", "x"})}, {64, 32}, row({"Only"}), 0, 0, 0},
+        {"two header fields: keywords take the second", "A,B\r\n1,2",
+         {row({"1", "A", "B"}), row({"2", "1", "2"})}, {64, 8, 8}, row({"A", "B"}), 0, 1, 1},
+        {"data wider than the header, empty column", "T,,K\r\n1,,3,extra\r\n",
+         {row({"1", "T", "", "K", ""}), row({"2", "1", "", "3", "extra"})},
+         {64, 8, 0, 8, 40}, row({"T", "", "K"}), 0, 1, 2},
+        {"ten double-byte characters are 160 px", "\x96\xbc\x91\x4f,b\r\n" + tenTimes("\x82\xa0") + ",x\r\n",
+         {row({"1", "名前", "b"}), row({"2", "ああああああああああ", "x"})},
+         {64, 160, 8}, row({"名前", "b"}), 0, 1, 1},
+        {"LF inside a line, empty line, unterminated last line",
+         "H1,H2\r\na\nb,c\r\n\r\nd,e",
+         {row({"1", "H1", "H2"}), row({"2", "a\nb", "c"}), row({"3", "", ""}), row({"4", "d", "e"})},
+         {64, 24, 16}, row({"H1", "H2"}), 0, 1, 1},
+        {"Ctrl-Z hides the rest", std::string("H\r\nx\r\n\x1Ay\r\nz\r\n"),
+         {row({"1", "H"}), row({"2", "x"})}, {64, 8}, row({"H"}), 0, 0, 0},
+        {"header and one empty line is a whole table", "H\r\n\r\n",
+         {row({"1", "H"}), row({"2", ""})}, {64, 8}, row({"H"}), 0, 0, 0},
+        {"quoted header fields", "\"a,b\",\"c\"\"d\",e,f\r\n1\r\n",
+         {row({"1", "a,b", "c\"d", "e", "f"}), row({"2", "1", "", "", ""})},
+         {64, 24, 24, 8, 8}, row({"a,b", "c\"d", "e", "f"}), 0, 1, 2},
+    };
+    return cases;
+}
+
+TEST(ReadCommandTest, LoadsTheTableAndTheColumnChoices) {
+    for (const LoadCase& c : loadCases()) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        const QString path = s.file(QStringLiteral("source file.csv"), c.bytes);
+        s.read(path);
+        EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
+
+        const rq::ui::StringGrid& g = *s.w->StringGrid1;
+        ASSERT_EQ(g.RowCount(), static_cast<int>(c.cells.size()));
+        ASSERT_EQ(g.ColCount(), static_cast<int>(c.widths.size()));
+        EXPECT_EQ(g.FixedRows(), 1);
+        EXPECT_EQ(g.FixedCols(), 1);
+        for (int r = 0; r < g.RowCount(); ++r)
+            for (int col = 0; col < g.ColCount(); ++col)
+                EXPECT_EQ(g.Cell(col, r), c.cells[static_cast<std::size_t>(r)][col]) << "cell " << col << "," << r;
+        for (int col = 0; col < g.ColCount(); ++col)
+            EXPECT_EQ(g.ColWidth(col), c.widths[static_cast<std::size_t>(col)]) << "column " << col;
+        EXPECT_EQ(g.RowHeight(0), 24);
+        for (int r = 1; r < g.RowCount(); ++r) EXPECT_EQ(g.RowHeight(r), 18) << "row " << r;
+        EXPECT_EQ(g.Col(), 1);
+        EXPECT_EQ(g.Row(), 1);
+
+        for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup})
+            EXPECT_EQ(items(grp), c.headerItems);
+        EXPECT_EQ(s.w->TitleGroup->ItemIndex(), c.title);
+        EXPECT_EQ(s.w->ExpGroup->ItemIndex(), c.exp);
+        EXPECT_EQ(s.w->keygroup->ItemIndex(), c.key);
+        EXPECT_EQ(rq::HeaderCount, c.headerItems.size());
+
+        EXPECT_TRUE(rq::CsvLoaded);
+        EXPECT_TRUE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
+        EXPECT_EQ(s.w->LabelBtn->text(), "source file.csv");
+        EXPECT_EQ(s.w->OpenDialog1.FileName, path);
+    }
+}
+
+TEST(ReadCommandTest, LabelShowsAnAmpersandAsItself) {
+    Session s;
+    s.read(s.file(QStringLiteral("R&D.csv"), "a\r\nb\r\n"));
+    EXPECT_EQ(s.w->LabelBtn->text(), "R&&D.csv");  // "&&" draws one "&"
+}
+
+TEST(ReadCommandTest, ASecondSmallerReadLeavesNothingOfTheFirst) {
+    Session s;
+    s.read(s.file("big.csv", "a,b,c,d,e\r\n1,2,3,4,5\r\n6,7,8,9,10\r\n"));
+    s.read(s.file("small.csv", "x\r\ny\r\n"));
+    const rq::ui::StringGrid& g = *s.w->StringGrid1;
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.ColCount(), 2);
+    EXPECT_EQ(g.Cell(1, 0), "x");
+    EXPECT_EQ(g.Cell(1, 1), "y");
+    EXPECT_EQ(g.Cell(2, 1), "");
+    EXPECT_EQ(g.Cell(1, 2), "");
+    EXPECT_EQ(g.ColWidth(1), 8);
+    for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup}) {
+        EXPECT_EQ(items(grp), QStringList{"x"});
+        EXPECT_EQ(grp->ItemIndex(), 0);
+    }
+    EXPECT_EQ(s.w->LabelBtn->text(), "small.csv");
+    EXPECT_TRUE(s.boxes.empty());
+}
+
+TEST(ReadCommandTest, ChoicesAreSetAgainOnEveryRead) {
+    Session s;
+    const QString path = s.file("a.csv", "a,b,c,d\r\n1,2,3,4\r\n");
+    s.read(path);
+    s.w->TitleGroup->setItemIndex(3);
+    s.w->keygroup->setItemIndex(0);
+    s.read(path);
+    EXPECT_EQ(s.w->TitleGroup->ItemIndex(), 0);
+    EXPECT_EQ(s.w->ExpGroup->ItemIndex(), 1);
+    EXPECT_EQ(s.w->keygroup->ItemIndex(), 2);
+}
+
+// A file the header read cannot open changes nothing: each case runs after
+// a good read and compares the whole state.
+struct UnreadableCase {
+    const char* name;
+    std::function<QString(Session&)> make;  // the name the dialog answers
+    QString box;                            // null: no box at all
+};
+
+TEST(ReadCommandTest, UnreadableFileChangesNothing) {
+    const UnreadableCase cases[] = {
+        {"dialog cancelled", [](Session&) { return QString(); }, QString()},
+        {"missing file", [](Session& s) { return s.path("nothing.csv"); },
+         QString::fromUtf8("ファイルが見つかりません.")},
+        {"missing folder", [](Session& s) { return s.path("no/such/folder.csv"); },
+         QString::fromUtf8("不正なファイル名です.")},
+        {"access denied by the mode bits",
+         [](Session& s) {
+             const QString p = s.file("locked.csv", "a\r\nb\r\n");
+             chmod(QFile::encodeName(p).constData(), 0);
+             return p;
+         },
+         QString::fromUtf8("ファイルへのアクセスが拒否されました.")},
+        {"a folder",
+         [](Session& s) {
+             QDir(s.dir.path()).mkdir("folder.csv");
+             return s.path("folder.csv");
+         },
+         QString::fromUtf8("ファイルへのアクセスが拒否されました.")},
+    };
+    for (const UnreadableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.read(s.file("good.csv", "H1,H2,H3\r\nv1,v2,v3\r\n"));
+        const ReadState before = ReadState::of(*s.w);
+        ASSERT_TRUE(before.csvLoaded);
+        const QString name = c.make(s);
+        s.read(name);
+        EXPECT_EQ(ReadState::of(*s.w), before);
+        if (c.box.isNull()) {
+            EXPECT_TRUE(s.boxes.empty());
+        } else {
+            ASSERT_EQ(s.boxes.size(), 1u);
+            EXPECT_EQ(s.boxes[0].text, c.box);
+            EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+            EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
+        }
+    }
+}
+
+TEST(ReadCommandTest, FileWrittenByAnotherProgramIsASharingViolation) {
+    Session s;
+    s.read(s.file("good.csv", "H\r\nv\r\n"));
+    const ReadState before = ReadState::of(*s.w);
+    const QString held = s.file("held.csv", "a\r\nb\r\n");
+    // A writer's lock on its own open file description, as another
+    // program's would be.
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    s.read(held);
+    ::close(fd);
+    EXPECT_EQ(ReadState::of(*s.w), before);
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("I/O エラー (32)"));
+}
+
+// Fewer than two lines: the grid refuses cell (1, 1) and the read ends there.
+struct ShortFileCase {
+    const char* name;
+    std::string bytes;
+    QStringList header;
+    int exp, key;
+};
+
+TEST(ReadCommandTest, HeaderOnlyOrEmptyFileEndsWithTheIndexError) {
+    const ShortFileCase cases[] = {
+        {"header alone", "H1,H2\r\n", {"H1", "H2"}, 1, 1},
+        {"header without line break", "H1,H2,H3", {"H1", "H2", "H3"}, 1, 2},
+        {"empty file", "", {""}, 0, 0},
+        {"lines ended by LF alone are one line", "a,b\nc,d\n", {"a", "b\nc", "d\n"}, 1, 2},
+    };
+    for (const ShortFileCase& c : cases) {
+        for (const bool loadedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? " after a good read" : " as first read"));
+            Session s;
+            if (loadedBefore) s.read(s.file("good.csv", "x,y,z,w\r\n1,2,3,4\r\n5,6,7,8\r\n"));
+            s.read(s.file("short.csv", c.bytes));
+
+            ASSERT_EQ(s.boxes.size(), 1u);
+            EXPECT_EQ(s.boxes[0].text, kIndexErrorBox);
+            EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+
+            const rq::ui::StringGrid& g = *s.w->StringGrid1;
+            EXPECT_EQ(g.RowCount(), 1);
+            EXPECT_EQ(g.ColCount(), c.header.size() + 1);
+            EXPECT_EQ(g.FixedRows(), 0);
+            EXPECT_EQ(g.FixedCols(), 0);
+            EXPECT_EQ(g.Cell(0, 0), "1");
+            for (int col = 1; col < g.ColCount(); ++col) EXPECT_EQ(g.Cell(col, 0), c.header[col - 1]);
+            for (int col = 0; col < g.ColCount(); ++col) EXPECT_EQ(g.ColWidth(col), 64) << col;
+            EXPECT_EQ(g.RowHeight(0), 24);
+
+            for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup})
+                EXPECT_EQ(items(grp), c.header);
+            EXPECT_EQ(s.w->TitleGroup->ItemIndex(), 0);
+            EXPECT_EQ(s.w->ExpGroup->ItemIndex(), c.exp);
+            EXPECT_EQ(s.w->keygroup->ItemIndex(), c.key);
+            EXPECT_EQ(rq::CsvLoaded, loadedBefore);
+            EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
+        }
+    }
+}
+
+TEST(ReadCommandTest, TableLoadOfAMissingFileLeavesOneEmptyCell) {
+    Session s;
+    s.read(s.file("good.csv", "a,b\r\n1,2\r\n"));
+    s.w->RereadCSV(s.path("gone.csv"));
+    const rq::ui::StringGrid& g = *s.w->StringGrid1;
+    EXPECT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.ColCount(), 1);
+    EXPECT_EQ(g.FixedRows(), 0);
+    EXPECT_EQ(g.FixedCols(), 0);
+    EXPECT_EQ(g.Cell(0, 0), "");
+    EXPECT_EQ(g.ColWidth(0), 64);
+    EXPECT_EQ(g.table().rowCount(), 1u);
+}
+
+// Hiding LabelBtn is the step between the header read and the table load:
+// the file is removed right there.
+class RemoveOnHide : public QObject {
+public:
+    explicit RemoveOnHide(QString path) : path_(std::move(path)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) QFile::remove(path_);
+        return false;
+    }
+
+private:
+    QString path_;
+};
+
+TEST(ReadCommandTest, FileVanishingAfterTheHeaderReadStillCountsAsLoaded) {
+    Session s;
+    s.w->show();
+    s.read(s.file("first.csv", "a,b\r\n1,2\r\n"));
+    ASSERT_TRUE(s.w->LabelBtn->isVisible());
+    rq::CsvLoaded = false;  // to see that this read sets it
+
+    const QString vanishing = s.file("vanishing.csv", "P,Q,R\r\n1,2,3\r\n");
+    RemoveOnHide remover(vanishing);
+    s.w->LabelBtn->installEventFilter(&remover);
+    s.read(vanishing);
+    s.w->LabelBtn->removeEventFilter(&remover);
+
+    EXPECT_FALSE(QFileInfo::exists(vanishing));
+    EXPECT_TRUE(s.boxes.empty());
+    const rq::ui::StringGrid& g = *s.w->StringGrid1;
+    EXPECT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.ColCount(), 1);
+    EXPECT_EQ(g.Cell(0, 0), "");
+    EXPECT_EQ(items(s.w->TitleGroup), (QStringList{"P", "Q", "R"}));
+    EXPECT_TRUE(rq::CsvLoaded);
+    EXPECT_TRUE(s.w->LabelBtn->isVisible());
+    EXPECT_EQ(s.w->LabelBtn->text(), "vanishing.csv");
+}
+
+// A table load that fails part-way (any of its file calls) leaves an empty
+// grid, never part of the file, and the source does not count as loaded.
+TEST(ReadCommandTest, TableLoadFailingPartWayLeavesAnEmptyGrid) {
+    Session s;
+    const QString path = s.file("source.csv", "H1,H2\r\n1,2\r\n3,4\r\n");
+    const std::string os = QFile::encodeName(path).toStdString();
+    rq::fault::arm(1'000'000, EIO);
+    (void)rq::readFirstLineBytes(os);
+    const long headerCalls = rq::fault::callsSinceArm();
+    rq::fault::arm(1'000'000, EIO);
+    (void)rq::SourceTable::load(os);
+    const long loadCalls = rq::fault::callsSinceArm();
+    rq::fault::disarm();
+    ASSERT_GT(loadCalls, 0);
+
+    int failures = 0;
+    for (long k = 1; k <= loadCalls; ++k) {
+        SCOPED_TRACE("failing call " + std::to_string(k) + " of the table load");
+        s.boxes.clear();
+        rq::CsvLoaded = false;
+        s.w->StringGrid1->clear();
+        s.w->LabelBtn->hide();
+        rq::fault::arm(headerCalls + k, EIO);
+        s.read(path);
+        rq::fault::disarm();
+        if (s.boxes.empty()) continue;  // a call whose failure does not matter
+        ++failures;
+        EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+        const rq::ui::StringGrid& g = *s.w->StringGrid1;
+        EXPECT_EQ(g.RowCount(), 1);
+        EXPECT_EQ(g.ColCount(), 1);
+        EXPECT_EQ(g.Cell(0, 0), "");
+        EXPECT_EQ(items(s.w->keygroup), (QStringList{"H1", "H2"}));
+        EXPECT_FALSE(rq::CsvLoaded);
+        EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST(ReadCommandTest, ManyHeaderFieldsAllBecomeChoices) {
+    std::string header, data;
+    for (int i = 0; i < 600; ++i) {
+        header += (i ? "," : "") + std::string("f") + std::to_string(i);
+        data += (i ? "," : "") + std::to_string(i);
+    }
+    Session s;
+    s.read(s.file("wide.csv", header + "\r\n" + data + "\r\n"));
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_EQ(s.w->StringGrid1->ColCount(), 601);
+    EXPECT_EQ(s.w->keygroup->itemCount(), 600);
+    EXPECT_EQ(s.w->keygroup->item(599), "f599");
+    EXPECT_EQ(s.w->StringGrid1->Cell(600, 1), "599");
+}
+
+}  // namespace
