@@ -20,6 +20,7 @@
 #include <exception>
 #include <memory>
 
+#include "aboutbox/ProgramIcon.h"
 #include "aboutbox/TAboutBox.h"
 #include "mainwindow/SignalExit.h"
 #include "mainwindow/TRowquill.h"
@@ -103,6 +104,7 @@ void runExitProcessing() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rowquill"));
+    QApplication::setWindowIcon(rq::programIcon());
     QApplication::setStyle(new ShellStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(rq::ui::windowFont(12));
     loadQtTranslations(app);

@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "aboutbox/ProgramIcon.h"
 #include "mainwindow/SourceState.h"
 #include "ui/Application.h"
 #include "ui/RadioGroup.h"
@@ -114,6 +115,7 @@ QAction* menuItem(QMenu* menu, const char* name, const QString& caption) {
 TRowquill::TRowquill(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Rowquill"));
     setWindowTitle(QStringLiteral("Rowquill"));
+    setWindowIcon(programIcon());
     setFont(ui::windowFont(12));
     buildMenu();
     buildLayout();

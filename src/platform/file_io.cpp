@@ -184,7 +184,10 @@ std::string readFirstLineBytes(const std::string& path) {
         if (got < 0) throwIoError(errno, IoOp::Read, path);
         bytes.resize(from + static_cast<std::size_t>(got));
         if (got == 0) break;
-        if (bytes.find_first_of("\r\x1a", from) != std::string::npos) break;
+        // Two memchr passes beat a set search many times over on long lines.
+        const char* chunk = bytes.data() + from;
+        const auto n = static_cast<std::size_t>(got);
+        if (std::memchr(chunk, '\r', n) || std::memchr(chunk, '\x1a', n)) break;
     }
     return bytes;
 }

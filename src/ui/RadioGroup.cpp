@@ -1,6 +1,7 @@
 #include "ui/RadioGroup.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -49,26 +50,45 @@ RadioGroup::RadioGroup(const QString& caption, QWidget* parent) : QGroupBox(capt
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
-    inner_ = new QWidget(scroll_);
-    inner_->setAutoFillBackground(false);
-    // No stretch: while the items fit they spread over the height; when they
-    // do not, the inner widget grows past the viewport and scrolls.
-    auto* column = new QVBoxLayout(inner_);
-    column->setContentsMargins(4, 0, 0, 0);
-    column->setSpacing(0);
+    inner_ = makeColumn();
     scroll_->setWidget(inner_);
-    inner_->installEventFilter(new KeepChosenVisible(this, scroll_));
     outer->addWidget(scroll_);
-    buttons_ = new QButtonGroup(this);
-    buttons_->setExclusive(true);
-    connect(buttons_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    buttons_ = makeButtonGroup();
+}
+
+RadioGroup::~RadioGroup() {
+    // Without its group a button dies without looking itself up in the
+    // group's list, which would make closing a group of many items quadratic.
+    delete buttons_;
+    buttons_ = nullptr;
+}
+
+QWidget* RadioGroup::makeColumn() {
+    auto* column = new QWidget;
+    column->setAutoFillBackground(false);
+    // No stretch: while the items fit they spread over the height; when they
+    // do not, the column grows past the viewport and scrolls.
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(4, 0, 0, 0);
+    layout->setSpacing(0);
+    column->installEventFilter(new KeepChosenVisible(this, scroll_));
+    return column;
+}
+
+QButtonGroup* RadioGroup::makeButtonGroup() {
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (!checked) return;
         // Tab reaches the group through its chosen item only; the arrow keys
         // still move between the items.
         for (QRadioButton* b : items_) b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
         if (QRadioButton* chosen = chosenButton()) scroll_->ensureWidgetVisible(chosen, 0, 0);
     });
+    return group;
 }
+
+namespace {
 
 // Children shown or removed while their column is hidden cost no layout
 // pass each; showing the column again lays it out once.
@@ -88,13 +108,24 @@ private:
     bool shown_;
 };
 
+}  // namespace
+
 void RadioGroup::clearItems() {
-    ColumnHiddenWhile batch(inner_);
-    for (QRadioButton* b : items_) {
-        buttons_->removeButton(b);
-        delete b;
-    }
+    if (items_.empty()) return;
+    // Dropping the group and the whole column at once keeps this one pass:
+    // taking thousands of buttons out one by one scans the group's and the
+    // layout's lists for each of them.
+    delete buttons_;
+    buttons_ = makeButtonGroup();
     items_.clear();
+    QWidget* old = scroll_->takeWidget();
+    inner_ = makeColumn();
+    scroll_->setWidget(inner_);
+    // Buttons made since the event loop last ran still wait for their polish
+    // event, and a widget with a waiting event searches the whole queue when
+    // it dies: deliver them first so the column dies in one pass.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    delete old;
 }
 
 void RadioGroup::addItems(const QStringList& texts) {

@@ -15,6 +15,7 @@ class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
     explicit RadioGroup(const QString& caption, QWidget* parent = nullptr);
+    ~RadioGroup() override;
 
     void clearItems();
     void addItem(const QString& text);
@@ -30,6 +31,9 @@ public:
     QRadioButton* chosenButton() const;
 
 private:
+    QWidget* makeColumn();
+    QButtonGroup* makeButtonGroup();
+
     QScrollArea* scroll_ = nullptr;
     QWidget* inner_ = nullptr;
     QButtonGroup* buttons_ = nullptr;

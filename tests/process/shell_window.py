@@ -16,6 +16,32 @@ MAIN_TITLE = r"^Rowquill Ver\.1\.00$"
 CLIENT_HEIGHT = 414  # the layout's client area
 
 
+def private_display():
+    """Starts an Xvfb of this test's own and points DISPLAY at it.
+
+    -noreset: Xvfb otherwise resets when its last client leaves, and a
+    program started during that moment cannot connect. Returns the process.
+    """
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
+                            stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    end = time.time() + 10
+    while lib.xdotool("getdisplaygeometry", check=False).returncode != 0:
+        assert time.time() < end, "Xvfb did not come up"
+        time.sleep(0.05)
+    return proc
+
+
 def start(folder, env):
     """Starts the program in `folder`; its output goes to folder/output.log."""
     with open(os.path.join(folder, "output.log"), "ab") as log:
@@ -59,9 +85,12 @@ def key(*keys):
 
 
 def press_return(wid):
-    """Return sent to one window. Only the press: a box closes on it, and the
-    release would then go to a window that no longer exists."""
-    lib.xdotool("keydown", "--window", wid, "Return")
+    """Return for one window. xdotool types into the focused window with real
+    key events; the box closes on the press, so the release may find its
+    window gone (an error that is harmless). The key is released in any case:
+    a key left down would repeat into the next window that gets the focus."""
+    lib.xdotool("key", "--window", wid, "Return", check=False)
+    lib.xdotool("keyup", "Return", check=False)
 
 
 def wait_exit(proc, timeout=20.0):

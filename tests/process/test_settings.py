@@ -1,6 +1,7 @@
 """The settings file of the real program: written once at the end of every
 run however the window is closed, and an error box when it cannot be."""
 import os
+import shutil
 import signal
 import time
 import unittest
@@ -25,6 +26,12 @@ def close_by_close_box(proc, wid):
     sw.close_box(wid)
 
 
+def sigterm_with_the_open_dialog_up(proc, wid):
+    sw.click(*sw.client_point(wid, 8 + 72, 8 + 12))  # OriginalCSVReadBtn
+    lib.wait_for_window("^ヘルプ原料ファイル$", pid=proc.pid)
+    proc.send_signal(signal.SIGTERM)
+
+
 def by_signal(sig):
     return lambda proc, wid: proc.send_signal(sig)
 
@@ -34,16 +41,20 @@ class SettingsFileTest(unittest.TestCase):
     def setUpClass(cls):
         # A display of our own: the mouse and keyboard input below must not
         # meet another test's windows.
-        os.environ.pop("DISPLAY", None)
-        cls.xvfb = lib.ensure_display()
+        cls.xvfb = sw.private_display()
 
     @classmethod
     def tearDownClass(cls):
-        if cls.xvfb:
-            cls.xvfb.terminate()
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
 
     def setUp(self):
         self.procs = []
+
+    def scratch(self):
+        folder = lib.scratch_program_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
 
     def tearDown(self):
         for p in self.procs:
@@ -64,10 +75,11 @@ class SettingsFileTest(unittest.TestCase):
             "SIGTERM": by_signal(signal.SIGTERM),
             "SIGHUP": by_signal(signal.SIGHUP),
             "SIGINT": by_signal(signal.SIGINT),
+            "SIGTERM during a dialog": sigterm_with_the_open_dialog_up,
         }
         for name, close in ways.items():
             with self.subTest(way=name):
-                folder = lib.scratch_program_folder()
+                folder = self.scratch()
                 proc, wid = self.run_program(folder)
                 self.assertFalse(os.path.exists(os.path.join(folder, "Inkmere")))
                 close(proc, wid)
@@ -76,7 +88,7 @@ class SettingsFileTest(unittest.TestCase):
                     self.assertEqual(f.read(), FRESH)
 
     def test_names_and_other_lines_survive_a_run(self):
-        folder = lib.scratch_program_folder()
+        folder = self.scratch()
         before = ("; kept\r\n[Other]\r\nA=1\r\n[TWPsub]\r\nCurFile=/home/利用者/表.csv\r\n"
                   "Extra=x\r\nTwpFile=/tmp/出力.twp\r\n").encode()
         path = os.path.join(folder, "Inkmere")
@@ -91,7 +103,7 @@ class SettingsFileTest(unittest.TestCase):
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
 
     def test_unwritable_file_is_reported_once_and_the_run_ends_normally(self):
-        folder = lib.scratch_program_folder()
+        folder = self.scratch()
         # A folder where the file should be fails for every user, root too.
         os.mkdir(os.path.join(folder, "Inkmere"))
         env = lib.private_env()
@@ -99,7 +111,7 @@ class SettingsFileTest(unittest.TestCase):
         close_by_exit_button(proc, wid)
         box = lib.wait_for_window("^Rowquill$", pid=proc.pid)[0]
         # Still in its exit processing: another copy is refused.
-        other = sw.start(lib.scratch_program_folder(), env)
+        other = sw.start(self.scratch(), env)
         self.procs.append(other)
         refusal = lib.wait_for_window("^Rowquill二重起動$", pid=other.pid)[0]
         time.sleep(0.3)

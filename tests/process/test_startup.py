@@ -1,5 +1,6 @@
 """Start-up of the real program under Xvfb: the single-instance guard."""
 import os
+import shutil
 import signal
 import time
 import unittest
@@ -15,18 +16,22 @@ class StartupTest(unittest.TestCase):
     def setUpClass(cls):
         # A display of our own: the mouse and keyboard input below must not
         # meet another test's windows.
-        os.environ.pop("DISPLAY", None)
-        cls.xvfb = lib.ensure_display()
+        cls.xvfb = sw.private_display()
 
     @classmethod
     def tearDownClass(cls):
-        if cls.xvfb:
-            cls.xvfb.terminate()
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
 
     def setUp(self):
-        self.folder = lib.scratch_program_folder()
+        self.folder = self.scratch()
         self.env = lib.private_env()
         self.procs = []
+
+    def scratch(self):
+        folder = lib.scratch_program_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
 
     def tearDown(self):
         for p in self.procs:
@@ -43,7 +48,7 @@ class StartupTest(unittest.TestCase):
         first = self.start()
         sw.main_window(first)
         # A copy from another folder meets the same guard: it is per user.
-        second = self.start(lib.scratch_program_folder())
+        second = self.start(self.scratch())
         box = lib.wait_for_window(REFUSAL, pid=second.pid)[0]
         time.sleep(0.3)
         self.assertEqual(lib.window_name(box), "Rowquill二重起動")

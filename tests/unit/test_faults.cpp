@@ -119,19 +119,23 @@ void runFaultLoop(const FaultCase& fc, const std::string& fileName, std::string_
 
         if (failed) {
             ++failures;
-            if (fc.previousFile)
+            if (fc.previousFile) {
                 EXPECT_EQ(contentOf(target), std::string(previous)) << "previous file changed";
-            else
+            } else {
                 EXPECT_FALSE(fs::exists(target)) << "a half-written file was left";
+            }
         } else {
             EXPECT_EQ(contentOf(target), expected) << "a swallowed failure changed the bytes";
         }
         const std::set<std::string> want =
             (failed && !fc.previousFile) ? std::set<std::string>{} : std::set<std::string>{fileName};
         EXPECT_EQ(folder.names(), want) << "a temporary file was left in the folder";
-        if (fc.mode == rq::fault::Mode::FromThenOn && n <= calls)
+        if (fc.mode == rq::fault::Mode::FromThenOn && n <= calls) {
             EXPECT_TRUE(failed) << "every call from " << n << " on failed, yet the write succeeded";
-        if (n == calls + 1) EXPECT_FALSE(failed) << "no call failed, yet the write failed";
+        }
+        if (n == calls + 1) {
+            EXPECT_FALSE(failed) << "no call failed, yet the write failed";
+        }
     }
     EXPECT_GT(failures, 0);
 }
@@ -185,8 +189,8 @@ TEST_P(ProjectWriterFaults, PreviousFileKeptAndIoErrorReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ProjectWriterFaults, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
+                         [](const auto& tp) {
+                             std::string n = tp.param.name;
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;
@@ -213,8 +217,8 @@ TEST_P(SettingsWriteFaults, PreviousFileKeptAndWriteErrorReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SettingsWriteFaults, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
+                         [](const auto& tp) {
+                             std::string n = tp.param.name;
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;

@@ -170,7 +170,7 @@ TEST(HostileCtrlZ, InTheMiddleEndsTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileData, ::testing::ValuesIn(kDataCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -232,6 +232,6 @@ TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileRefused, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -192,6 +192,31 @@ TEST(StringGridTest, LongTableLaysOutWithoutPerRowWork) {
     EXPECT_EQ(g.model()->headerData(rows - 2, Qt::Vertical).toString(), QString::number(rows));
 }
 
+// A line of a hundred thousand fields: setting the column widths one by one
+// must not walk all columns each time (that took ten seconds).
+TEST(StringGridTest, WideTableSetsItsWidthsInOnePass) {
+    const int fields = 100'000;
+    std::string header, data;
+    for (int i = 0; i < fields; ++i) {
+        header += (i ? ",h" : "h") + std::to_string(i % 10);
+        data += (i ? "," : "") + std::string(static_cast<std::size_t>(i % 3), 'x');
+    }
+    StringGrid g;
+    g.resize(450, 105);
+    g.show();
+    g.setTable(SourceTable::parse(header + "\r\n" + data + "\r\n"));
+    g.setCurrentCell(1, 1);
+    const auto start = std::chrono::steady_clock::now();
+    g.applyLayout();
+    QCoreApplication::processEvents();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(g.ColCount(), fields + 1);
+    EXPECT_EQ(g.ColWidth(1), 16);       // "h0"
+    EXPECT_EQ(g.ColWidth(fields), 16);  // "h9", "x"
+    EXPECT_EQ(g.horizontalHeader()->length(), 16 * fields);
+}
+
 TEST(RadioGroupTest, ItemsChoiceAndTabStop) {
     rq::ui::RadioGroup g(QStringLiteral("タイトル項目"));
     EXPECT_EQ(g.ItemIndex(), -1);

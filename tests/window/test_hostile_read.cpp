@@ -92,9 +92,9 @@ const DataCase kDataCases[] = {
     {"TwentyMegabyteSingleLine", [] { return std::string(20u << 20, 'x'); }, 1, 2, false, 30},
     {"TwentyMegabyteDataLine", [] { return "Name,Text\r\n"s + std::string(20u << 20, 'y') + "\r\n"; }, 2, 3,
      true, 30},
-    // Each header field becomes a radio button in each of the three groups;
-    // 100,000 of them would take minutes to replace (see docs/robustness.md).
-    {"TenThousandFieldsInTheHeader", [] { return manyFields(10000) + "\r\n1,2\r\n"; }, 2, 10001, true, 30},
+    // Each header field becomes a radio button in each of the three groups:
+    // 300,000 buttons made, then dropped again by the next read.
+    {"HundredThousandFieldsInTheHeader", [] { return manyFields(100000) + "\r\n1,2\r\n"; }, 2, 100001, true, 60},
     {"HundredThousandFieldsInADataLine", [] { return "A,B\r\n" + manyFields(100000) + "\r\n"; }, 2, 100001,
      true, 30},
     {"NulBytes", [] { return "a\0b,\0\r\n\0\0,c\0\r\n"s; }, 2, 3, true, 10},
@@ -156,7 +156,7 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileWindowRead, ::testing::ValuesIn(kDataCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -209,6 +209,6 @@ TEST_P(HostileWindowRefused, OneErrorBoxAndTheWindowKeepsItsTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileWindowRefused, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

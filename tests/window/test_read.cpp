@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRadioButton>
 #include <QEvent>
 #include <QFileInfo>
 #include <QTest>
@@ -358,19 +360,34 @@ TEST(ReadCommandTest, TableLoadFailingPartWayLeavesAnEmptyGrid) {
     EXPECT_GT(failures, 0);
 }
 
+// Every header field becomes a choice, however many; filling the groups of
+// a shown window must not lay the item column out again for every item
+// (quadratic: several seconds for 3000 fields).
 TEST(ReadCommandTest, ManyHeaderFieldsAllBecomeChoices) {
+    const int fields = 3000;
     std::string header, data;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < fields; ++i) {
         header += (i ? "," : "") + std::string("f") + std::to_string(i);
         data += (i ? "," : "") + std::to_string(i);
     }
     Session s;
-    s.read(s.file("wide.csv", header + "\r\n" + data + "\r\n"));
+    s.w->show();
+    const QString path = s.file("wide.csv", header + "\r\n" + data + "\r\n");
+    QElapsedTimer timer;
+    timer.start();
+    s.read(path);
+    QCoreApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), 4000);
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->StringGrid1->ColCount(), 601);
-    EXPECT_EQ(s.w->keygroup->itemCount(), 600);
-    EXPECT_EQ(s.w->keygroup->item(599), "f599");
-    EXPECT_EQ(s.w->StringGrid1->Cell(600, 1), "599");
+    EXPECT_EQ(s.w->StringGrid1->ColCount(), fields + 1);
+    EXPECT_EQ(s.w->StringGrid1->Cell(fields, 1), QString::number(fields - 1));
+    for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup}) {
+        ASSERT_EQ(grp->itemCount(), fields);
+        EXPECT_EQ(grp->item(fields - 1), QString("f%1").arg(fields - 1));
+    }
+    // The chosen item of each group is on screen and takes Tab.
+    EXPECT_TRUE(s.w->keygroup->chosenButton()->isVisible());
+    EXPECT_EQ(s.w->keygroup->chosenButton()->text(), "f2");
 }
 
 }  // namespace

@@ -80,15 +80,12 @@ struct Session {
     QString path(const QString& name) const { return dir.filePath(name); }
     QString file(const QString& name, std::string_view bytes) const { return writeBytes(path(name), bytes); }
 
-    // Runs the read command as its button and menu item do (inside the
-    // handler guard), the dialog answering `name`.
+    // Clicks the read button, the dialog answering `name`.
     void read(const QString& name) {
         openAnswers.push_back(name);
-        rq::ui::guarded([this] { w->OriginalCSVReadBtnClick(); });
+        w->OriginalCSVReadBtn->click();
     }
-    void generate() {
-        rq::ui::guarded([this] { w->twpGenerateBtnClick(); });
-    }
+    void generate() { w->twpGenerateBtn->click(); }
     void setTexts(const QString& title, const QString& copyright, const QString& lineBreak) {
         w->Titleedit->setText(title);
         w->LicenceEdit->setText(copyright);
