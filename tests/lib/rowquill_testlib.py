@@ -86,20 +86,34 @@ def screenshot(path, window="root"):
     subprocess.run(["import", "-window", window, path], check=True)
 
 
+def start_xvfb():
+    """Starts an Xvfb of the caller's own and points DISPLAY at it.
+
+    -noreset: Xvfb otherwise resets when its last client leaves, and a
+    program started during that moment cannot connect. Returns the process.
+    """
+    r, w = os.pipe()
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
+                            stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(r)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    end = time.time() + 10
+    while xdotool("getdisplaygeometry", check=False).returncode != 0:
+        assert time.time() < end, "Xvfb did not come up"
+        time.sleep(0.05)
+    return proc
+
+
 def ensure_display():
     """Starts a private Xvfb when no display is set (ctest run by hand)."""
     if os.environ.get("DISPLAY"):
         return None
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(w,), stderr=subprocess.DEVNULL)
-    os.close(w)
-    num = b""
-    while not num.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        num += chunk
-    os.close(r)
-    os.environ["DISPLAY"] = ":" + num.decode().strip()
-    return proc
+    return start_xvfb()

@@ -9,6 +9,7 @@ import ctypes.util
 import os
 import subprocess
 import time
+import unittest
 
 import rowquill_testlib as lib
 
@@ -16,30 +17,18 @@ MAIN_TITLE = r"^Rowquill Ver\.1\.00$"
 CLIENT_HEIGHT = 414  # the layout's client area
 
 
-def private_display():
-    """Starts an Xvfb of this test's own and points DISPLAY at it.
+class OwnDisplayTest(unittest.TestCase):
+    """Tests on a display of their own: the mouse and keyboard input they send
+    must not meet another test's windows."""
 
-    -noreset: Xvfb otherwise resets when its last client leaves, and a
-    program started during that moment cannot connect. Returns the process.
-    """
-    r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
-                            stderr=subprocess.DEVNULL)
-    os.close(w)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(r)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    end = time.time() + 10
-    while lib.xdotool("getdisplaygeometry", check=False).returncode != 0:
-        assert time.time() < end, "Xvfb did not come up"
-        time.sleep(0.05)
-    return proc
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = lib.start_xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.terminate()
+        cls.xvfb.wait()
 
 
 def start(folder, env):

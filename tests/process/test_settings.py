@@ -36,18 +36,7 @@ def by_signal(sig):
     return lambda proc, wid: proc.send_signal(sig)
 
 
-class SettingsFileTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        # A display of our own: the mouse and keyboard input below must not
-        # meet another test's windows.
-        cls.xvfb = sw.private_display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
-
+class SettingsFileTest(sw.OwnDisplayTest):
     def setUp(self):
         self.procs = []
 

@@ -11,18 +11,7 @@ import shell_window as sw
 REFUSAL = "^Rowquill二重起動$"
 
 
-class StartupTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        # A display of our own: the mouse and keyboard input below must not
-        # meet another test's windows.
-        cls.xvfb = sw.private_display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.xvfb.terminate()
-        cls.xvfb.wait()
-
+class StartupTest(sw.OwnDisplayTest):
     def setUp(self):
         self.folder = self.scratch()
         self.env = lib.private_env()
