@@ -7,6 +7,7 @@ menu bar at its top.
 import ctypes
 import ctypes.util
 import os
+import shutil
 import subprocess
 import time
 import unittest
@@ -29,6 +30,27 @@ class OwnDisplayTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.xvfb.terminate()
         cls.xvfb.wait()
+
+    def setUp(self):
+        self.procs = []
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+
+    def scratch(self):
+        """A program folder of this test's own, removed afterwards."""
+        folder = lib.scratch_program_folder()
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def launch(self, folder, env):
+        """Starts the program; it is killed after the test if still running."""
+        p = start(folder, env)
+        self.procs.append(p)
+        return p
 
 
 def start(folder, env):

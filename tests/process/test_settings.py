@@ -1,7 +1,6 @@
 """The settings file of the real program: written once at the end of every
 run however the window is closed, and an error box when it cannot be."""
 import os
-import shutil
 import signal
 import time
 import unittest
@@ -37,23 +36,8 @@ def by_signal(sig):
 
 
 class SettingsFileTest(sw.OwnDisplayTest):
-    def setUp(self):
-        self.procs = []
-
-    def scratch(self):
-        folder = lib.scratch_program_folder()
-        self.addCleanup(shutil.rmtree, folder, True)
-        return folder
-
-    def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-
     def run_program(self, folder, env=None):
-        p = sw.start(folder, env or lib.private_env())
-        self.procs.append(p)
+        p = self.launch(folder, env or lib.private_env())
         return p, sw.main_window(p)
 
     def test_every_way_of_closing_writes_the_file(self):

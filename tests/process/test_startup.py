@@ -1,6 +1,5 @@
 """Start-up of the real program under Xvfb: the single-instance guard."""
 import os
-import shutil
 import signal
 import time
 import unittest
@@ -13,25 +12,12 @@ REFUSAL = "^Rowquill二重起動$"
 
 class StartupTest(sw.OwnDisplayTest):
     def setUp(self):
+        super().setUp()
         self.folder = self.scratch()
         self.env = lib.private_env()
-        self.procs = []
-
-    def scratch(self):
-        folder = lib.scratch_program_folder()
-        self.addCleanup(shutil.rmtree, folder, True)
-        return folder
-
-    def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
 
     def start(self, folder=None):
-        p = sw.start(folder or self.folder, self.env)
-        self.procs.append(p)
-        return p
+        return self.launch(folder or self.folder, self.env)
 
     def test_second_copy_is_refused_and_the_first_runs_on(self):
         first = self.start()
