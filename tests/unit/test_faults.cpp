@@ -17,7 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <set>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,32 +27,11 @@
 #include "platform/profile.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
+#include "test_platform_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "rowquill-faults-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::set<std::string> names() const {
-        std::set<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.insert(e.path().filename().string());
-        return out;
-    }
-
-private:
-    fs::path path_;
-};
 
 std::optional<std::string> contentOf(const fs::path& p) {
     if (!fs::exists(p)) return std::nullopt;
@@ -87,8 +66,8 @@ void runFaultLoop(const FaultCase& fc, const std::string& fileName, std::string_
                   const std::function<void(const std::string& target)>& operation,
                   const std::function<void(const std::exception&)>& checkError,
                   const std::string& expected) {
-    ScratchFolder folder;
-    const fs::path target = folder.path() / fileName;
+    rq::testing::ScratchDir folder;
+    const fs::path target = fs::path(folder.path()) / fileName;
     auto reset = [&] {
         fs::remove(target);
         if (fc.previousFile) put(target, previous);
@@ -127,9 +106,9 @@ void runFaultLoop(const FaultCase& fc, const std::string& fileName, std::string_
         } else {
             EXPECT_EQ(contentOf(target), expected) << "a swallowed failure changed the bytes";
         }
-        const std::set<std::string> want =
-            (failed && !fc.previousFile) ? std::set<std::string>{} : std::set<std::string>{fileName};
-        EXPECT_EQ(folder.names(), want) << "a temporary file was left in the folder";
+        const std::vector<std::string> want =
+            (failed && !fc.previousFile) ? std::vector<std::string>{} : std::vector<std::string>{fileName};
+        EXPECT_EQ(rq::testing::listFolder(folder.path()), want) << "a temporary file was left in the folder";
         if (fc.mode == rq::fault::Mode::FromThenOn && n <= calls) {
             EXPECT_TRUE(failed) << "every call from " << n << " on failed, yet the write succeeded";
         }

@@ -11,8 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -26,33 +24,20 @@
 #include "platform/io_error.h"
 #include "source/LineReader.h"
 #include "source/SourceTable.h"
+#include "test_platform_support.h"
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "rowquill-hostile-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name, std::string_view bytes) const {
-        const fs::path p = path_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-    std::string path(const std::string& name) const { return (path_ / name).string(); }
+using rq::testing::ScratchDir;
 
-private:
-    fs::path path_;
-};
+// Writes a file into the folder and returns its path.
+std::string putFile(const ScratchDir& folder, const std::string& name, std::string_view bytes) {
+    const std::string p = folder / name;
+    rq::testing::writeFile(p, std::string(bytes));
+    return p;
+}
 
 // Runs `body` on a thread and fails (instead of hanging the whole run) when
 // it does not finish in time; `unblock` gets a stuck call going again.
@@ -136,9 +121,9 @@ class HostileData : public ::testing::TestWithParam<DataCase> {};
 
 TEST_P(HostileData, EveryByteReachesTheTable) {
     const DataCase& dc = GetParam();
-    ScratchFolder folder;
+    ScratchDir folder;
     const std::string bytes = dc.bytes();
-    const std::string path = folder.file("source.csv", bytes);
+    const std::string path = putFile(folder, "source.csv", bytes);
 
     std::string head;
     rq::SourceTable table;
@@ -159,8 +144,8 @@ TEST_P(HostileData, EveryByteReachesTheTable) {
 }
 
 TEST(HostileCtrlZ, InTheMiddleEndsTheFile) {
-    ScratchFolder folder;
-    const std::string path = folder.file("source.csv", "a,b\r\nc,d\r\ne\x1a" "f,g\r\nh\r\n");
+    ScratchDir folder;
+    const std::string path = putFile(folder, "source.csv", "a,b\r\nc,d\r\ne\x1a" "f,g\r\nh\r\n");
     const rq::SourceTable t = rq::SourceTable::load(path);
     EXPECT_EQ(t.rowCount(), 3u);
     EXPECT_EQ(t.colCount(), 3u);
@@ -175,26 +160,26 @@ INSTANTIATE_TEST_SUITE_P(, HostileData, ::testing::ValuesIn(kDataCases),
 struct RefusedCase {
     const char* name;
     // Makes the object in `folder` and returns the path to read.
-    std::function<std::string(const ScratchFolder&)> make;
+    std::function<std::string(const ScratchDir&)> make;
     int code;
     const char* message;
 };
 
 const RefusedCase kRefusedCases[] = {
     {"Fifo",
-     [](const ScratchFolder& f) {
-         const std::string p = f.path("pipe.csv");
+     [](const ScratchDir& f) {
+         const std::string p = f / "pipe.csv";
          if (::mkfifo(p.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
          return p;
      },
      rq::kIoAccessDenied, "ファイルへのアクセスが拒否されました"},
-    {"DevZero", [](const ScratchFolder&) { return std::string("/dev/zero"); }, rq::kIoAccessDenied,
+    {"DevZero", [](const ScratchDir&) { return std::string("/dev/zero"); }, rq::kIoAccessDenied,
      "ファイルへのアクセスが拒否されました"},
-    {"Folder", [](const ScratchFolder& f) { return f.path(""); }, rq::kIoAccessDenied,
+    {"Folder", [](const ScratchDir& f) { return f / ""; }, rq::kIoAccessDenied,
      "ファイルへのアクセスが拒否されました"},
-    {"PathThroughMissingFolder", [](const ScratchFolder& f) { return f.path("no-such-folder/a.csv"); },
+    {"PathThroughMissingFolder", [](const ScratchDir& f) { return f / "no-such-folder/a.csv"; },
      rq::kIoPathNotFound, "不正なファイル名です"},
-    {"MissingFile", [](const ScratchFolder& f) { return f.path("missing.csv"); }, rq::kIoFileNotFound,
+    {"MissingFile", [](const ScratchDir& f) { return f / "missing.csv"; }, rq::kIoFileNotFound,
      "ファイルが見つかりません"},
 };
 
@@ -204,7 +189,7 @@ class HostileRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
     const RefusedCase& rc = GetParam();
-    ScratchFolder folder;
+    ScratchDir folder;
     const std::string path = rc.make(folder);
     // A reader stuck in open() on the FIFO gets going once a writer comes
     // and goes.

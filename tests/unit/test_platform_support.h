@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and small file helpers for the platform layer's tests.
+// Scratch folders and small file helpers for the core tests.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
