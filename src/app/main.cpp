@@ -5,6 +5,7 @@
 // -> the window centred on screen -> event loop. At the end: About box,
 // main window (writes the settings file), help viewer; the lock is freed by
 // the kernel when the process ends.
+#include <csignal>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -102,6 +103,9 @@ void runExitProcessing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit a write fails with EFBIG and is reported like
+    // any write error, instead of the signal ending the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rowquill"));
     QApplication::setWindowIcon(rq::programIcon());

@@ -18,7 +18,7 @@ namespace {
 
 // Digits only: no sign, no blanks. A number too large for 64 bits is kept
 // as the largest value, which the range check then refuses with the rest.
-unsigned long long parseColumn(std::string_view option, std::string_view text) {
+ColumnNumber parseColumn(std::string_view option, std::string_view text) {
     if (text.empty()) usage(std::string(option) + " に列番号がありません");
     unsigned long long value = 0;
     for (char ch : text) {
@@ -31,7 +31,7 @@ unsigned long long parseColumn(std::string_view option, std::string_view text) {
             value = value * 10 + digit;
         }
     }
-    return value;
+    return {value, std::string(text)};
 }
 
 template <class T>

@@ -14,6 +14,13 @@ namespace rq::cli {
 
 enum class Mode { Convert, Help, Version };
 
+// A column number and the text it was typed as (for messages: a number too
+// large for 64 bits is shown as typed, not as the value it was capped to).
+struct ColumnNumber {
+    unsigned long long value = 0;
+    std::string typed;
+};
+
 struct CliOptions {
     Mode mode = Mode::Convert;
     std::optional<std::string> source;
@@ -23,9 +30,9 @@ struct CliOptions {
     std::optional<std::string> lineBreak;  // UTF-8; given at all answers the R7 rule
     // Column numbers as typed (1 = first header field); range-checked once the
     // header is known. Unset means the default.
-    std::optional<unsigned long long> titleColumn;
-    std::optional<unsigned long long> explanationColumn;
-    std::optional<unsigned long long> keywordColumn;
+    std::optional<ColumnNumber> titleColumn;
+    std::optional<ColumnNumber> explanationColumn;
+    std::optional<ColumnNumber> keywordColumn;
     bool quiet = false;
 };
 

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "cli/CliError.h"
-#include "cli/Interrupt.h"
 #include "cli/Progress.h"
 #include "cli/TextOption.h"
+#include "platform/file_io.h"
+#include "platform/interrupt.h"
 #include "platform/io_error.h"
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"
@@ -20,24 +21,28 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& message) { throw CliError(kExitUsage, message); }
 
-// Thrown from the page step to stop the writer between two pages.
-struct Interrupted {};
+// How messages name the project file: "-" is standard output.
+std::string outputName(const std::string& output) {
+    return output == "-" ? std::string("標準出力") : output;
+}
 
-CliError interrupted(const std::string& output) {
-    return CliError(128 + interruptSignal(), "中断しました。" + output + " は書き込まれていません");
+CliError interrupted(int signal, const std::string& output) {
+    if (isStreamTarget(output))
+        return CliError(128 + signal, "中断しました。" + outputName(output) + " への書き込みは途中で止まっています");
+    return CliError(128 + signal, "中断しました。" + output + " は書き込まれていません");
 }
 
 // Column number as typed (1 = first header field), or the window's default
 // choice capped at the header's last field. The grid column of header field
 // i is i, since grid column 0 holds the line numbers.
-std::size_t chooseColumn(const char* option, const std::optional<unsigned long long>& typed,
+std::size_t chooseColumn(const char* option, const std::optional<ColumnNumber>& typed,
                          std::size_t fallback, std::size_t headerFields) {
     if (!typed) return std::min(fallback, headerFields);
-    if (*typed < 1 || *typed > headerFields)
-        refuse(std::string(option) + " " + std::to_string(*typed) + " は範囲外です: 見出し行の項目は " +
+    if (typed->value < 1 || typed->value > headerFields)
+        refuse(std::string(option) + " " + typed->typed + " は範囲外です: 見出し行の項目は " +
                std::to_string(headerFields) + " 個なので 1〜" + std::to_string(headerFields) +
                " を指定してください");
-    return static_cast<std::size_t>(*typed);
+    return static_cast<std::size_t>(typed->value);
 }
 
 SourceTable loadSource(const std::string& path) {
@@ -61,6 +66,10 @@ void convert(const CliOptions& o) {
     // as entered.
     if (!o.title || o.title->empty()) refuse("タイトル入力ください (--title)");
     if (!o.copyright || o.copyright->empty()) refuse("著作権表示入力ください (--copyright)");
+    // Each is one line of the project file; a title taken from a Windows text
+    // file ("$(cat title.txt)") brings a CR along.
+    if (hasLineBreak(*o.title)) refuse("--title に改行 (CR, LF) は使えません");
+    if (hasLineBreak(*o.copyright)) refuse("--copyright に改行 (CR, LF) は使えません");
 
     PageInputs in;
     in.title = toCp932("--title", *o.title);
@@ -70,8 +79,10 @@ void convert(const CliOptions& o) {
     // From here on Ctrl-C stops the run before or between pages.
     catchInterrupts();
     const std::string& source = *o.source;
+    if (isSameFile(source, *o.output))
+        refuse(outputName(*o.output) + ": 原料ファイルと同じファイルです。別のプロジェクトファイルを指定してください");
     SourceTable table = loadSource(source);
-    if (interruptSignal() != 0) throw interrupted(*o.output);
+    if (const int sig = interruptSignal()) throw interrupted(sig, *o.output);
     if (table.rowCount() < 2)
         refuse(source + ": データ行がありません。見出し行だけのファイルと空のファイルは変換できません"
                         "（ウィンドウでは「グリッドインデックス が範囲を超えています」で読み込みが止まるファイルです）");
@@ -91,18 +102,18 @@ void convert(const CliOptions& o) {
     Progress progress(!o.quiet && stderrIsTerminal(), table.rowCount() - 1);
     try {
         writeProjectFile(output, table, in, [&progress] {
-            if (interruptSignal() != 0) throw Interrupted{};
+            if (const int sig = interruptSignal()) throw Interrupted{sig};
             progress.step();
         });
     } catch (const EInOutError& e) {
         progress.finish(false);
-        throw CliError(kExitFileError, output + ": " + e.what());
+        throw CliError(kExitFileError, outputName(output) + ": " + e.what());
     } catch (const std::bad_alloc&) {
         progress.finish(false);
-        throw CliError(kExitFileError, output + ": メモリが足りないため書き込めません");
-    } catch (const Interrupted&) {
+        throw CliError(kExitFileError, outputName(output) + ": メモリが足りないため書き込めません");
+    } catch (const Interrupted& stop) {
         progress.finish(false);
-        throw interrupted(output);
+        throw interrupted(stop.signal, output);
     }
     progress.finish(true);
 }

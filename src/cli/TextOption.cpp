@@ -34,8 +34,9 @@ std::string toCp932(std::string_view option, std::string_view utf8) {
     if (enc.ok()) return std::move(enc.bytes);
 
     const char32_t cp = *enc.unencodable;
-    // Bytes that are not UTF-8 come back as U+FFFD; name the real cause.
-    if (cp == 0xFFFD && utf8.find("\xEF\xBF\xBD") == std::string_view::npos)
+    // Bytes that are not UTF-8 (an overlong form too) are named as such,
+    // never as the character they would spell.
+    if (enc.invalidUtf8)
         throw CliError(kExitUsage, std::string(option) +
                                        ": UTF-8 として読めないバイトがあります（端末の文字コードを UTF-8 にしてください）");
     char code[16];

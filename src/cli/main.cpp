@@ -1,4 +1,5 @@
 // rowquill-cli: the converter without a window, on the same core as rowquill.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -12,8 +13,29 @@
 
 namespace {
 
+// A message may quote a file name or an option as given, and those may hold
+// control characters: each is shown as \xHH (and a backslash as \\), so
+// every error stays one line and nothing reaches the terminal as a command.
+std::string escapeControls(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == '\\') {
+            out += "\\\\";
+        } else if (b < 0x20 || b == 0x7F) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", b);
+            out += code;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 int fail(int status, const std::string& message) {
-    std::fprintf(stderr, "rowquill-cli: %s\n", message.c_str());
+    std::fprintf(stderr, "rowquill-cli: %s\n", escapeControls(message).c_str());
     return status;
 }
 
@@ -28,6 +50,10 @@ int printText(const char* text) {
 
 int main(int argc, char** argv) {
     using namespace rq::cli;
+    // Past a file size limit (ulimit -f) the write then fails with EFBIG and
+    // takes the normal way out: a message, no temporary file, the old file
+    // kept. The default action would kill the tool without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         const CliOptions options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
         switch (options.mode) {

@@ -5,10 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <stdexcept>
+#include <utility>
 
 #include "mainwindow/SourceState.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/cp932.h"
+#include "platform/file_io.h"
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
@@ -81,6 +83,19 @@ void TRowquill::twpGenerateBtnClick() {
         LicenceEdit->setFocus();
         return;
     }
+    // One line each in the project file. A paste cannot bring a break in,
+    // but text set otherwise is not filtered.
+    const std::pair<QLineEdit*, const char*> oneLineBoxes[] = {{Titleedit, "タイトル表示"},
+                                                               {LicenceEdit, "著作権表示"}};
+    for (const auto& [box, name] : oneLineBoxes) {
+        const QString text = box->text();
+        if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
+            ui::MessageBox(QStringLiteral("「%1」に改行は入れられません").arg(QString::fromUtf8(name)), kCaution,
+                           ui::MB_OK);
+            box->setFocus();
+            return;
+        }
+    }
     PageInputs in;
     QString message;
     if (QLineEdit* box = encodeBoxes(*this, in, message)) {
@@ -95,6 +110,14 @@ void TRowquill::twpGenerateBtnClick() {
         if (answer == ui::IDCANCEL) return;
     }
     if (!SaveDialog1.Execute(this)) return;
+    // Writing over the source (or a link to it) would lose it.
+    if (isSameFile(QFile::encodeName(OpenDialog1.FileName).toStdString(),
+                   QFile::encodeName(SaveDialog1.FileName).toStdString())) {
+        ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください")
+                           .arg(SaveDialog1.FileName),
+                       kCaution, ui::MB_OK);
+        return;
+    }
     twpGenerator(SaveDialog1.FileName);
 }
 

@@ -24,6 +24,7 @@
 #include "aboutbox/ProgramIcon.h"
 #include "mainwindow/SourceState.h"
 #include "ui/Application.h"
+#include "ui/OneLineValidator.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 #include "ui/StringGrid.h"
@@ -191,6 +192,9 @@ void TRowquill::buildLayout() {
     Label1 = label(client_, "Label1", QStringLiteral("タイトル表示"));
     Label2 = label(client_, "Label2", QStringLiteral("著作権表示"));
     LicenceEdit = editBox(client_, "LicenceEdit", false);
+    // Each is one line of the project file.
+    Titleedit->setValidator(new ui::OneLineValidator(Titleedit));
+    LicenceEdit->setValidator(new ui::OneLineValidator(LicenceEdit));
 
     ProgressBar1 = new ui::StepProgressBar(client_);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -66,24 +66,35 @@ bool isAscii(std::string_view s) noexcept {
     return true;
 }
 
-// The character at the start of UTF-8 text; U+FFFD when it is not valid.
-char32_t firstCharacter(std::string_view s) {
-    if (s.empty()) return 0xFFFD;
+// The character at the start of UTF-8 text, or nothing when the bytes there
+// are not UTF-8: a stray or missing continuation byte, an overlong form
+// (C0 AF for "/"), a surrogate, or a value beyond U+10FFFF.
+std::optional<char32_t> firstCharacter(std::string_view s) {
+    if (s.empty()) return std::nullopt;
     const auto b0 = static_cast<unsigned char>(s[0]);
     int extra;
     char32_t c;
+    char32_t least;
     if (b0 < 0x80) return b0;
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1Fu; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0Fu; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07u; }
-    else return 0xFFFD;
-    if (s.size() <= static_cast<std::size_t>(extra)) return 0xFFFD;
+    if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1Fu; least = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0Fu; least = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07u; least = 0x10000; }
+    else return std::nullopt;
+    if (s.size() <= static_cast<std::size_t>(extra)) return std::nullopt;
     for (int i = 1; i <= extra; ++i) {
         const auto b = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
-        if ((b & 0xC0) != 0x80) return 0xFFFD;
+        if ((b & 0xC0) != 0x80) return std::nullopt;
         c = (c << 6) | (b & 0x3Fu);
     }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
     return c;
+}
+
+// Fills in why encoding stopped at the start of `rest`.
+void noteStop(Encoded& result, std::string_view rest) {
+    const std::optional<char32_t> ch = firstCharacter(rest);
+    result.unencodable = ch.value_or(0xFFFD);
+    result.invalidUtf8 = !ch;
 }
 
 }  // namespace
@@ -125,13 +136,13 @@ Encoded fromUtf8(std::string_view utf8) {
         // No converter: only ASCII can be written.
         std::size_t i = 0;
         while (static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
-        result.unencodable = firstCharacter(utf8.substr(i));
+        noteStop(result, utf8.substr(i));
         return result;
     }
     cd.reset();
     std::string_view rest = utf8;
     if (cd.convert(rest, result.bytes) != 0) {
-        result.unencodable = firstCharacter(rest);
+        noteStop(result, rest);
         result.bytes.clear();
     }
     return result;

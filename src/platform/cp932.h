@@ -15,6 +15,8 @@ std::string toUtf8(std::string_view cp932);
 struct Encoded {
     std::string bytes;                       // valid when ok()
     std::optional<char32_t> unencodable;     // first character CP932 lacks
+    bool invalidUtf8 = false;                // the stop is bytes that are not
+                                             // UTF-8 (unencodable is U+FFFD)
     bool ok() const { return !unencodable; }
 };
 Encoded fromUtf8(std::string_view utf8);

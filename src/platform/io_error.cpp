@@ -16,6 +16,7 @@ constexpr int kReadFault = 30;
 constexpr int kGeneralFailure = 31;
 constexpr int kNetworkError = 59;
 constexpr int kBrokenPipe = 109;
+constexpr int kFileTooLarge = 223;  // beyond the file size limit (ulimit -f)
 
 // The folder part of a path: "a/b/c" -> "a/b", "c" -> ".", "/c" -> "/".
 std::string folderOf(const std::string& path) {
@@ -83,6 +84,8 @@ int ioCodeFromErrno(int err, IoOp op, const std::string& path) {
             return op == IoOp::Read ? kReadFault : kWriteFault;
         case EPIPE:
             return kBrokenPipe;
+        case EFBIG:
+            return kFileTooLarge;
         case ENETDOWN: case ENETUNREACH: case ENETRESET: case ECONNABORTED:
         case ECONNRESET: case EISCONN:
             return kNetworkError;

@@ -27,4 +27,8 @@ bool isR7Source(std::string_view fileName) {
     return upper(ext[1]) == 'R' && ext[2] == '7';
 }
 
+bool hasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 }  // namespace rq

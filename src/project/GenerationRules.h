@@ -12,4 +12,8 @@ std::string_view trimControls(std::string_view text);
 // part from its last "." on, provided no "/" follows that dot.
 bool isR7Source(std::string_view fileName);
 
+// True when the text holds CR or LF. The project title and the copyright
+// notice are one line each in the project file, so such a text is refused.
+bool hasLineBreak(std::string_view text);
+
 }  // namespace rq

@@ -1,7 +1,7 @@
 #include "project/ProjectWriter.h"
 
 #include <charconv>
-#include <vector>
+#include <stdexcept>
 
 #include "commonutil/CommonUtil.h"
 #include "platform/file_io.h"
@@ -85,25 +85,16 @@ struct Decimal {
 
 void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in,
                   const PageStep& step) {
+    // Lines 5 and 6 are one line each: a break inside would shift every
+    // header line after it. The front ends refuse such texts first.
+    if (hasLineBreak(in.title) || hasLineBreak(in.copyright))
+        throw std::invalid_argument("project title or copyright notice holds CR or LF");
     const std::size_t T = in.titleColumn;
     const std::size_t E = in.explanationColumn;
     const std::size_t K = in.keywordColumn;
     const std::size_t cols = table.colCount();
     const bool separator = cols > 3;
     const bool breakLines = !trimControls(in.lineBreakText).empty();
-
-    // The other columns and their label lines "{\b\i\cf5<header>}" are the
-    // same on every page.
-    std::vector<std::size_t> others;
-    std::vector<std::string> labels;
-    for (std::size_t c = 1; c < cols; ++c) {
-        if (c == T || c == K || c == E) continue;
-        others.push_back(c);
-        std::string label = "{\\b\\i\\cf5";
-        label.append(table.cell(c, 0));
-        label.append("}\r\n    ");
-        labels.push_back(std::move(label));
-    }
 
     ChunkedOutput out(sink);
     out.add(kHead);
@@ -141,9 +132,17 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
         out.add("\r\n\r\n");
 
         if (separator) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            out.add(labels[i]);
-            out.line(table.cell(others[i], r));
+        // The other columns, each as "{\b\i\cf5<header>}" and "    <cell>".
+        // Nothing is kept per column and the buffer is handed on whenever it
+        // fills, so a row of millions of fields costs no more memory than a
+        // narrow one.
+        for (std::size_t c = 1; c < cols; ++c) {
+            if (c == T || c == K || c == E) continue;
+            out.add("{\\b\\i\\cf5");
+            out.add(table.cell(c, 0));
+            out.add("}\r\n    ");
+            out.line(table.cell(c, r));
+            out.flushIfFull();
         }
         out.add("}end\r\n\r\n");
         out.flushIfFull();

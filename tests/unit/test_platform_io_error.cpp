@@ -62,7 +62,8 @@ TEST(IoCodeFromErrno, MapsEachCauseToItsCode) {
         {"device error on read", EIO, IoOp::Read, inFolder, 30},
         {"broken pipe", EPIPE, IoOp::Write, inFolder, 109},
         {"network down", ENETUNREACH, IoOp::Close, inFolder, 59},
-        {"other errno keeps its number", EFBIG, IoOp::Write, inFolder, EFBIG},
+        {"beyond the file size limit", EFBIG, IoOp::Write, inFolder, 223},
+        {"other errno keeps its number", EXDEV, IoOp::Rename, inFolder, EXDEV},
         {"stale handle keeps its number", ESTALE, IoOp::Read, inFolder, ESTALE},
     };
     for (const auto& c : cases) EXPECT_EQ(ioCodeFromErrno(c.err, c.op, c.path), c.code) << c.name;

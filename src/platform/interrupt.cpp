@@ -1,9 +1,9 @@
-#include "cli/Interrupt.h"
+#include "platform/interrupt.h"
 
 #include <csignal>
 #include <initializer_list>
 
-namespace rq::cli {
+namespace rq {
 
 namespace {
 volatile std::sig_atomic_t caught = 0;
@@ -21,4 +21,6 @@ void catchInterrupts() {
 
 int interruptSignal() { return caught; }
 
-}  // namespace rq::cli
+void forgetInterrupt() { caught = 0; }
+
+}  // namespace rq
