@@ -317,8 +317,10 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
             continue;
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
+        // A read lock is enough to tell: it conflicts with the writer's
+        // write lock, and a new writer cannot lock the file while we hold it.
         struct flock lk {};
-        lk.l_type = F_WRLCK;
+        lk.l_type = F_RDLCK;
         lk.l_whence = SEEK_SET;
         struct stat opened {};
         struct stat now {};

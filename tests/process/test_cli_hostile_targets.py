@@ -1,0 +1,306 @@
+"""rowquill-cli against hostile options, targets, signals and limits: texts
+that would break the project file's header, a target that is the source or
+standard output, links planted in /tmp, a Ctrl-C while the file is synced,
+a file size limit, temporary files left by a kill, and a memory limit. Each
+run either writes what it should or refuses with one line on stderr, and an
+earlier project file stays as it was."""
+import fcntl
+import os
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import rowquill_testlib as lib
+
+CLI = os.path.join(lib.PROGRAM_DIR, "rowquill-cli")
+SLOW_FSYNC = os.environ.get("ROWQUILL_SLOW_FSYNC", "")
+APPLE = b"Name,Text,Keys,Price\r\nApple,A red\x81\x5efruit,fruit,120\r\n"
+SENTINEL = b"an earlier project file\r\n"
+ACCESS_DENIED = "ファイルへのアクセスが拒否されました"
+NOBODY = 65534
+
+
+def sanitized_build():
+    """Sanitizer builds reserve terabytes of address space: no ulimit -v."""
+    if not os.path.exists(CLI):
+        return False
+    with open(CLI, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+class Folder:
+    """A scratch folder with a source file and an earlier project file."""
+
+    def __init__(self, test, content=APPLE, mode=None):
+        self.path = tempfile.mkdtemp(prefix="rowquill-targets-")
+        test.addCleanup(shutil.rmtree, self.path, True)
+        if mode is not None:
+            os.chmod(self.path, mode)
+        self.source = self.put("data.csv", content)
+        self.output = self.put("out.twp", SENTINEL)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def put(self, name, content):
+        with open(self.file(name), "wb") as f:
+            f.write(content)
+        return self.file(name)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as f:
+            return f.read()
+
+    def listing(self):
+        return sorted(os.listdir(self.path))
+
+
+def cli(args, title="T", copyright="C", **kw):
+    if "stdout" not in kw and "stderr" not in kw:
+        kw["capture_output"] = True
+    return subprocess.run([CLI, *args, "--title", title, "--copyright", copyright, "--quiet"],
+                          timeout=120, **kw)
+
+
+def expected_project(test, title="T", copyright="C"):
+    """The project file the tool writes for APPLE into a file."""
+    f = Folder(test)
+    r = cli([f.source, "-o", f.file("fresh.twp")], title, copyright)
+    test.assertEqual(r.returncode, 0, r.stderr.decode())
+    return f.read("fresh.twp")
+
+
+class Refusals(unittest.TestCase):
+    """Exit 2, one line naming the cause, nothing written."""
+
+    def test_refused_options(self):
+        # name, extra arguments, how to set up (folder -> -o target), title,
+        # copyright, texts the error line holds
+        cases = [
+            ("CR LF in the title", [], None, "a\r\nb", "C", ["--title", "改行"]),
+            ("title from a Windows text file", [], None, "My Help\r\r\n", "C", ["--title", "改行"]),
+            ("LF in the copyright", [], None, "T", "(C)\nX", ["--copyright", "改行"]),
+            ("target is the source", [], lambda f: f.source, "T", "C", ["原料ファイルと同じ"]),
+            ("target is a link to the source", [],
+             lambda f: (os.symlink("data.csv", f.file("link.twp")), f.file("link.twp"))[1], "T", "C",
+             ["原料ファイルと同じ"]),
+            ("target is a hard link to the source", [],
+             lambda f: (os.link(f.source, f.file("hard.twp")), f.file("hard.twp"))[1], "T", "C",
+             ["原料ファイルと同じ"]),
+            ("overlong solidus", [], None, "a\xc0\xafb".encode("latin-1").decode("utf-8", "surrogateescape"),
+             "C", ["--title", "UTF-8 として読めない"]),
+            ("column beyond 64 bits", ["--title-column", "99999999999999999999999"], None, "T", "C",
+             ["--title-column 99999999999999999999999 は範囲外"]),
+        ]
+        for name, extra, target, title, copyright, expected in cases:
+            with self.subTest(name):
+                f = Folder(self)
+                out = target(f) if target else f.output
+                before = {n: f.read(n) for n in f.listing() if os.path.isfile(f.file(n))}
+                r = cli([f.source, "-o", out, *extra], title, copyright)
+                err = r.stderr.decode("utf-8", "replace")
+                self.assertEqual(r.returncode, 2, err)
+                self.assertEqual(err.count("\n"), 1, err)
+                for text in expected:
+                    self.assertIn(text, err)
+                self.assertNotIn("U+002F", err)
+                self.assertNotIn("18446744073709551615", err)
+                self.assertEqual({n: f.read(n) for n in f.listing() if os.path.isfile(f.file(n))}, before)
+                self.assertEqual(r.stdout, b"")
+
+    def test_break_text_may_hold_cr_lf(self):
+        # Only searched for, never written as it is.
+        f = Folder(self, b"A,B,C\r\nt,one\r\ntwo,k\r\n")
+        r = cli([f.source, "-o", f.output, "--line-break", "\r\n"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_control_characters_in_file_names_are_escaped(self):
+        f = Folder(self)
+        for name in ("no\nsuch.csv", "bell\x07\x1b[31m.csv"):
+            with self.subTest(repr(name)):
+                r = cli([f.file(name), "-o", f.output])
+                err = r.stderr.decode()
+                self.assertEqual(r.returncode, 1, err)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertFalse(any(ord(c) < 0x20 for c in err[:-1]), repr(err))
+                self.assertIn(name.replace("\n", "\\x0A").replace("\x07", "\\x07").replace("\x1b", "\\x1B"),
+                              err)
+
+
+class StandardOutput(unittest.TestCase):
+    """-o - and the names that lead to standard output write a stream."""
+
+    def test_stream_targets(self):
+        want = expected_project(self)
+        for target in ("-", "/dev/stdout", "/proc/self/fd/1", "/dev/fd/1", "link"):
+            with self.subTest(target):
+                f = Folder(self)
+                if target == "link":
+                    os.symlink("/dev/stdout", f.file("to-stdout.twp"))
+                    target = f.file("to-stdout.twp")
+                log = f.put("build.log", b"earlier log lines\n")
+                with open(log, "ab") as out:
+                    r = cli([f.source, "-o", target], stdout=out, stderr=subprocess.PIPE)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                # Appended to the log, which keeps its lines: no replace.
+                self.assertEqual(f.read("build.log"), b"earlier log lines\n" + want)
+                self.assertEqual(f.listing(), ["build.log", "data.csv", "out.twp"] +
+                                 (["to-stdout.twp"] if "to-stdout.twp" in f.listing() else []))
+
+    def test_stream_into_a_pipe(self):
+        f = Folder(self)
+        r = cli([f.source, "-o", "-"])
+        self.assertEqual((r.returncode, r.stdout), (0, expected_project(self)))
+
+    def test_stdout_that_is_the_source_is_refused(self):
+        f = Folder(self)
+        with open(f.source, "ab") as out:
+            r = cli([f.source, "-o", "-"], stdout=out, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("原料ファイルと同じ", r.stderr.decode())
+        self.assertEqual(f.read("data.csv"), APPLE)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "needs root to own links as another user")
+class PlantedLinks(unittest.TestCase):
+    """Links are followed only where the kernel's protected_symlinks would."""
+
+    def test_links_by_owner_and_folder(self):
+        # folder mode, folder owner, link owner, followed?
+        cases = [
+            ("another user's link in a sticky world-writable folder", 0o1777, 0, NOBODY, False),
+            ("our own link there", 0o1777, 0, 0, True),
+            ("the folder owner's link there", 0o1777, NOBODY, NOBODY, True),
+            ("another user's link in a folder that is not sticky", 0o777, 0, NOBODY, True),
+            ("another user's link in a folder that is sticky but not world-writable", 0o1755, 0, NOBODY,
+             True),
+        ]
+        for name, mode, folder_owner, link_owner, followed in cases:
+            with self.subTest(name):
+                f = Folder(self)
+                victim = f.put("victim", b"precious\n")
+                planted = tempfile.mkdtemp(prefix="rowquill-sticky-")
+                self.addCleanup(shutil.rmtree, planted, True)
+                os.chmod(planted, mode)
+                os.chown(planted, folder_owner, 0)
+                link = os.path.join(planted, "out.twp")
+                os.symlink(victim, link)
+                os.lchown(link, link_owner, 0)
+                r = cli([f.source, "-o", link])
+                if followed:
+                    self.assertEqual(r.returncode, 0, r.stderr.decode())
+                    self.assertTrue(f.read("victim").startswith(b"Tomewright Project"))
+                else:
+                    self.assertEqual(r.returncode, 1)
+                    self.assertIn(ACCESS_DENIED, r.stderr.decode())
+                    self.assertEqual(f.read("victim"), b"precious\n")
+                self.assertEqual(os.listdir(planted), ["out.twp"])
+
+
+def many_pages(n=20000):
+    return b"A,B,C,D\r\n" + b"".join(b"t%d,e%d,k,x\r\n" % (i, i) for i in range(n))
+
+
+@unittest.skipUnless(os.path.exists(SLOW_FSYNC), "the slow-fsync helper library is not built")
+class SignalsAndKills(unittest.TestCase):
+    def start_in_fsync(self, f, delay_ms):
+        """Starts a run that sits in its fsync for delay_ms; returns once it is there."""
+        mark = f.file("in-fsync")
+        env = dict(os.environ, LD_PRELOAD=SLOW_FSYNC, ROWQUILL_FSYNC_MARK=mark,
+                   ROWQUILL_FSYNC_DELAY_MS=str(delay_ms),
+                   ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+        p = subprocess.Popen([CLI, f.source, "-o", f.output, "--title", "T", "--copyright", "C", "--quiet"],
+                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        end = time.time() + 60
+        while not os.path.exists(mark):
+            self.assertIsNone(p.poll(), "finished without an fsync")
+            self.assertLess(time.time(), end)
+            time.sleep(0.01)
+        os.unlink(mark)
+        return p
+
+    def test_ctrl_c_during_fsync_keeps_the_earlier_file(self):
+        f = Folder(self, many_pages())
+        p = self.start_in_fsync(f, 1500)
+        p.send_signal(signal.SIGINT)
+        _, err = p.communicate(timeout=60)
+        self.assertEqual(p.returncode, 128 + signal.SIGINT, err.decode())
+        self.assertIn("中断しました", err.decode())
+        self.assertEqual(f.read("out.twp"), SENTINEL)
+        self.assertEqual(f.listing(), ["data.csv", "out.twp"])
+
+    def test_temporary_file_of_a_killed_run_is_removed_by_the_next(self):
+        f = Folder(self, many_pages())
+        # Someone else's files in the folder that look alike, and one that is
+        # being written right now (its lock is held).
+        others = {".out.twp.AbC12": b"short suffix", ".out.twp.AbC1234": b"long suffix",
+                  ".other.twp.AbC123": b"another target", "out.twp.AbC123": b"not hidden",
+                  ".out.twp.held01": b"held"}
+        for name, content in others.items():
+            f.put(name, content)
+        held = open(f.file(".out.twp.held01"), "r+b")
+        self.addCleanup(held.close)
+        fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+
+        p = self.start_in_fsync(f, 5000)
+        p.kill()
+        p.communicate(timeout=60)
+        stale = [n for n in f.listing() if n.startswith(".out.twp.") and n not in others]
+        self.assertEqual(len(stale), 1, f.listing())
+
+        r = cli([f.source, "-o", f.output])
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertTrue(f.read("out.twp").endswith(b"//End//\r\n"))
+        self.assertEqual(f.listing(), sorted(["data.csv", "out.twp", *others]))
+        for name, content in others.items():
+            self.assertEqual(f.read(name), content)
+
+
+class Limits(unittest.TestCase):
+    def test_file_size_limit_takes_the_error_path(self):
+        f = Folder(self, many_pages())
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (64 * 1024, 64 * 1024))
+
+        r = cli([f.source, "-o", f.output], preexec_fn=limit)
+        err = r.stderr.decode()
+        self.assertEqual(r.returncode, 1, (r.returncode, err))
+        self.assertIn(f.output + ": I/O エラー (223)", err)
+        self.assertEqual(f.read("out.twp"), SENTINEL)
+        self.assertEqual(f.listing(), ["data.csv", "out.twp"])
+
+    @unittest.skipIf(sanitized_build(), "address space limits do not suit the sanitizer build")
+    def test_wide_row_under_a_memory_limit(self):
+        # A data line of 4 million empty fields: the table takes about
+        # 50 MB, the writer nothing per column. Then the same line under a
+        # limit that cannot hold the table: the memory message, no kill.
+        width = 4_000_000
+        f = Folder(self, b"T,E,K\r\n" + b"," * width + b"\r\n")
+        for limit_mb, status in ((400, 0), (60, 1)):
+            with self.subTest(limit_mb=limit_mb):
+                def limit():
+                    resource.setrlimit(resource.RLIMIT_AS, (limit_mb << 20, limit_mb << 20))
+
+                r = cli([f.source, "-o", f.output], preexec_fn=limit)
+                err = r.stderr.decode()
+                self.assertEqual(r.returncode, status, err)
+                if status == 0:
+                    self.assertEqual(f.read("out.twp").count(b"{\\b\\i\\cf5}\r\n    \r\n"), width - 2)
+                else:
+                    self.assertIn("メモリが足りない", err)
+                    self.assertEqual(err.count("\n"), 1, err)
+                self.assertEqual(f.listing(), ["data.csv", "out.twp"])
+                with open(f.output, "wb") as out:
+                    out.write(SENTINEL)
+
+
+if __name__ == "__main__":
+    if not os.path.exists(CLI):
+        sys.exit(f"rowquill-cli not found in {lib.PROGRAM_DIR!r}")
+    unittest.main(verbosity=2)
