@@ -83,8 +83,8 @@ void TRowquill::twpGenerateBtnClick() {
         LicenceEdit->setFocus();
         return;
     }
-    // One line each in the project file. A paste cannot bring a break in,
-    // but text set otherwise is not filtered.
+    // One line each in the project file. The boxes' filter keeps breaks out
+    // of what is typed or pasted; this catches text that came another way.
     const std::pair<QLineEdit*, const char*> oneLineBoxes[] = {{Titleedit, "タイトル表示"},
                                                                {LicenceEdit, "著作権表示"}};
     for (const auto& [box, name] : oneLineBoxes) {

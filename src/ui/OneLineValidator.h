@@ -1,7 +1,8 @@
 #pragma once
 // Keeps line breaks out of a one-line edit box: a paste of "Title\r\nMore"
-// arrives as "TitleMore". Text set by the program is not validated, so the
-// generate command still checks the boxes before it writes.
+// arrives as "TitleMore" (the box also filters text set by the program). The
+// generate command still checks the boxes before it writes, for text that
+// reaches them some other way.
 #include <QValidator>
 
 namespace rq::ui {

@@ -114,10 +114,13 @@ class Refusals(unittest.TestCase):
                 self.assertEqual(r.stdout, b"")
 
     def test_break_text_may_hold_cr_lf(self):
-        # Only searched for, never written as it is.
-        f = Folder(self, b"A,B,C\r\nt,one\r\ntwo,k\r\n")
-        r = cli([f.source, "-o", f.output, "--line-break", "\r\n"])
-        self.assertEqual(r.returncode, 0, r.stderr)
+        # Only searched for, never written as it is: LF alone is an
+        # ordinary byte of a cell, and "\r\n" matches nothing.
+        f = Folder(self, b"A,B,C\r\nt,one/\ntwo,k\r\n")
+        for text, explanation in (("/\n", b"one\r\ntwo"), ("/\r\n", b"one/\ntwo")):
+            r = cli([f.source, "-o", f.output, "--line-break", text])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn(b"\\par\\pard\r\n" + explanation + b"\r\n\r\n", f.read("out.twp"))
 
     def test_control_characters_in_file_names_are_escaped(self):
         f = Folder(self)

@@ -2,7 +2,9 @@
 // the R7 question, the save dialog, the written bytes and the progress bar.
 #include <sys/stat.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
@@ -44,11 +46,23 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
          "「著作権表示」の文字「한」(U+D55C) は Shift-JIS で書けません", "注意", &rq::TRowquill::LicenceEdit},
         {"line-break text CP932 cannot hold", true, "T", "C", "é",
          "「強制改行文字」の文字「é」(U+00E9) は Shift-JIS で書けません", "注意", &rq::TRowquill::CharForceCRLF},
+        {"CR LF in the title", true, "Title line\r\nInjected", "C", "",
+         "「タイトル表示」に改行は入れられません", "注意", &rq::TRowquill::Titleedit},
+        {"CR alone in the title, CP932 cannot hold the copyright", true, "My Help\r", "한", "",
+         "「タイトル表示」に改行は入れられません", "注意", &rq::TRowquill::Titleedit},
+        {"LF in the copyright", true, "T", "(C)\nX", "", "「著作権表示」に改行は入れられません", "注意",
+         &rq::TRowquill::LicenceEdit},
+        {"empty title comes before a break in the copyright", true, "", "a\nb", "", "タイトル入力ください",
+         "注意", &rq::TRowquill::Titleedit},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         if (c.loaded) s.read(s.file("apple.csv", kApple));
+        // Text that reaches the boxes without passing their paste filter
+        // (it filters text set by the program too).
+        s.w->Titleedit->setValidator(nullptr);
+        s.w->LicenceEdit->setValidator(nullptr);
         s.setTexts(QString::fromUtf8(c.title), QString::fromUtf8(c.copyright), QString::fromUtf8(c.lineBreak));
         s.w->BitBtn1->setFocus();
         const int maxBefore = s.w->ProgressBar1->Max();
@@ -74,6 +88,49 @@ TEST(GenerateCommandTest, BlankTitleAndCopyrightAreWrittenAsTyped) {
     EXPECT_TRUE(s.boxes.empty());
     const std::string bytes = readBytes(out);
     EXPECT_NE(bytes.find("00010001main\r\n  \r\n \r\n2\r\n"), std::string::npos);
+}
+
+TEST(GenerateCommandTest, LineBreakTextMayHoldCrLf) {
+    Session s;
+    // LF alone is an ordinary byte of a cell; the break text finds it.
+    s.read(s.file("apple.csv", "A,B,C\r\nt,one/\ntwo,k\r\n"));
+    s.setTexts("T", "C", "/\n");
+    const QString out = s.path("out.twp");
+    s.saveAnswers.push_back(out);
+    s.generate();
+    EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
+    EXPECT_NE(readBytes(out).find("\\par\\pard\r\none\r\ntwo\r\n"), std::string::npos);
+}
+
+TEST(GenerateCommandTest, PasteKeepsLineBreaksOutOfOneLineBoxes) {
+    Session s;
+    for (QLineEdit* box : {s.w->Titleedit, s.w->LicenceEdit}) {
+        box->setText(QStringLiteral("A "));
+        box->end(false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Title line\r\nInjected\n"));
+        box->paste();
+        EXPECT_EQ(box->text(), QStringLiteral("A Title lineInjected")) << box->objectName().toStdString();
+    }
+}
+
+TEST(GenerateCommandTest, TheSourceItselfIsRefusedAsTarget) {
+    Session s;
+    const QString source = s.file("apple.csv", kApple);
+    const QString link = s.path("link.twp");
+    ASSERT_TRUE(QFile::link(source, link));
+    s.read(source);
+    s.setTexts("T", "C", "");
+    for (const QString& target : {source, link}) {
+        SCOPED_TRACE(target.toStdString());
+        s.boxes.clear();
+        s.saveAnswers.push_back(target);
+        s.generate();
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_EQ(s.boxes[0].text,
+                  QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください").arg(target));
+        EXPECT_EQ(s.boxes[0].caption, QStringLiteral("注意"));
+        EXPECT_EQ(readBytes(source), kApple);
+    }
 }
 
 struct R7Case {
