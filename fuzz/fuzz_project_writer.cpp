@@ -2,12 +2,15 @@
 // column choices and texts: the output is exactly the fixed header, one page
 // per data row (each opening with "//Page//" at its start and carrying its
 // row number) and "//End//", every line ending in CR LF; the page step is
-// called once per page.
+// called once per page. A title or copyright notice holding CR or LF is
+// refused before anything is written; the forced line-break text may hold
+// them.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +27,11 @@ public:
     void write(std::string_view b) override { bytes.append(b); }
 };
 
-// An edit box's text: one line, so neither CR nor LF.
-std::string oneLine(FuzzedDataProvider& in, std::size_t max) {
-    std::string s = in.ConsumeRandomLengthString(max);
-    std::erase_if(s, [](char c) { return c == '\r' || c == '\n'; });
-    return s;
-}
+// An edit box's text, CR and LF included: they may reach the writer from a
+// caller that forgot to check.
+std::string boxText(FuzzedDataProvider& in, std::size_t max) { return in.ConsumeRandomLengthString(max); }
+
+bool hasBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= 32) s.remove_prefix(1);
@@ -37,9 +39,8 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// Left-to-right replacement of non-overlapping occurrences; equal to the
-// repeated first-occurrence replacement whenever the search text holds no
-// CR or LF.
+// Left-to-right replacement of non-overlapping occurrences in one pass; what
+// a replacement forms with the text after it is not searched again.
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view by) {
     std::string out;
     std::size_t pos = 0;
@@ -134,9 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto explanationChoice = in.ConsumeIntegral<std::uint8_t>();
     const auto keywordChoice = in.ConsumeIntegral<std::uint8_t>();
     rq::PageInputs inputs;
-    inputs.title = oneLine(in, 40);
-    inputs.copyright = oneLine(in, 40);
-    inputs.lineBreakText = oneLine(in, 6);
+    inputs.title = boxText(in, 40);
+    inputs.copyright = boxText(in, 40);
+    inputs.lineBreakText = boxText(in, 6);
     const std::string source = in.ConsumeRemainingBytesAsString();
 
     const rq::SourceTable table = rq::SourceTable::parse(std::string_view(source));
@@ -150,6 +151,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     StringSink sink;
     std::size_t steps = 0;
+    if (hasBreak(inputs.title) || hasBreak(inputs.copyright)) {
+        bool refused = false;
+        try {
+            rq::writeProject(sink, table, inputs, [&steps] { ++steps; });
+        } catch (const std::invalid_argument&) {
+            refused = true;
+        }
+        FUZZ_REQUIRE(refused && sink.bytes.empty() && steps == 0);
+        return 0;
+    }
     rq::writeProject(sink, table, inputs, [&steps] { ++steps; });
 
     FUZZ_REQUIRE(steps == table.rowCount() - 1);
