@@ -246,6 +246,11 @@ class SignalsAndKills(unittest.TestCase):
                   ".out.twp.held01": b"held"}
         for name, content in others.items():
             f.put(name, content)
+        if os.geteuid() == 0:
+            others[".out.twp.nobody"] = b"another user's"
+            f.put(".out.twp.nobody", b"another user's")
+            os.chown(f.file(".out.twp.nobody"), NOBODY, NOBODY)
+        os.symlink("data.csv", f.file(".out.twp.link01"))
         held = open(f.file(".out.twp.held01"), "r+b")
         self.addCleanup(held.close)
         fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
@@ -253,15 +258,17 @@ class SignalsAndKills(unittest.TestCase):
         p = self.start_in_fsync(f, 5000)
         p.kill()
         p.communicate(timeout=60)
-        stale = [n for n in f.listing() if n.startswith(".out.twp.") and n not in others]
+        stale = [n for n in f.listing()
+                 if n.startswith(".out.twp.") and n not in others and n != ".out.twp.link01"]
         self.assertEqual(len(stale), 1, f.listing())
 
         r = cli([f.source, "-o", f.output])
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         self.assertTrue(f.read("out.twp").endswith(b"//End//\r\n"))
-        self.assertEqual(f.listing(), sorted(["data.csv", "out.twp", *others]))
+        self.assertEqual(f.listing(), sorted(["data.csv", "out.twp", ".out.twp.link01", *others]))
         for name, content in others.items():
             self.assertEqual(f.read(name), content)
+        self.assertEqual(os.readlink(f.file(".out.twp.link01")), "data.csv")
 
 
 class Limits(unittest.TestCase):
