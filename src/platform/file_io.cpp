@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 #include <stdexcept>
 #include <dirent.h>
 #include <sys/mman.h>
@@ -137,19 +139,71 @@ bool mayFollowLink(const struct stat& link, const std::string& folder) {
     return !stickyWorldWritable || dir.st_uid == link.st_uid;
 }
 
-// Refuses a name whose chain of links in its last part holds one that the
-// protected_symlinks rule would not follow.
+constexpr int kMaxLinkDepth = 40;
+
+// One step along a chain of links in the last part of a name: where the link
+// `current` leads, or nothing when `current` is no link (or cannot be read as
+// one). A link the protected_symlinks rule would not follow is refused with
+// code 5, reported for `name`.
+std::optional<std::string> followLink(const std::string& current, const std::string& name) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    if (!mayFollowLink(st, folderOf(current))) throw EInOutError(kIoAccessDenied, name);
+    std::string dest(static_cast<std::size_t>(std::max<off_t>(st.st_size, 255)) + 1, '\0');
+    const ssize_t n = ::readlink(current.c_str(), dest.data(), dest.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= dest.size()) return std::nullopt;
+    dest.resize(static_cast<std::size_t>(n));
+    return dest.front() == '/' ? dest : folderOf(current) + "/" + dest;
+}
+
+// Walks `path` part by part as the kernel resolves it and refuses it when a
+// link met on the way, in a folder part as well as at the end, is one the
+// protected_symlinks rule would not follow. Stops quietly where a part does
+// not exist or cannot be read: opening the file reports that itself.
 void checkLinksFollowable(const std::string& path) {
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth) {
+    std::vector<std::string> parts;  // still to resolve, the next one last
+    auto push = [&parts](std::string_view p) {
+        std::vector<std::string> split;
+        for (std::size_t at = 0; at <= p.size();) {
+            const std::size_t slash = std::min(p.find('/', at), p.size());
+            if (slash > at) split.emplace_back(p.substr(at, slash - at));
+            at = slash + 1;
+        }
+        parts.insert(parts.end(), split.rbegin(), split.rend());
+    };
+    std::string done;  // resolved so far, free of links; "" is the root
+    if (path.empty() || path.front() != '/') {
+        char* cwd = ::getcwd(nullptr, 0);
+        if (!cwd) return;
+        done = cwd;
+        std::free(cwd);
+        if (done == "/") done.clear();
+    }
+    push(path);
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string part = std::move(parts.back());
+        parts.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            done = done.substr(0, done.find_last_of('/') == std::string::npos ? 0 : done.find_last_of('/'));
+            continue;
+        }
+        const std::string next = done + "/" + part;
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
-        if (!mayFollowLink(st, folderOf(current))) throw EInOutError(kIoAccessDenied, path);
+        if (::lstat(next.c_str(), &st) != 0) return;
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (!mayFollowLink(st, done.empty() ? "/" : done)) throw EInOutError(kIoAccessDenied, path);
+        if (++links > kMaxLinkDepth) return;
         std::string dest(static_cast<std::size_t>(std::max<off_t>(st.st_size, 255)) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), dest.data(), dest.size());
+        const ssize_t n = ::readlink(next.c_str(), dest.data(), dest.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= dest.size()) return;
         dest.resize(static_cast<std::size_t>(n));
-        current = dest.front() == '/' ? dest : folderOf(current) + "/" + dest;
+        if (dest.front() == '/') done.clear();
+        push(dest);
     }
 }
 
@@ -228,7 +282,6 @@ std::string readFirstLineBytes(const std::string& path) {
 
 namespace {
 
-constexpr int kMaxLinkDepth = 40;
 constexpr std::size_t kTempSuffix = 6;  // mkostemp's "XXXXXX"
 
 bool allDigits(std::string_view s) {
@@ -267,14 +320,9 @@ WriteTarget resolveTarget(const std::string& target) {
     std::string current = target;
     for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
         if (const int fd = ownDescriptorOf(current); fd >= 0) return {current, fd};
-        struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {current};
-        if (!mayFollowLink(st, folderOf(current))) throw EInOutError(kIoAccessDenied, target);
-        std::string dest(static_cast<std::size_t>(std::max<off_t>(st.st_size, 255)) + 1, '\0');
-        const ssize_t n = ::readlink(current.c_str(), dest.data(), dest.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= dest.size()) return {current};
-        dest.resize(static_cast<std::size_t>(n));
-        current = dest.front() == '/' ? dest : folderOf(current) + "/" + dest;
+        std::optional<std::string> next = followLink(current, target);
+        if (!next) return {current};
+        current = std::move(*next);
     }
     throw EInOutError(ioCodeFromErrno(ELOOP, IoOp::Create, target), target);
 }
@@ -415,6 +463,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target)
     Impl& d = *impl_;
     d.target = target_;
     if (target_.empty()) throw EInOutError(kIoPathNotFound, target_);
+    checkLinksFollowable(target_);
     const WriteTarget where = resolveTarget(target_);
     d.resolved = where.path;
     if (where.streamFd >= 0) {

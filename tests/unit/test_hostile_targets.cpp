@@ -56,43 +56,48 @@ TEST(PlantedLinks, FollowedOnlyWhereTheKernelWould) {
         ASSERT_EQ(::chmod(shared.path().c_str(), c.folderMode), 0);
         ASSERT_EQ(::chown(shared.path().c_str(), c.folderOwner, 0), 0);
         const std::string victim = home / "victim";
-        const std::string link = shared / "link";
-        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), (shared / "link").c_str()), 0);
+        ASSERT_EQ(::lchown((shared / "link").c_str(), c.linkOwner, 0), 0);
+        ASSERT_EQ(::symlink(home.path().c_str(), (shared / "folder").c_str()), 0);
+        ASSERT_EQ(::lchown((shared / "folder").c_str(), c.linkOwner, 0), 0);
+        // The link as the file's name, and as a folder on the way to it.
+        for (const std::string& link : {shared / "link", shared / "folder/victim"}) {
+            SCOPED_TRACE(link);
 
-        // Reading, the settings file's reading, writing, the settings file's writing.
-        writeFile(victim, settings);
-        int code = 0;
-        try {
-            (void)readWholeFile(link);
-        } catch (const EInOutError& e) {
-            code = e.code();
-        }
-        EXPECT_EQ(code, c.followed ? 0 : kIoAccessDenied);
-        EXPECT_EQ(profile::readString(link, "TWPsub", "CurFile", "default"),
-                  c.followed ? "/home/u/a.csv" : "default");
+            // Reading, the settings file's reading, writing, the settings file's writing.
+            writeFile(victim, settings);
+            int code = 0;
+            try {
+                (void)readWholeFile(link);
+            } catch (const EInOutError& e) {
+                code = e.code();
+            }
+            EXPECT_EQ(code, c.followed ? 0 : kIoAccessDenied);
+            EXPECT_EQ(profile::readString(link, "TWPsub", "CurFile", "default"),
+                      c.followed ? "/home/u/a.csv" : "default");
 
-        code = 0;
-        try {
-            writeWholeFile(link, "new");
-        } catch (const EInOutError& e) {
-            code = e.code();
-            EXPECT_STREQ(e.what(), "ファイルへのアクセスが拒否されました");
-        }
-        EXPECT_EQ(code, c.followed ? 0 : kIoAccessDenied);
-        EXPECT_EQ(readFile(victim), c.followed ? "new" : settings);
+            code = 0;
+            try {
+                writeWholeFile(link, "new");
+            } catch (const EInOutError& e) {
+                code = e.code();
+                EXPECT_STREQ(e.what(), "ファイルへのアクセスが拒否されました");
+            }
+            EXPECT_EQ(code, c.followed ? 0 : kIoAccessDenied);
+            EXPECT_EQ(readFile(victim), c.followed ? "new" : settings);
 
-        writeFile(victim, settings);
-        bool written = true;
-        try {
-            profile::writeString(link, "TWPsub", "CurFile", "/evil");
-        } catch (const std::runtime_error&) {
-            written = false;
+            writeFile(victim, settings);
+            bool written = true;
+            try {
+                profile::writeString(link, "TWPsub", "CurFile", "/evil");
+            } catch (const std::runtime_error&) {
+                written = false;
+            }
+            EXPECT_EQ(written, c.followed);
+            EXPECT_EQ(readFile(victim).find("/evil") != std::string::npos, c.followed);
+            EXPECT_EQ(listFolder(shared.path()), (std::vector<std::string>{"folder", "link"}));
+            EXPECT_EQ(listFolder(home.path()), std::vector<std::string>{"victim"});
         }
-        EXPECT_EQ(written, c.followed);
-        EXPECT_EQ(readFile(victim).find("/evil") != std::string::npos, c.followed);
-        EXPECT_EQ(listFolder(shared.path()), std::vector<std::string>{"link"});
-        EXPECT_EQ(listFolder(home.path()), std::vector<std::string>{"victim"});
     }
 }
 
