@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/io_error.h"
@@ -70,46 +69,71 @@ void classify(std::string_view text, std::size_t begin, Line& line) {
     line.valueAt = begin + eq + 1;
 }
 
-std::vector<Line> splitLines(std::string_view file) {
-    std::vector<Line> lines;
-    std::size_t pos = 0;
-    while (pos < file.size()) {
-        Line line;
-        line.begin = pos;
-        std::size_t end = file.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = file.size();
-        line.textLen = end - pos;
-        if (end < file.size()) {
-            line.endLen = (file[end] == '\r' && end + 1 < file.size() && file[end + 1] == '\n') ? 2 : 1;
-        }
-        classify(file.substr(pos, line.textLen), pos, line);
-        lines.push_back(line);
-        pos = end + line.endLen;
-    }
-    return lines;
-}
+// Walks the file's lines one at a time, so that a file of millions of
+// (blank) lines is read in time and memory linear in its size.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view file) : file_(file) {}
 
-// Where a section's lines are: the section line's index and one past its
-// last line. first == lines.size() when the section is missing.
-struct Span {
-    std::size_t first;
-    std::size_t end;
+    bool next(Line& line) {
+        if (pos_ >= file_.size()) return false;
+        line = Line{};
+        line.begin = pos_;
+        std::size_t end = file_.find_first_of("\r\n", pos_);
+        if (end == std::string_view::npos) end = file_.size();
+        line.textLen = end - pos_;
+        if (end < file_.size())
+            line.endLen = (file_[end] == '\r' && end + 1 < file_.size() && file_[end + 1] == '\n') ? 2 : 1;
+        classify(file_.substr(pos_, line.textLen), pos_, line);
+        pos_ = end + line.endLen;
+        return true;
+    }
+
+private:
+    std::string_view file_;
+    std::size_t pos_ = 0;
 };
 
-Span findSection(const std::vector<Line>& lines, std::string_view section) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Kind::Section || !sameName(lines[i].name, section)) continue;
-        std::size_t end = i + 1;
-        while (end < lines.size() && lines[end].kind != Kind::Section) ++end;
-        return {i, end};
-    }
-    return {lines.size(), lines.size()};
-}
+// What a read or a write needs to know about one section: its line, the
+// first line of the key asked for, and its last key line (where a new key
+// goes). Only the first section of the name counts.
+struct SectionScan {
+    bool found = false;
+    Line section;
+    bool hasKey = false;
+    Line key;
+    bool hasLastKey = false;
+    Line lastKey;
+    bool lastLineOpen = false;  // the file's last line has no line end
+};
 
-std::size_t findKey(const std::vector<Line>& lines, Span span, std::string_view key) {
-    for (std::size_t i = span.first + 1; i < span.end; ++i)
-        if (lines[i].kind == Kind::Key && sameName(lines[i].name, key)) return i;
-    return lines.size();
+SectionScan scanFor(std::string_view file, std::string_view section, std::string_view key,
+                    bool stopAtKey) {
+    SectionScan scan;
+    LineCursor cursor(file);
+    Line line;
+    bool inside = false;
+    while (cursor.next(line)) {
+        scan.lastLineOpen = line.endLen == 0;
+        if (line.kind == Kind::Section) {
+            if (inside) return scan;  // the first section of the name has ended
+            if (!scan.found && sameName(line.name, section)) {
+                scan.found = true;
+                scan.section = line;
+                inside = true;
+            }
+            continue;
+        }
+        if (!inside || line.kind != Kind::Key) continue;
+        scan.hasLastKey = true;
+        scan.lastKey = line;
+        if (!scan.hasKey && sameName(line.name, key)) {
+            scan.hasKey = true;
+            scan.key = line;
+            if (stopAtKey) return scan;
+        }
+    }
+    return scan;
 }
 
 std::string_view rawValue(std::string_view file, const Line& line) {
@@ -155,21 +179,19 @@ std::string currentContent(const std::string& file) {
 
 std::string withValue(const std::string& content, const std::string& section,
                       const std::string& key, const std::string& stored) {
-    const std::vector<Line> lines = splitLines(content);
-    const Span span = findSection(lines, section);
+    const SectionScan scan = scanFor(content, section, key, false);
     const std::string keyLine = key + "=" + stored;
 
-    if (span.first == lines.size()) {
+    if (!scan.found) {
         std::string out = content;
-        if (!lines.empty() && lines.back().endLen == 0) out += "\r\n";
+        if (scan.lastLineOpen) out += "\r\n";
         out += "[" + section + "]\r\n" + keyLine + "\r\n";
         return out;
     }
 
-    const std::size_t k = findKey(lines, span, key);
-    if (k != lines.size()) {
+    if (scan.hasKey) {
         // Keeps everything up to "=" (the key's own spelling) and the line end.
-        const Line& line = lines[k];
+        const Line& line = scan.key;
         std::string out = content.substr(0, line.valueAt);
         out += stored;
         out.append(content, line.begin + line.textLen, std::string::npos);
@@ -179,10 +201,7 @@ std::string withValue(const std::string& content, const std::string& section,
     // After the section's last key, so that blank lines before the next
     // section stay where they are; right after the section line when it
     // holds no key yet.
-    std::size_t anchor = span.first;
-    for (std::size_t i = span.first + 1; i < span.end; ++i)
-        if (lines[i].kind == Kind::Key) anchor = i;
-    const Line& after = lines[anchor];
+    const Line& after = scan.hasLastKey ? scan.lastKey : scan.section;
     const std::size_t cut = after.begin + after.textLen + after.endLen;
     std::string out = content.substr(0, cut);
     if (after.endLen == 0) out += "\r\n";
@@ -198,12 +217,9 @@ std::string readString(const std::string& file, const std::string& section,
     try {
         const ByteBuffer bytes = readWholeFile(file);
         const std::string_view content = bytes.view();
-        const std::vector<Line> lines = splitLines(content);
-        const Span span = findSection(lines, section);
-        if (span.first == lines.size()) return def;
-        const std::size_t k = findKey(lines, span, key);
-        if (k == lines.size()) return def;
-        return valueFromRaw(rawValue(content, lines[k]));
+        const SectionScan scan = scanFor(content, section, key, true);
+        if (!scan.hasKey) return def;
+        return valueFromRaw(rawValue(content, scan.key));
     } catch (...) {
         return def;
     }

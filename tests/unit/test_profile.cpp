@@ -1,9 +1,15 @@
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -183,6 +189,57 @@ TEST(ProfileWrite, BadFilesLoseNothing) {
     writeFile(path, huge);
     profile::writeString(path, "TWPsub", "TwpFile", "t");
     EXPECT_TRUE(readFile(path) == huge + "TwpFile=t\r\n");
+}
+
+// Runs `body` in a child whose address space may grow by at most `extra`
+// bytes; true when it returned true. A settings file is read and written in
+// memory linear in its size, whatever its number of lines.
+bool withinAddressSpace(std::size_t extra, const std::function<bool()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const auto now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{now + extra, now + extra};
+        ::setrlimit(RLIMIT_AS, &limit);
+        bool ok = false;
+        try {
+            ok = body();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ProfileRead, MillionsOfBlankLinesCostNoMemoryPerLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    ScratchDir dir;
+    const std::string path = dir / "Inkmere";
+    for (const char* blank : {"\r\n", "\n", "\r"}) {
+        std::string content;
+        const std::size_t lines = (20u << 20) / std::strlen(blank);
+        content.reserve(lines * std::strlen(blank) + 64);
+        for (std::size_t i = 0; i < lines; ++i) content += blank;
+        content += "[TWPsub]\r\nCurFile=/home/u/a.csv\r\n";
+        writeFile(path, content);
+        content.clear();
+        content.shrink_to_fit();
+        // The file three times over (read, the text to write, the temporary
+        // copy) plus room for the libraries: no state per line.
+        EXPECT_TRUE(withinAddressSpace(std::size_t{100} << 20, [&] {
+            if (profile::readString(path, "TWPsub", "CurFile", kDefault) != "/home/u/a.csv") return false;
+            profile::writeString(path, "TWPsub", "TwpFile", "b.twp");
+            return profile::readString(path, "TWPsub", "TwpFile", kDefault) == "b.twp";
+        })) << "blank lines ending in " << (blank[0] == '\r' && blank[1] ? "CR LF" : blank[0] == '\r' ? "CR" : "LF");
+    }
 }
 
 // The exact message the window shows, for every way the file can refuse.
