@@ -1,5 +1,6 @@
 #include "ui/FileDialog.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
@@ -84,6 +85,17 @@ bool FileDialog::Execute(QWidget* owner) {
         }
     }
     return true;
+}
+
+void FileDialog::setFileNameBytes(const std::string& bytes) {
+    storedBytes_ = bytes;
+    FileName = QFile::decodeName(QByteArray::fromStdString(bytes));
+    storedName_ = FileName;
+}
+
+std::string FileDialog::fileNameBytes() const {
+    if (FileName == storedName_) return storedBytes_;
+    return QFile::encodeName(FileName).toStdString();
 }
 
 }  // namespace rq::ui

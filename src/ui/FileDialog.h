@@ -5,6 +5,7 @@
 // "description|pattern|description|pattern" form.
 #include <QString>
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -25,6 +26,14 @@ public:
     // when the user confirmed; FileName and FilterIndex then hold the choice.
     bool Execute(QWidget* owner);
 
+    // File names as the operating system's bytes. A name set from stored
+    // bytes comes back as those very bytes while FileName still shows it,
+    // even when they are no valid text in the locale (a name that is not
+    // UTF-8, or a stored value cut inside a character); a name the user
+    // chose since comes back encoded from FileName.
+    void setFileNameBytes(const std::string& bytes);
+    std::string fileNameBytes() const;
+
     Kind kind() const { return kind_; }
     // "text (pattern)" entries for Qt, in order.
     QStringList qtFilters() const;
@@ -36,6 +45,8 @@ public:
 
 private:
     Kind kind_;
+    std::string storedBytes_;
+    QString storedName_;  // FileName as set from storedBytes_
 };
 
 }  // namespace rq::ui

@@ -75,6 +75,28 @@ class SettingsFileTest(sw.OwnDisplayTest):
             self.assertEqual(f.read(), before)
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o640)
 
+    def test_stored_bytes_come_back_unchanged(self):
+        # Names are bytes: neither a name that is not UTF-8 nor a value cut
+        # at 2047 bytes inside a character may come back altered.
+        long_value = b"/" + b"a" * 2044 + "表".encode() + b".csv"  # the cut falls inside "表"
+        cases = {
+            "Latin-1 name": (b"/home/u/caf\xe9.csv", b"/home/u/caf\xe9.csv"),
+            "Shift-JIS name": (b"/tmp/\x95\x5c.twp", b"/tmp/\x95\x5c.twp"),
+            "lone continuation byte": (b"/tmp/\x80x", b"/tmp/\x80x"),
+            "2047-byte cut inside a character": (long_value, long_value[:2047]),
+        }
+        for name, (stored, kept) in cases.items():
+            with self.subTest(case=name):
+                folder = self.scratch()
+                path = os.path.join(folder, "Inkmere")
+                with open(path, "wb") as f:
+                    f.write(b"[TWPsub]\r\nCurFile=" + stored + b"\r\nTwpFile=" + stored + b"\r\n")
+                proc, wid = self.run_program(folder)
+                close_by_exit_button(proc, wid)
+                self.assertEqual(sw.wait_exit(proc), 0)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), b"[TWPsub]\r\nCurFile=" + kept + b"\r\nTwpFile=" + kept + b"\r\n")
+
     def test_unwritable_file_is_reported_once_and_the_run_ends_normally(self):
         folder = self.scratch()
         # A folder where the file should be fails for every user, root too.

@@ -488,6 +488,18 @@ TEST_F(MainWindowTest, SettingsKeepOtherContentAndReplaceInPlace) {
     EXPECT_TRUE(after.contains("=/old.twp\r\n")) << after.toStdString();
 }
 
+// Stored names that are no valid UTF-8 come back byte for byte, unless the
+// user chose another file in this run.
+TEST_F(MainWindowTest, SettingsKeepStoredBytesUnlessANewFileWasChosen) {
+    const QByteArray odd = QByteArray("/home/u/caf\xe9\x80.csv");
+    writeAll(settingsFile(), "[TWPsub]\r\nCurFile=" + odd + "\r\nTwpFile=" + odd + "\r\n");
+    make();
+    window->SaveDialog1.FileName = QStringLiteral("/新しい.twp");  // chosen in the save dialog
+    window.reset();
+    EXPECT_EQ(readAll(settingsFile()),
+              "[TWPsub]\r\nCurFile=" + odd + "\r\nTwpFile=" + QStringLiteral("/新しい.twp").toUtf8() + "\r\n");
+}
+
 TEST_F(MainWindowTest, ANameWithALineBreakCannotAddLinesToTheSettingsFile) {
     make();
     window->OpenDialog1.FileName = QStringLiteral("/x\r\n[TWPsub]\r\nTwpFile=/evil.twp");
