@@ -238,11 +238,14 @@ bool fileExists(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-ByteBuffer readWholeFile(const std::string& path) {
+ByteBuffer readWholeFile(const std::string& path) { return readWholeFile(path, SIZE_MAX - 1); }
+
+ByteBuffer readWholeFile(const std::string& path, std::size_t limit) {
     FdGuard fd(openForReading(path));
     struct stat st {};
     std::size_t expected = 0;
     if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+    if (expected > limit) throw FileTooLarge(path, limit);
 
     // One byte more than the file's size, so that the read which finds the
     // end does not need a larger block; a file that grows meanwhile is read
@@ -250,11 +253,12 @@ ByteBuffer readWholeFile(const std::string& path) {
     ByteBuffer buf(expected + 1);
     std::size_t used = 0;
     for (;;) {
-        if (used == buf.size()) buf.resize(std::max(used * 2, kReadChunk));
+        if (used == buf.size()) buf.resize(std::min(std::max(used * 2, kReadChunk), limit + 1));
         const ssize_t got = sys::read(fd.get(), buf.data() + used, buf.size() - used);
         if (got < 0) throwIoError(errno, IoOp::Read, path);
         if (got == 0) break;
         used += static_cast<std::size_t>(got);
+        if (used > limit) throw FileTooLarge(path, limit);
     }
     buf.shrink(used);
     return buf;

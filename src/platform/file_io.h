@@ -11,6 +11,7 @@
 // Every failure is an EInOutError (io_error.h).
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,22 @@ bool fileExists(const std::string& path);
 
 // Reads the whole regular file under a read lock.
 ByteBuffer readWholeFile(const std::string& path);
+
+// A file that holds more bytes than a capped read allows.
+class FileTooLarge : public std::runtime_error {
+public:
+    FileTooLarge(const std::string& path, std::size_t limit)
+        : std::runtime_error(path + ": larger than " + std::to_string(limit) + " bytes"), limit_(limit) {}
+    std::size_t limit() const noexcept { return limit_; }
+
+private:
+    std::size_t limit_;
+};
+
+// Like readWholeFile, for files that are never large (the help file): a file
+// of more than `limit` bytes is refused with FileTooLarge, by its size before
+// reading and again when it grows while being read.
+ByteBuffer readWholeFile(const std::string& path, std::size_t limit);
 
 // Reads the file up to and including the end of its first line (the first
 // CR, or Ctrl-Z, or the end of the file) without reading the rest; returns

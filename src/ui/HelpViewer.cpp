@@ -12,34 +12,58 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
+
+#include "platform/file_io.h"
 
 namespace rq::ui {
 
 namespace {
 
-// The viewer's own page for a help file it cannot read; shown in place of
+// The help file and everything it refers to are small; a larger one is
+// refused rather than read (a link to /dev/zero or a log that keeps growing
+// must not fill the memory).
+constexpr std::size_t kHelpFileLimit = 16u << 20;
+
+// The viewer's own pages for a help file it cannot show; shown in place of
 // the file, so the user learns what went wrong without a modal box.
-QString cannotOpenPage(const QString& path) {
+QString cannotOpenPage(const QString& path, const QString& reason) {
     return QStringLiteral("<html><body><h3>ヘルプファイル %1 を開けません</h3>"
+                          "<p>%2</p>"
                           "<p>ヘルプファイル Rowquill.hlp がプログラムと同じフォルダーにあり、"
                           "読み取りできることを確かめてください。</p></body></html>")
-        .arg(path.toHtmlEscaped());
+        .arg(path.toHtmlEscaped(), reason.toHtmlEscaped());
 }
 
-// Reads every page itself: the help file is HTML whatever its extension, and
-// a file that cannot be read turns into the viewer's own page instead of an
+QString tooLargePage(const QString& path) {
+    return QStringLiteral("<html><body><h3>ヘルプファイル %1 は大きすぎて表示できません</h3>"
+                          "<p>表示できるのは %2 MB までのファイルです。</p></body></html>")
+        .arg(path.toHtmlEscaped())
+        .arg(kHelpFileLimit >> 20);
+}
+
+// Reads every page and picture itself, through the program's own reader:
+// regular files only (a FIFO would block the window, a device never ends),
+// under the size limit. The help file is HTML whatever its extension, and a
+// page that cannot be read turns into the viewer's own page instead of an
 // empty view.
 class HelpBrowser : public QTextBrowser {
 public:
     using QTextBrowser::QTextBrowser;
 
     QVariant loadResource(int type, const QUrl& name) override {
-        if (type == QTextDocument::HtmlResource && name.isLocalFile()) {
-            QFile file(name.toLocalFile());
-            if (!file.open(QIODevice::ReadOnly)) return cannotOpenPage(name.toLocalFile());
-            return file.readAll();
+        if (!name.isLocalFile()) return QTextBrowser::loadResource(type, name);
+        const QString path = name.toLocalFile();
+        const bool page = type == QTextDocument::HtmlResource;
+        try {
+            const ByteBuffer bytes = readWholeFile(QFile::encodeName(path).toStdString(), kHelpFileLimit);
+            return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        } catch (const FileTooLarge&) {
+            if (page) return tooLargePage(path);
+        } catch (const std::exception& e) {
+            if (page) return cannotOpenPage(path, QString::fromUtf8(e.what()));
         }
-        return QTextBrowser::loadResource(type, name);
+        return {};
     }
 };
 

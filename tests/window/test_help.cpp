@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 #include "mainwindow/TRowquill.h"
@@ -109,20 +110,41 @@ TEST_F(HelpTest, FileItCannotReadIsReportedInTheViewerOnly) {
     struct Case {
         const char* name;
         QString path;
+        const char* heading;  // after the path
+        const char* reason;   // the page's next line, or nullptr
     };
     QDir(dir.path()).mkdir(QStringLiteral("folder.hlp"));
+    // A FIFO with no writer blocks an ordinary open for ever, a device never
+    // ends, and a help file beyond the limit is not read at all (the file
+    // is sparse: its size alone refuses it).
+    const QString fifo = dir.filePath("fifo.hlp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.hlp");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString huge = dir.filePath("huge.hlp");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64{17} << 20));
+    }
+    const char* const cannot = " を開けません";
     const Case cases[] = {
-        {"missing file", dir.filePath("Rowquill.hlp")},
-        {"missing folder", dir.filePath("nowhere/Rowquill.hlp")},
-        {"a folder", dir.filePath("folder.hlp")},
+        {"missing file", dir.filePath("Rowquill.hlp"), cannot, "ファイルが見つかりません"},
+        {"missing folder", dir.filePath("nowhere/Rowquill.hlp"), cannot, "不正なファイル名です"},
+        {"a folder", dir.filePath("folder.hlp"), cannot, "ファイルへのアクセスが拒否されました"},
+        {"a FIFO", fifo, cannot, "ファイルへのアクセスが拒否されました"},
+        {"a link to /dev/zero", zero, cannot, "ファイルへのアクセスが拒否されました"},
+        {"larger than the limit", huge, " は大きすぎて表示できません", "表示できるのは 16 MB までのファイルです。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rq::ui::helpContents(owner.get(), c.path);
         ASSERT_NE(browser(), nullptr);
         EXPECT_TRUE(viewer()->isVisible());
-        EXPECT_EQ(browser()->toPlainText().split('\n').first(),
-                  QStringLiteral("ヘルプファイル %1 を開けません").arg(c.path));
+        const QStringList lines = browser()->toPlainText().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], QStringLiteral("ヘルプファイル ") + c.path + QString::fromUtf8(c.heading));
+        EXPECT_EQ(lines[1], QString::fromUtf8(c.reason));
         EXPECT_TRUE(boxes.empty()) << "no box of its own";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(owner->isEnabled());
