@@ -38,6 +38,20 @@ QString SourceTableModel::gridText(std::size_t col, std::size_t row) const {
     return QString::fromStdString(cp932::toUtf8(bytes));
 }
 
+QString SourceTableModel::drawnText(std::size_t col, std::size_t row) const {
+    if (col == 0 || row >= table_.rowCount() || col >= table_.colCount()) return gridText(col, row);
+    const std::string_view bytes = table_.cell(col, row);
+    if (bytes.size() <= kDrawnBytes) return gridText(col, row);
+    // Steps over whole characters so that the cut never splits one.
+    std::size_t cut = 0;
+    while (cut < kDrawnBytes) {
+        const std::size_t step = cp932::isLeadByte(static_cast<unsigned char>(bytes[cut])) ? 2 : 1;
+        if (cut + step > kDrawnBytes) break;
+        cut += step;
+    }
+    return QString::fromStdString(cp932::toUtf8(bytes.substr(0, cut))) + QChar(0x2026);
+}
+
 int SourceTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     switch (shape_) {
@@ -63,8 +77,8 @@ QVariant SourceTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(kCellAlignment);
     if (role != Qt::DisplayRole) return {};
     const std::size_t offset = shape_ == Shape::Fixed ? 1 : 0;
-    return gridText(static_cast<std::size_t>(index.column()) + offset,
-                    static_cast<std::size_t>(index.row()) + offset);
+    return drawnText(static_cast<std::size_t>(index.column()) + offset,
+                     static_cast<std::size_t>(index.row()) + offset);
 }
 
 QVariant SourceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -72,7 +86,7 @@ QVariant SourceTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(kCellAlignment);
     if (role != Qt::DisplayRole) return {};
     const auto s = static_cast<std::size_t>(section) + 1;
-    return orientation == Qt::Horizontal ? gridText(s, 0) : gridText(0, s);
+    return orientation == Qt::Horizontal ? drawnText(s, 0) : drawnText(0, s);
 }
 
 Qt::ItemFlags SourceTableModel::flags(const QModelIndex& index) const {

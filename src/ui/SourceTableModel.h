@@ -30,8 +30,13 @@ public:
     void setShape(Shape shape);
     Shape shape() const { return shape_; }
 
-    // Grid-term text of cell (col, row), decoded for display; empty outside.
+    // Grid-term text of cell (col, row), decoded whole; empty outside.
     QString gridText(std::size_t col, std::size_t row) const;
+    // What the view draws for the cell: the text of its first kDrawnBytes
+    // bytes (cut before a character that would not fit) and "…" when cut, so
+    // that drawing, scrolling and clicking never cost time by a cell's length.
+    QString drawnText(std::size_t col, std::size_t row) const;
+    static constexpr std::size_t kDrawnBytes = 4096;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -75,8 +75,14 @@ protected:
     }
 };
 
+// A column is 8 px per byte of its longest field, but never wider than the
+// part of a cell that is drawn: a cell of megabytes would otherwise make a
+// column no one can scroll across.
+constexpr std::uint64_t kMaxColWidth = 8 * SourceTableModel::kDrawnBytes;
+
 int clampWidth(std::uint64_t px, int maxSection) {
-    return static_cast<int>(std::min<std::uint64_t>(px, static_cast<std::uint64_t>(maxSection)));
+    const std::uint64_t cap = std::min<std::uint64_t>(kMaxColWidth, static_cast<std::uint64_t>(maxSection));
+    return static_cast<int>(std::min<std::uint64_t>(px, cap));
 }
 
 [[noreturn]] void throwIndexError() { throw std::runtime_error(kIndexError); }

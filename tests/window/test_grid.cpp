@@ -3,7 +3,8 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
-#include <QRadioButton>
+#include <QAbstractScrollArea>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/cp932.h"
 #include "source/SourceTable.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
@@ -130,16 +132,42 @@ TEST(StringGridTest, LayoutMakesHeaderRowAndNumberColumnFixed) {
     EXPECT_EQ(g.Row(), 3);
 }
 
-// A field too long for a section still gets the widest column the view can
-// draw, not the default width.
-TEST(StringGridTest, HugeFieldGetsTheWidestColumn) {
-    StringGrid g;
-    g.setTable(SourceTable::parse("h,x\r\n" + std::string(300'000, 'a') + ",y\r\n"));
-    g.setCurrentCell(1, 1);
-    g.applyLayout();
-    EXPECT_EQ(g.ColWidth(1), g.horizontalHeader()->maximumSectionSize());
-    EXPECT_GT(g.ColWidth(1), 1'000'000);
-    EXPECT_EQ(g.ColWidth(2), 8);
+// A long cell is drawn from its first 4096 bytes, cut between characters,
+// and its column is capped at the width of that part: what the view draws,
+// scrolls and measures is the same for a cell of 1 MB as of 2 MB. The table
+// and Cell() keep every byte.
+TEST(StringGridTest, LongCellsAreDrawnFromTheirStartInACappedColumn) {
+    const std::string sjisA = "\x82\xa0";  // "あ"
+    std::string wide;
+    for (int i = 0; i < 3000; ++i) wide += sjisA;
+    struct Case {
+        const char* name;
+        std::string field;
+        int width;
+        QString drawn;
+    };
+    const QString ellipsis(QChar(0x2026));
+    const Case cases[] = {
+        {"short", "abc", 24, "abc"},
+        {"exactly 4096 bytes", std::string(4096, 'a'), 32768, QString(4096, 'a')},
+        {"1 MB", std::string(1u << 20, 'b'), 32768, QString(4096, 'b') + ellipsis},
+        {"2 MB", std::string(2u << 20, 'b'), 32768, QString(4096, 'b') + ellipsis},
+        {"double-byte", wide, 32768, QString(2048, QChar(0x3042)) + ellipsis},
+        {"cut would split a character", "x" + wide, 32768, "x" + QString(2047, QChar(0x3042)) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid g;
+        g.setTable(SourceTable::parse(c.field + ",h\r\n" + c.field + ",y\r\n"));
+        g.setCurrentCell(1, 1);
+        g.applyLayout();
+        EXPECT_EQ(g.ColWidth(1), c.width);
+        EXPECT_EQ(g.ColWidth(2), 8);
+        EXPECT_EQ(g.model()->index(0, 0).data().toString(), c.drawn);
+        EXPECT_EQ(g.model()->headerData(0, Qt::Horizontal).toString(), c.drawn);
+        EXPECT_EQ(g.table().cell(1, 1).size(), c.field.size());
+        EXPECT_EQ(g.Cell(1, 1).size(), QString::fromStdString(rq::cp932::toUtf8(c.field)).size());
+    }
 }
 
 TEST(StringGridTest, UndecodableBytesAreDrawnAsReplacementAndKeptInTheTable) {
@@ -217,10 +245,19 @@ TEST(StringGridTest, WideTableSetsItsWidthsInOnePass) {
     EXPECT_EQ(g.horizontalHeader()->length(), 16 * fields);
 }
 
+// The group's tab stops: widgets inside it that Tab can reach.
+int tabStopsIn(const QWidget& group) {
+    int stops = 0;
+    for (const QWidget* w : group.findChildren<QWidget*>())
+        stops += (w->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    return stops;
+}
+
 TEST(RadioGroupTest, ItemsChoiceAndTabStop) {
     rq::ui::RadioGroup g(QStringLiteral("タイトル項目"));
     EXPECT_EQ(g.ItemIndex(), -1);
     EXPECT_EQ(g.chosenButton(), nullptr);
+    EXPECT_EQ(tabStopsIn(g), 0);
     for (const char* t : {"A&B", "", "C"}) g.addItem(QString::fromUtf8(t));
     ASSERT_EQ(g.itemCount(), 3);
     EXPECT_EQ(g.item(0), "A&B");  // the item text, not the mnemonic-escaped caption
@@ -230,25 +267,24 @@ TEST(RadioGroupTest, ItemsChoiceAndTabStop) {
     EXPECT_EQ(g.ItemIndex(), 2);
     ASSERT_NE(g.chosenButton(), nullptr);
     EXPECT_EQ(g.chosenButton()->focusPolicy(), Qt::StrongFocus);
-    const auto buttons = g.findChildren<QRadioButton*>();
-    int tabStops = 0;
-    for (QRadioButton* b : buttons) tabStops += (b->focusPolicy() & Qt::TabFocus) ? 1 : 0;
-    EXPECT_EQ(tabStops, 1);
+    EXPECT_EQ(tabStopsIn(g), 1);
 
     g.setItemIndex(0);
     EXPECT_EQ(g.ItemIndex(), 0);
-    EXPECT_EQ(g.chosenButton()->text(), "A&&B");
+    EXPECT_EQ(g.itemLabel(0), "A&&B");
     g.setItemIndex(-1);
     EXPECT_EQ(g.ItemIndex(), -1);
-    for (QRadioButton* b : g.findChildren<QRadioButton*>()) EXPECT_FALSE(b->isChecked());
+    EXPECT_EQ(g.chosenButton(), nullptr);
+    EXPECT_EQ(tabStopsIn(g), 0);
 
+    g.setItemIndex(1);
     g.clearItems();
     EXPECT_EQ(g.itemCount(), 0);
     EXPECT_EQ(g.ItemIndex(), -1);
-    EXPECT_TRUE(g.findChildren<QRadioButton*>().isEmpty());
+    EXPECT_EQ(tabStopsIn(g), 0);
 }
 
-TEST(RadioGroupTest, ArrowKeysMoveTheChoiceAndTheTabStop) {
+TEST(RadioGroupTest, ArrowKeysAndClicksMoveTheChoice) {
     QWidget window;
     auto* g = new rq::ui::RadioGroup(QStringLiteral("説明項目"), &window);
     g->setGeometry(0, 0, 140, 185);
@@ -260,7 +296,19 @@ TEST(RadioGroupTest, ArrowKeysMoveTheChoiceAndTheTabStop) {
     QTest::keyClick(g->chosenButton(), Qt::Key_Down);
     EXPECT_EQ(g->ItemIndex(), 1);
     EXPECT_EQ(g->chosenButton()->focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(g->findChildren<QRadioButton*>()[0]->focusPolicy(), Qt::ClickFocus);
+    QTest::keyClick(g->chosenButton(), Qt::Key_End);
+    EXPECT_EQ(g->ItemIndex(), 2);
+    QTest::keyClick(g->chosenButton(), Qt::Key_Down);
+    EXPECT_EQ(g->ItemIndex(), 2) << "the last item stays chosen";
+    QTest::keyClick(g->chosenButton(), Qt::Key_Up);
+    EXPECT_EQ(g->ItemIndex(), 1);
+
+    // A click chooses the item under the mouse; one below the last item
+    // changes nothing.
+    QTest::mouseClick(g->itemViewport(), Qt::LeftButton, {}, g->itemRect(0).center());
+    EXPECT_EQ(g->ItemIndex(), 0);
+    EXPECT_EQ(g->itemRect(2).height(), g->itemRect(0).height()) << "the items spread evenly";
+    EXPECT_GE(g->itemRect(0).height(), g->naturalItemHeight());
 }
 
 TEST(RadioGroupTest, ManyItemsScrollAtTheirNaturalHeight) {
@@ -271,15 +319,47 @@ TEST(RadioGroupTest, ManyItemsScrollAtTheirNaturalHeight) {
     g->setItemIndex(39);
     window.show();
     QCoreApplication::processEvents();
-    auto* scroll = g->findChild<QScrollArea*>();
+    auto* scroll = g->findChild<QAbstractScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-    const QRadioButton* last = g->chosenButton();
-    EXPECT_GE(last->height(), last->sizeHint().height());
+    const QRect last = g->itemRect(39);
+    EXPECT_EQ(last.height(), g->naturalItemHeight());
     // The chosen item is scrolled into view.
-    const QPoint inViewport = last->mapTo(scroll->viewport(), QPoint(0, 0));
-    EXPECT_GE(inViewport.y(), 0);
-    EXPECT_LE(inViewport.y() + last->height(), scroll->viewport()->height());
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(last.bottom(), g->itemViewport()->height());
+    // The wheel scrolls the items.
+    QWheelEvent wheel(QPointF(10, 10), g->itemViewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g->itemViewport(), &wheel);
+    EXPECT_GT(g->itemRect(39).top(), last.top()) << "scrolled up by the wheel";
+}
+
+// Each group holds its items as one list of texts and draws only what is in
+// view: filling, choosing and drawing cost the same for a thousand items as
+// for a hundred thousand (counted in items touched, not in time), and a
+// label of megabytes is drawn from its start.
+TEST(RadioGroupTest, CostDoesNotGrowWithTheItemsOrTheirLength) {
+    QWidget window;
+    auto* g = new rq::ui::RadioGroup(QStringLiteral("タイトル項目"), &window);
+    g->setGeometry(0, 0, 140, 185);
+    window.show();
+    for (const int n : {1000, 100000}) {
+        QStringList texts;
+        texts.reserve(n);
+        for (int i = 0; i < n; ++i) texts << QStringLiteral("f%1").arg(i);
+        g->clearItems();
+        g->addItems(texts);
+        g->setItemIndex(n - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g->itemCount(), n);
+        EXPECT_EQ(g->item(n - 1), QStringLiteral("f%1").arg(n - 1));
+        EXPECT_LE(g->findChildren<QWidget*>().size(), 8) << "no widget per item";
+    }
+    QStringList one{QString(20'000'000, QLatin1Char('x')), QStringLiteral("b")};
+    g->clearItems();
+    g->addItems(one);
+    EXPECT_EQ(g->item(0).size(), 20'000'000);
+    EXPECT_LE(g->itemLabel(0).size(), 4096);
 }
 
 struct ProgressCase {

@@ -337,13 +337,9 @@ TEST_F(MainWindowTest, AnchorsFollowTheWindowEdges) {
 QString focusName() {
     QWidget* f = QApplication::focusWidget();
     if (f == nullptr) return QStringLiteral("(none)");
-    if (auto* radio = qobject_cast<QRadioButton*>(f)) {
-        for (QWidget* p = radio->parentWidget(); p != nullptr; p = p->parentWidget())
-            if (auto* g = qobject_cast<rq::ui::RadioGroup*>(p)) {
-                for (int i = 0; i < g->itemCount(); ++i)
-                    if (radio->text() == g->item(i)) return g->objectName() + QLatin1Char('#') + QString::number(i);
-            }
-    }
+    for (QWidget* p = f; p != nullptr; p = p->parentWidget())
+        if (auto* g = qobject_cast<rq::ui::RadioGroup*>(p))
+            return g->objectName() + QLatin1Char('#') + QString::number(g->ItemIndex());
     for (QWidget* p = f; p != nullptr; p = p->parentWidget())
         if (!p->objectName().isEmpty() && p->objectName() != QLatin1String("qt_scrollarea_viewport"))
             return p->objectName();
@@ -387,9 +383,9 @@ TEST_F(MainWindowTest, TabOrderStopsAtTheChosenItemOfAGroup) {
     w.ExpGroup->setItemIndex(0);
     EXPECT_EQ(walk(Qt::Key_Tab, 3), split("TitleGroup#1 ExpGroup#0 twpGenerateBtn"));
     EXPECT_EQ(walk(Qt::Key_Backtab, 4), split("ExpGroup#0 TitleGroup#1 OriginalCSVReadBtn StringGrid1"));
-    // From an item that is not the chosen one, Tab still leaves the group in order.
-    QRadioButton* other = w.keygroup->findChildren<QRadioButton*>().first();
-    other->setFocus();
+    // Focus that came into a group by a click leaves it by Tab in order too.
+    QTest::mouseClick(w.keygroup->itemViewport(), Qt::LeftButton, {}, w.keygroup->itemRect(0).center());
+    EXPECT_EQ(focusName(), QStringLiteral("keygroup#0"));
     EXPECT_EQ(walk(Qt::Key_Tab, 1), split("Titleedit"));
 }
 

@@ -387,7 +387,8 @@ TEST(ReadCommandTest, ManyHeaderFieldsAllBecomeChoices) {
     }
     // The chosen item of each group is on screen and takes Tab.
     EXPECT_TRUE(s.w->keygroup->chosenButton()->isVisible());
-    EXPECT_EQ(s.w->keygroup->chosenButton()->text(), "f2");
+    EXPECT_TRUE(s.w->keygroup->itemViewport()->rect().contains(s.w->keygroup->itemRect(2)));
+    EXPECT_EQ(s.w->keygroup->itemLabel(2), "f2");
 }
 
 }  // namespace
