@@ -1,7 +1,6 @@
 #include "platform/instance_lock.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,17 +21,16 @@ bool isPrivateFolder(const struct stat& st) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-bool usableRuntimeDir(const char* dir) {
-    if (!dir || dir[0] != '/') return false;
+// The folder must be the user's own: a link is followed only when it leads
+// to such a folder (some systems make /run/user/<uid> a link).
+bool usableRuntimeDir(const std::string& dir) {
     struct stat st {};
-    return ::stat(dir, &st) == 0 && isPrivateFolder(st);
+    return ::stat(dir.c_str(), &st) == 0 && isPrivateFolder(st);
 }
 
-std::string temporaryBase() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base == "/" ? "" : base;
+std::string withoutTrailingSlashes(std::string dir) {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir == "/" ? "" : dir;
 }
 
 // Makes the folder if it is missing and checks it without following a link.
@@ -51,14 +49,11 @@ std::string safeFileName(const std::string& name) {
 
 }  // namespace
 
-std::string InstanceLock::runtimeFolder() {
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (usableRuntimeDir(xdg)) {
-        std::string dir = xdg;
-        if (dir.back() != '/') dir += '/';
-        return dir;
-    }
-    const std::string first = temporaryBase() + "/rowquill-" + std::to_string(::geteuid());
+std::string InstanceLock::runtimeFolder(const LockPlaces& places) {
+    const std::string uid = std::to_string(::geteuid());
+    const std::string runtime = withoutTrailingSlashes(places.userRuntimeBase) + "/" + uid;
+    if (usableRuntimeDir(runtime)) return runtime + "/";
+    const std::string first = withoutTrailingSlashes(places.temporaryFolder) + "/rowquill-" + uid;
     for (int i = 0; i <= kFallbackTries; ++i) {
         const std::string dir = i == 0 ? first : first + "-" + std::to_string(i);
         if (privateFolderAt(dir)) return dir + "/";
@@ -66,8 +61,8 @@ std::string InstanceLock::runtimeFolder() {
     return {};
 }
 
-InstanceLock::InstanceLock(const std::string& name) {
-    const std::string folder = runtimeFolder();
+InstanceLock::InstanceLock(const std::string& name, const LockPlaces& places) {
+    const std::string folder = runtimeFolder(places);
     if (folder.empty()) {
         unguarded_ = true;
         return;

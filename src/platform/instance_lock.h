@@ -1,18 +1,26 @@
 #pragma once
-// Single-instance guard: an exclusive flock on a lock file in the user's
-// runtime folder ($XDG_RUNTIME_DIR, else a 0700 folder of the user's own
-// under the temporary folder ($TMPDIR or /tmp), checked to be owned by the
-// user and not a link). Created and locked in one step, so two copies started at the same
-// moment cannot both pass. The kernel frees the lock when the process ends
-// in any way.
+// Single-instance guard: an exclusive flock on a lock file in a folder that
+// depends on the user alone: /run/user/<uid> when it is the user's own
+// private folder, else the 0700 folder /tmp/rowquill-<uid> (checked to be
+// owned by the user and not a link). No environment variable moves it: a
+// copy started from a session with XDG_RUNTIME_DIR or TMPDIR set and one
+// started without must meet at the same lock. Created and locked in one
+// step, so two copies started at the same moment cannot both pass. The
+// kernel frees the lock when the process ends in any way.
 #include <string>
 
 namespace rq {
 
+// Where the lock folder is looked for; fixed for the program, moved by tests.
+struct LockPlaces {
+    std::string userRuntimeBase = "/run/user";  // holds <uid>/
+    std::string temporaryFolder = "/tmp";       // holds rowquill-<uid>/
+};
+
 class InstanceLock {
 public:
     // Tries to take the lock named `name`. held() tells whether it was taken.
-    explicit InstanceLock(const std::string& name);
+    explicit InstanceLock(const std::string& name, const LockPlaces& places = {});
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -28,7 +36,7 @@ public:
 
     // The folder the lock file goes in, with its trailing "/"; empty when
     // none is safe to use. See the constructor for the rules.
-    static std::string runtimeFolder();
+    static std::string runtimeFolder(const LockPlaces& places = {});
 
 private:
     int fd_ = -1;

@@ -117,7 +117,8 @@ def main():
         source = os.path.join(lib.TEST_DATA, "sjis_nul.csv")
         expected_path = os.path.join(lib.GOLDEN, "sjis_nul.twp")
         out_path = os.path.join(work, "out.twp")
-        proc = subprocess.Popen([os.path.join(folder, "rowquill")], cwd=work, env=lib.private_env())
+        env = lib.private_env()
+        proc = subprocess.Popen(lib.program_argv([os.path.join(folder, "rowquill")], env), cwd=work, env=env)
         main_wid = lib.wait_for_window(r"^Rowquill Ver\.1\.00$", pid=proc.pid)[0]
         lib.xdotool("windowfocus", "--sync", main_wid, check=False)
         time.sleep(0.5)

@@ -6,6 +6,7 @@ settings file it reads and writes there is the test's alone.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -28,8 +29,9 @@ def scratch_program_folder(with_cli=False, with_help=True):
 
 
 def private_env(runtime_dir=None):
-    """Environment with a private runtime folder, so the single-instance lock
-    of one test never meets another test's program."""
+    """Environment with a private runtime folder of the test's own. Started
+    through program_argv(), the program finds its single-instance lock there:
+    the lock of one test never meets another test's program."""
     env = dict(os.environ)
     if runtime_dir is None:
         runtime_dir = tempfile.mkdtemp(prefix="rowquill-run-")
@@ -38,6 +40,58 @@ def private_env(runtime_dir=None):
     env.pop("QT_QPA_PLATFORM", None)
     env["LANG"] = env.get("LANG") or "C.UTF-8"
     return env
+
+
+# The program keeps its single-instance lock in a folder that depends on the
+# user alone (/run/user/<uid>, else /tmp/rowquill-<uid>), whatever the
+# environment says. So that tests, and test runs side by side, do not refuse
+# each other's programs, each program runs in a mount namespace of its own in
+# which both folders are the test's lock folder. Programs given the same lock
+# folder meet at one lock, as two copies of one user do.
+_ISOLATE = r"""
+set -e
+lock=$1; shift
+uid=$(id -u)
+[ -d "/tmp/rowquill-$uid" ] || mkdir -m 700 "/tmp/rowquill-$uid"
+mount --bind "$lock" "/tmp/rowquill-$uid"
+if [ -d "/run/user/$uid" ]; then mount --bind "$lock" "/run/user/$uid"; fi
+exec "$@"
+"""
+_isolation_prefix = None
+
+
+def _isolation():
+    """The unshare command that gives a program its own lock folder: a mount
+    namespace as root, a user and mount namespace otherwise. None when the
+    system allows neither; the programs then share the user's real lock, and
+    only the tests of one run are kept apart (they run one at a time)."""
+    global _isolation_prefix
+    if _isolation_prefix is None:
+        _isolation_prefix = []
+        probe = tempfile.mkdtemp(prefix="rowquill-lock-")
+        try:
+            for prefix in (["unshare", "--mount", "--propagation", "private"],
+                           ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"]):
+                r = subprocess.run(prefix + ["sh", "-c", _ISOLATE, "sh", probe, "true"],
+                                   capture_output=True, check=False)
+                if r.returncode == 0:
+                    _isolation_prefix = prefix
+                    break
+            else:
+                print("rowquill tests: no mount namespace; programs share the user's lock folder",
+                      file=sys.stderr)
+        finally:
+            shutil.rmtree(probe, True)
+    return _isolation_prefix or None
+
+
+def program_argv(argv, env, lock_dir=None):
+    """The command that starts `argv` with `lock_dir` (by default the
+    environment's private runtime folder) as its lock folder."""
+    prefix = _isolation()
+    if prefix is None:
+        return list(argv)
+    return prefix + ["sh", "-c", _ISOLATE, "sh", lock_dir or env["XDG_RUNTIME_DIR"]] + list(argv)
 
 
 def xdotool(*args, check=True):

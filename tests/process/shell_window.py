@@ -46,17 +46,20 @@ class OwnDisplayTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         return folder
 
-    def launch(self, folder, env):
+    def launch(self, folder, env, lock_dir=None):
         """Starts the program; it is killed after the test if still running."""
-        p = start(folder, env)
+        p = start(folder, env, lock_dir)
         self.procs.append(p)
         return p
 
 
-def start(folder, env):
-    """Starts the program in `folder`; its output goes to folder/output.log."""
+def start(folder, env, lock_dir=None):
+    """Starts the program in `folder`; its output goes to folder/output.log.
+    Its single-instance lock is in `lock_dir`, by default the environment's
+    runtime folder (see lib.program_argv)."""
     with open(os.path.join(folder, "output.log"), "ab") as log:
-        return subprocess.Popen([os.path.join(folder, "rowquill")], cwd=folder, env=env,
+        return subprocess.Popen(lib.program_argv([os.path.join(folder, "rowquill")], env, lock_dir),
+                                cwd=folder, env=env,
                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
 

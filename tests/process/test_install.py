@@ -158,8 +158,9 @@ def run_installed(prefix):
     folder = os.path.join(prefix, "lib", "rowquill")
     settings = os.path.join(folder, "Inkmere")
     check(not os.path.exists(settings), "no settings file before the first run")
-    proc = subprocess.Popen([os.path.join(prefix, "bin", "rowquill")], cwd=tempfile.gettempdir(),
-                            env=lib.private_env(), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    env = lib.private_env()
+    proc = subprocess.Popen(lib.program_argv([os.path.join(prefix, "bin", "rowquill")], env),
+                            cwd=tempfile.gettempdir(), env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
         main = sw.main_window(proc)
         open_help_menu_item(main, 1)  # Rowquill　ヘルプ

@@ -1,6 +1,8 @@
 """Start-up of the real program under Xvfb: the single-instance guard."""
 import os
+import shutil
 import signal
+import tempfile
 import time
 import unittest
 
@@ -37,6 +39,45 @@ class StartupTest(sw.OwnDisplayTest):
         first.send_signal(signal.SIGTERM)
         self.assertEqual(sw.wait_exit(first), 0)
         self.assertTrue(os.path.exists(os.path.join(self.folder, "Inkmere")))
+
+    def test_copies_from_different_environments_meet_one_guard(self):
+        # The lock's place depends on the user alone: a copy started from a
+        # session with XDG_RUNTIME_DIR or TMPDIR and one started without
+        # must not both run (the last to end would overwrite the other's
+        # settings).
+        def other_folder():
+            d = tempfile.mkdtemp(prefix="rowquill-env-")
+            os.chmod(d, 0o700)
+            self.addCleanup(shutil.rmtree, d, True)
+            return d
+
+        def without(env, *names):
+            env = dict(env)
+            for n in names:
+                env.pop(n, None)
+            return env
+
+        cases = {
+            "runtime folder set, then unset": (dict(self.env, XDG_RUNTIME_DIR=other_folder()),
+                                               without(self.env, "XDG_RUNTIME_DIR")),
+            "unset, then set elsewhere": (without(self.env, "XDG_RUNTIME_DIR"),
+                                          dict(self.env, XDG_RUNTIME_DIR=other_folder())),
+            "TMPDIR elsewhere": (without(self.env, "XDG_RUNTIME_DIR"),
+                                 dict(without(self.env, "XDG_RUNTIME_DIR"), TMPDIR=other_folder())),
+        }
+        for name, (first_env, second_env) in cases.items():
+            with self.subTest(case=name):
+                lock = self.env["XDG_RUNTIME_DIR"]  # one user's lock folder for both
+                first = self.launch(self.folder, first_env, lock)
+                sw.main_window(first)
+                second = self.launch(self.scratch(), second_env, lock)
+                box = lib.wait_for_window(REFUSAL, pid=second.pid)[0]
+                time.sleep(0.3)
+                sw.press_return(box)
+                self.assertEqual(sw.wait_exit(second), 0)
+                self.assertIsNone(first.poll())
+                first.send_signal(signal.SIGTERM)
+                self.assertEqual(sw.wait_exit(first), 0)
 
     def test_a_start_after_a_killed_copy_proceeds(self):
         first = self.start()
