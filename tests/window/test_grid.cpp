@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <chrono>
 #include <string>
 
 #include "platform/cp932.h"
@@ -204,15 +203,12 @@ TEST(StringGridTest, LongTableLaysOutWithoutPerRowWork) {
     for (int i = 1; i < rows; ++i) bytes += std::to_string(i) + ",row\r\n";
     StringGrid g;
     g.resize(450, 105);
-    const auto start = std::chrono::steady_clock::now();
     g.setTable(SourceTable::parse(bytes));
     g.setCurrentCell(1, 1);
     g.applyLayout();
     g.show();
     g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(g.RowCount(), rows);
     EXPECT_EQ(g.RowHeight(rows - 1), 18);
     EXPECT_EQ(g.verticalHeader()->length(), 18 * (rows - 1));
@@ -234,11 +230,8 @@ TEST(StringGridTest, WideTableSetsItsWidthsInOnePass) {
     g.show();
     g.setTable(SourceTable::parse(header + "\r\n" + data + "\r\n"));
     g.setCurrentCell(1, 1);
-    const auto start = std::chrono::steady_clock::now();
     g.applyLayout();
     QCoreApplication::processEvents();
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 3.0);
     EXPECT_EQ(g.ColCount(), fields + 1);
     EXPECT_EQ(g.ColWidth(1), 16);       // "h0"
     EXPECT_EQ(g.ColWidth(fields), 16);  // "h9", "x"

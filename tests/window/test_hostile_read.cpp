@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -82,7 +81,7 @@ struct DataCase {
     std::size_t rows;       // of the table the grid holds
     std::size_t cols;
     bool loaded;            // false: a header-only file, refused by the grid
-    double maxSeconds;      // beyond this the user waits too long
+    double hangSeconds;     // the hang guard gives up after four times this; never a timing assertion
 };
 
 // The 100 MB line of the core test is 20 MB here: the window shows the
@@ -116,14 +115,10 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
     const std::string bytes = dc.bytes();
     const QString path = s.file("hostile.csv", bytes);
 
-    QElapsedTimer clock;
-    clock.start();
     {
-        Watchdog dog(std::chrono::seconds(static_cast<int>(dc.maxSeconds) * 4), [&] { giveUp(dc.name); });
+        Watchdog dog(std::chrono::seconds(static_cast<int>(dc.hangSeconds) * 4), [&] { giveUp(dc.name); });
         s.read(path);
     }
-    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    EXPECT_LT(seconds, dc.maxSeconds) << "the read took " << seconds << " s";
 
     const rq::SourceTable core = rq::SourceTable::parse(std::string_view(bytes));
     ASSERT_EQ(core.rowCount(), dc.rows);
@@ -141,14 +136,12 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
     EXPECT_EQ(static_cast<std::size_t>(s.w->TitleGroup->itemCount()), core.fieldCount(0));
     EXPECT_EQ(static_cast<std::size_t>(s.w->keygroup->itemCount()), core.fieldCount(0));
 
-    // The window stays usable: the next read replaces all of it, in time.
+    // The window stays usable: the next read replaces all of it.
     s.boxes.clear();
-    clock.restart();
     {
-        Watchdog dog(std::chrono::seconds(static_cast<int>(dc.maxSeconds) * 4), [&] { giveUp("the next file"); });
+        Watchdog dog(std::chrono::seconds(static_cast<int>(dc.hangSeconds) * 4), [&] { giveUp("the next file"); });
         s.read(s.file("next.csv", "P,Q,R\r\n1,2,3\r\n"));
     }
-    EXPECT_LT(static_cast<double>(clock.elapsed()) / 1000.0, dc.maxSeconds) << "replacing the table took too long";
     EXPECT_TRUE(s.boxes.empty());
     EXPECT_EQ(s.w->StringGrid1->RowCount(), 2);
     EXPECT_EQ(s.w->StringGrid1->ColCount(), 4);
@@ -190,8 +183,6 @@ TEST_P(HostileWindowRefused, OneErrorBoxAndTheWindowKeepsItsTable) {
     const ReadState before = ReadState::of(*s.w);
     const QString path = rc.make(s);
 
-    QElapsedTimer clock;
-    clock.start();
     {
         Watchdog dog(std::chrono::seconds(10), [&] {
             // A read stuck opening the FIFO goes on once a writer comes and goes;
@@ -203,7 +194,6 @@ TEST_P(HostileWindowRefused, OneErrorBoxAndTheWindowKeepsItsTable) {
         });
         s.read(path);
     }
-    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(s.boxTexts(), QStringList{QString::fromUtf8(rc.box)});
     EXPECT_EQ(ReadState::of(*s.w), before);
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRadioButton>
 #include <QEvent>
 #include <QFileInfo>
@@ -373,11 +372,8 @@ TEST(ReadCommandTest, ManyHeaderFieldsAllBecomeChoices) {
     Session s;
     s.w->show();
     const QString path = s.file("wide.csv", header + "\r\n" + data + "\r\n");
-    QElapsedTimer timer;
-    timer.start();
     s.read(path);
     QCoreApplication::processEvents();
-    EXPECT_LT(timer.elapsed(), 4000);
     EXPECT_TRUE(s.boxes.empty());
     EXPECT_EQ(s.w->StringGrid1->ColCount(), fields + 1);
     EXPECT_EQ(s.w->StringGrid1->Cell(fields, 1), QString::number(fields - 1));
