@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -14,7 +15,7 @@
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
-#include "ui/BusyCursor.h"
+#include "ui/ModalWait.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 #include "ui/StringGrid.h"
@@ -122,16 +123,24 @@ void TRowquill::twpGenerateBtnClick() {
 }
 
 void TRowquill::twpGenerator(const QString& fileName) {
+    // Every run starts the bar at its minimum, so a complete file leaves it
+    // full and a failed one where the failure stopped it.
     ProgressBar1->setMax(StringGrid1->RowCount() - 1);
+    ProgressBar1->setPosition(ProgressBar1->Min());
     PageInputs in;
     QString message;
     if (encodeBoxes(*this, in, message)) throw std::runtime_error(message.toStdString());
     in.titleColumn = chosenColumn(TitleGroup);
     in.explanationColumn = chosenColumn(ExpGroup);
     in.keywordColumn = chosenColumn(keygroup);
-    ui::BusyCursor busy;
-    writeProjectFile(QFile::encodeName(fileName).toStdString(), StringGrid1->table(), in,
-                     [this] { ProgressBar1->StepIt(); });
+    // The pages are written off the window's thread, which shows the pages
+    // counted so far; the table cannot change meanwhile (no input).
+    std::atomic<int> pages{0};
+    const int start = ProgressBar1->Position();
+    const std::string path = QFile::encodeName(fileName).toStdString();
+    const SourceTable& table = StringGrid1->table();
+    ui::runModal([&] { writeProjectFile(path, table, in, [&pages] { pages.fetch_add(1, std::memory_order_relaxed); }); },
+                 [&] { ProgressBar1->setPosition(start + pages.load(std::memory_order_relaxed)); });
 }
 
 }  // namespace rq

@@ -14,6 +14,7 @@
 #include "source/LineReader.h"
 #include "source/SourceTable.h"
 #include "ui/BusyCursor.h"
+#include "ui/ModalWait.h"
 #include "ui/RadioGroup.h"
 #include "ui/StringGrid.h"
 
@@ -30,11 +31,19 @@ QString buttonCaption(QString text) { return text.replace(QLatin1Char('&'), QLat
 
 void TRowquill::OriginalCSVReadBtnClick() {
     if (!OpenDialog1.Execute(this)) return;
+    readSource();
+}
+
+void TRowquill::readSource() {
     ui::BusyCursor busy;
 
     // The header alone first: a file that cannot be read changes nothing.
-    const std::string head = readFirstLineBytes(osPath(OpenDialog1.FileName));
-    HeaderCount = CommonUtil1.CsvSplit(firstLine(head), HeaderFields);
+    // A file without line breaks is all header, so this too runs off the
+    // window's thread.
+    ui::runModal([this] {
+        const std::string head = readFirstLineBytes(osPath(OpenDialog1.FileName));
+        HeaderCount = CommonUtil1.CsvSplit(firstLine(head), HeaderFields);
+    });
 
     LabelBtn->hide();
     ui::RadioGroup* const groups[] = {TitleGroup, ExpGroup, keygroup};
@@ -64,7 +73,11 @@ void TRowquill::RereadCSV(const QString& fileName) {
     const std::string path = osPath(fileName);
     if (!fileExists(path)) return;
     ui::BusyCursor busy;
-    StringGrid1->setTable(SourceTable::load(path));
+    // The file is read and split off the window's thread; the grid takes
+    // the finished table here.
+    SourceTable table;
+    ui::runModal([&table, &path] { table = SourceTable::load(path); });
+    StringGrid1->setTable(std::move(table));
     // A file of fewer than two lines has no cell (1, 1): the grid refuses
     // it, and the table stays as loaded, without its layout.
     StringGrid1->setCurrentCell(1, 1);

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <climits>
 #include <functional>
@@ -24,6 +28,7 @@
 #include "aboutbox/ProgramIcon.h"
 #include "mainwindow/SourceState.h"
 #include "ui/Application.h"
+#include "ui/ModalWait.h"
 #include "ui/OneLineValidator.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
@@ -84,15 +89,75 @@ QPushButton* commandButton(QWidget* parent, const char* name, const QString& cap
     return b;
 }
 
-QLineEdit* editBox(QWidget* parent, const char* name, bool inputMethod) {
-    auto* e = new QLineEdit(parent);
+// The copyright box is for direct input: taking the focus ends any
+// composition and asks the input method to close where the platform can.
+// The input method stays enabled, so the user can still switch it on for
+// Japanese text.
+class DirectInputEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        QInputMethod* im = QGuiApplication::inputMethod();
+        im->commit();
+        im->hide();
+    }
+};
+
+QLineEdit* editBox(QWidget* parent, const char* name, bool directInput) {
+    QLineEdit* e = directInput ? new DirectInputEdit(parent) : new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setMaxLength(INT_MAX);
     e->setFrame(true);
-    e->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
-    if (!inputMethod) e->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+    e->setAttribute(Qt::WA_InputMethodEnabled, true);
+    if (directInput) e->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
     return e;
 }
+
+// A lone Alt (pressed and released with no other key or click between)
+// opens the menu bar of its window, as on every desktop.
+class LoneAltWatcher : public QObject {
+public:
+    LoneAltWatcher(TRowquill* window) : QObject(window), window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress: {
+                const auto* k = static_cast<QKeyEvent*>(event);
+                if (k->isAutoRepeat()) break;
+                const auto* w = qobject_cast<QWidget*>(watched);
+                armed_ = k->key() == Qt::Key_Alt && k->modifiers() == Qt::AltModifier && w != nullptr &&
+                         w->window() == window_ && QApplication::activePopupWidget() == nullptr &&
+                         QApplication::activeModalWidget() == nullptr;
+                break;
+            }
+            case QEvent::KeyRelease: {
+                const auto* k = static_cast<QKeyEvent*>(event);
+                if (!armed_ || k->isAutoRepeat() || k->key() != Qt::Key_Alt) break;
+                armed_ = false;
+                window_->openMenuBar();
+                break;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::Wheel:
+            case QEvent::FocusOut:
+                if (watched == window_ || event->type() != QEvent::FocusOut) armed_ = false;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    TRowquill* window_;
+    bool armed_ = false;
+};
 
 QLabel* label(QWidget* parent, const char* name, const QString& caption) {
     auto* l = new QLabel(caption, parent);
@@ -118,6 +183,7 @@ TRowquill::TRowquill(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Rowquill"));
     setWindowIcon(programIcon());
     setFont(ui::windowFont(12));
+    setAcceptDrops(true);
     buildMenu();
     buildLayout();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
@@ -149,6 +215,7 @@ void TRowquill::buildMenu() {
     OriginalCSV1->setObjectName(QStringLiteral("OriginalCSV1"));
     OriginalCSV2 = menuItem(OriginalCSV1, "OriginalCSV2", QStringLiteral("OriginalCSV読み込み"));
     twp1 = menuItem(OriginalCSV1, "twp1", QStringLiteral("twp作成"));
+    PagePreview1 = menuItem(OriginalCSV1, "PagePreview1", QStringLiteral("ページのプレビュー"));
     Exit1 = menuItem(OriginalCSV1, "Exit1", QStringLiteral("終了"));
 
     Help1 = bar->addMenu(QStringLiteral("ヘルプ"));
@@ -158,9 +225,22 @@ void TRowquill::buildMenu() {
 
     connect(OriginalCSV2, &QAction::triggered, this, [this] { ui::guarded([this] { OriginalCSVReadBtnClick(); }); });
     connect(twp1, &QAction::triggered, this, [this] { ui::guarded([this] { twpGenerateBtnClick(); }); });
+    connect(PagePreview1, &QAction::triggered, this, [this] { ui::guarded([this] { PagePreview1Click(); }); });
     connect(Exit1, &QAction::triggered, this, [this] { ui::guarded([this] { Exit1Click(); }); });
     connect(Rowquill1, &QAction::triggered, this, [this] { ui::guarded([this] { Rowquill1Click(); }); });
     connect(About1, &QAction::triggered, this, [this] { ui::guarded([this] { About1Click(); }); });
+
+    // Keyboard access to the menu: F10 and a lone Alt. The items themselves
+    // get no shortcut and no mnemonic letter.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, [this] { openMenuBar(); });
+    new LoneAltWatcher(this);
+}
+
+void TRowquill::openMenuBar() {
+    if (ui::modalWaitActive()) return;
+    menuBar()->setActiveAction(OriginalCSV1->menuAction());
 }
 
 void TRowquill::buildLayout() {
@@ -186,12 +266,12 @@ void TRowquill::buildLayout() {
     keygroup = new ui::RadioGroup(QStringLiteral("キーワード項目"), client_);
     keygroup->setObjectName(QStringLiteral("keygroup"));
 
-    // The two Japanese boxes let the input method work; the copyright box
-    // takes direct input.
-    Titleedit = editBox(client_, "Titleedit", true);
+    // Input methods work in all three boxes; the copyright box starts in
+    // direct input.
+    Titleedit = editBox(client_, "Titleedit", false);
     Label1 = label(client_, "Label1", QStringLiteral("タイトル表示"));
     Label2 = label(client_, "Label2", QStringLiteral("著作権表示"));
-    LicenceEdit = editBox(client_, "LicenceEdit", false);
+    LicenceEdit = editBox(client_, "LicenceEdit", true);
     // Each is one line of the project file.
     Titleedit->setValidator(new ui::OneLineValidator(Titleedit));
     LicenceEdit->setValidator(new ui::OneLineValidator(LicenceEdit));
@@ -205,7 +285,7 @@ void TRowquill::buildLayout() {
     BitBtn1->setIcon(abortIcon());
     BitBtn1->setIconSize(QSize(16, 16));
 
-    CharForceCRLF = editBox(client_, "CharForceCRLF", true);
+    CharForceCRLF = editBox(client_, "CharForceCRLF", false);
     Label3 = label(client_, "Label3", QStringLiteral("強制改行文字"));
 
     LabelBtn = new QToolButton(client_);

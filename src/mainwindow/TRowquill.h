@@ -14,6 +14,10 @@ class QLineEdit;
 class QLabel;
 class QMenu;
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QUrl;
 
 namespace rq {
 
@@ -55,6 +59,8 @@ public:
     QAction* Rowquill1 = nullptr;
     QAction* About1 = nullptr;
     QToolButton* LabelBtn = nullptr;
+    // "ページのプレビュー": the page twp作成 writes for the current row.
+    QAction* PagePreview1 = nullptr;
 
     // Methods, in declaration order.
     void iniread();
@@ -70,12 +76,27 @@ public:
     void About1Click();
     void Rowquill1Click();
 
+    // The read command after its dialog: reads OpenDialog1.FileName (also
+    // what a dropped file runs).
+    void readSource();
+    // A drop of these URLs: one local file is read as if chosen in the open
+    // dialog; anything else is refused with a box and changes nothing.
+    void dropFiles(const QList<QUrl>& urls);
+    // Opens the menu bar's first menu, as F10 and a lone Alt do.
+    void openMenuBar();
+    // Shows the page preview window (creates it on first use).
+    void PagePreview1Click();
+    QWidget* pagePreview() const { return preview_; }
+
     // The client area (below the menu bar) holding the controls.
     QWidget* clientArea() const { return client_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -92,6 +113,7 @@ private:
     };
     std::vector<Anchored> anchored_;
     QWidget* client_ = nullptr;
+    QWidget* preview_ = nullptr;
     bool destroyed_ = false;
 };
 

@@ -83,18 +83,88 @@ struct Decimal {
 
 }  // namespace
 
+namespace {
+
+// What every page of one project shares.
+struct PageLayout {
+    std::size_t T, E, K, cols;
+    bool separator;
+    bool breakLines;
+    std::string_view lineBreakText;
+
+    PageLayout(const SourceTable& table, const PageInputs& in)
+        : T(in.titleColumn),
+          E(in.explanationColumn),
+          K(in.keywordColumn),
+          cols(table.colCount()),
+          separator(cols > 3),
+          breakLines(!trimControls(in.lineBreakText).empty()),
+          lineBreakText(in.lineBreakText) {}
+};
+
+// The page block of data row r, "//Page//" to the empty line after "}end".
+void writePage(ChunkedOutput& out, const SourceTable& table, const PageLayout& page, std::size_t r) {
+    const std::string_view title = table.cell(page.T, r);
+    const Decimal number(r);
+
+    // //Page// and HLP + the row number, zero-padded to six digits.
+    out.add("//Page//\r\nHLP");
+    if (number.size < 6) out.add(std::string_view("000000", 6 - number.size));
+    out.line(number.view());
+    out.line(title);
+    out.line(table.cell(page.K, r));
+    out.add("False\r\n0\r\n\r\n\r\n");
+    out.line(number.view());
+    out.add("begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 ");
+    out.add(title);
+    out.add("}\r\n\\par\\pard\r\n");
+
+    const std::string_view explanation = table.cell(page.E, r);
+    if (page.breakLines && explanation.size() < ChunkedOutput::kChunk) {
+        appendReplaced(out.buffer(), explanation, page.lineBreakText, kCrLf);
+    } else if (page.breakLines) {
+        std::string replaced;
+        appendReplaced(replaced, explanation, page.lineBreakText, kCrLf);
+        out.add(replaced);
+    } else {
+        out.add(explanation);
+    }
+    out.add("\r\n\r\n");
+
+    if (page.separator) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
+    // The other columns, each as "{\b\i\cf5<header>}" and "    <cell>".
+    // Nothing is kept per column and the buffer is handed on whenever it
+    // fills, so a row of millions of fields costs no more memory than a
+    // narrow one.
+    for (std::size_t c = 1; c < page.cols; ++c) {
+        if (c == page.T || c == page.K || c == page.E) continue;
+        out.add("{\\b\\i\\cf5");
+        out.add(table.cell(c, 0));
+        out.add("}\r\n    ");
+        out.line(table.cell(c, r));
+        out.flushIfFull();
+    }
+    out.add("}end\r\n\r\n");
+}
+
+class StringSink final : public ByteSink {
+public:
+    explicit StringSink(std::string& text) : text_(text) {}
+    void write(std::string_view bytes) override { text_.append(bytes); }
+
+private:
+    std::string& text_;
+};
+
+}  // namespace
+
 void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in,
                   const PageStep& step) {
     // Lines 5 and 6 are one line each: a break inside would shift every
     // header line after it. The front ends refuse such texts first.
     if (hasLineBreak(in.title) || hasLineBreak(in.copyright))
         throw std::invalid_argument("project title or copyright notice holds CR or LF");
-    const std::size_t T = in.titleColumn;
-    const std::size_t E = in.explanationColumn;
-    const std::size_t K = in.keywordColumn;
-    const std::size_t cols = table.colCount();
-    const bool separator = cols > 3;
-    const bool breakLines = !trimControls(in.lineBreakText).empty();
+    const PageLayout page(table, in);
 
     ChunkedOutput out(sink);
     out.add(kHead);
@@ -104,51 +174,21 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
 
     for (std::size_t r = 1; r < table.rowCount(); ++r) {
         if (step) step();
-        const std::string_view title = table.cell(T, r);
-        const Decimal number(r);
-
-        // //Page// and HLP + the row number, zero-padded to six digits.
-        out.add("//Page//\r\nHLP");
-        if (number.size < 6) out.add(std::string_view("000000", 6 - number.size));
-        out.line(number.view());
-        out.line(title);
-        out.line(table.cell(K, r));
-        out.add("False\r\n0\r\n\r\n\r\n");
-        out.line(number.view());
-        out.add("begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 ");
-        out.add(title);
-        out.add("}\r\n\\par\\pard\r\n");
-
-        const std::string_view explanation = table.cell(E, r);
-        if (breakLines && explanation.size() < ChunkedOutput::kChunk) {
-            appendReplaced(out.buffer(), explanation, in.lineBreakText, kCrLf);
-        } else if (breakLines) {
-            std::string replaced;
-            appendReplaced(replaced, explanation, in.lineBreakText, kCrLf);
-            out.add(replaced);
-        } else {
-            out.add(explanation);
-        }
-        out.add("\r\n\r\n");
-
-        if (separator) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
-        // The other columns, each as "{\b\i\cf5<header>}" and "    <cell>".
-        // Nothing is kept per column and the buffer is handed on whenever it
-        // fills, so a row of millions of fields costs no more memory than a
-        // narrow one.
-        for (std::size_t c = 1; c < cols; ++c) {
-            if (c == T || c == K || c == E) continue;
-            out.add("{\\b\\i\\cf5");
-            out.add(table.cell(c, 0));
-            out.add("}\r\n    ");
-            out.line(table.cell(c, r));
-            out.flushIfFull();
-        }
-        out.add("}end\r\n\r\n");
+        writePage(out, table, page, r);
         out.flushIfFull();
     }
     out.add(kEnd);
     out.flush();
+}
+
+std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row) {
+    std::string text;
+    if (row < 1 || row >= table.rowCount()) return text;
+    StringSink sink(text);
+    ChunkedOutput out(sink);
+    writePage(out, table, PageLayout(table, in), row);
+    out.flush();
+    return text;
 }
 
 namespace {

@@ -31,6 +31,11 @@ public:
 void writeProject(ByteSink& out, const SourceTable& table, const PageInputs& in,
                   const PageStep& step = {});
 
+// The page block writeProject() writes for data row `row` (1 to
+// rowCount() - 1): "//Page//" to the empty line after "}end". Empty for a
+// row that is not a data row.
+std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row);
+
 // Writes the project file at `path` atomically (a failure leaves an earlier
 // file of that name as it was). Throws EInOutError.
 void writeProjectFile(const std::string& path, const SourceTable& table,

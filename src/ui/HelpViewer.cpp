@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -102,6 +103,13 @@ public:
         connect(browser_, &QTextBrowser::backwardAvailable, back, &QWidget::setEnabled);
         connect(browser_, &QTextBrowser::forwardAvailable, forward, &QWidget::setEnabled);
         resize(640, 560);
+
+        // Esc and Ctrl+W close the viewer, as they close a document window.
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            auto* shortcut = new QShortcut(keys, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+        }
     }
 
     // Loads the file afresh (it may have changed since the last showing) and

@@ -2,6 +2,8 @@
 // the R7 question, the save dialog, the written bytes and the progress bar.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "platform/fault_injection.h"
 #include "test_read_support.h"
 
 namespace {
@@ -246,24 +249,49 @@ TEST(GenerateCommandTest, GoldenProjectFiles) {
     }
 }
 
-TEST(GenerateCommandTest, ProgressBarMaximumStepsAndWrapOverTwoRuns) {
+TEST(GenerateCommandTest, ProgressBarStartsEmptyAndEndsFullOnEveryRun) {
     Session s;
     s.read(s.file("rows.csv", "H1,H2\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"));
     s.setTexts("T", "C", "");
     rq::ui::StepProgressBar& bar = *s.w->ProgressBar1;
     EXPECT_EQ(bar.Position(), 0);
 
-    s.saveAnswers.push_back(s.path("one.twp"));
-    s.generate();
-    EXPECT_EQ(bar.Max(), 5);
-    EXPECT_EQ(bar.Position(), 5);  // full after the first run
-
-    s.saveAnswers.push_back(s.path("two.twp"));
-    s.generate();
-    // The first step passes the maximum and starts over at 0; four more.
-    EXPECT_EQ(bar.Max(), 5);
-    EXPECT_EQ(bar.Position(), 4);
+    // Each run, the first one and the next ones alike, ends with the bar
+    // full: the position does not carry over and wrap.
+    for (const char* name : {"one.twp", "two.twp", "three.twp"}) {
+        SCOPED_TRACE(name);
+        s.saveAnswers.push_back(s.path(name));
+        s.generate();
+        EXPECT_EQ(bar.Max(), 5);
+        EXPECT_EQ(bar.Position(), 5);
+        EXPECT_EQ(bar.value(), bar.maximum());  // what the user sees
+    }
     EXPECT_TRUE(s.boxes.empty());
+}
+
+TEST(GenerateCommandTest, FailedRunLeavesTheBarWhereTheWriteStopped) {
+    Session s;
+    // Enough pages for several buffered writes; the second write fails.
+    std::string csv = "Title,Text,Keys\r\n";
+    for (int i = 0; i < 60000; ++i)
+        csv += "row " + std::to_string(i) + ",an explanation long enough to fill the file quickly,key\r\n";
+    s.read(s.file("many.csv", csv));
+    s.setTexts("T", "C", "");
+    rq::ui::StepProgressBar& bar = *s.w->ProgressBar1;
+    s.saveAnswers.push_back(s.path("full.twp"));
+    s.generate();
+    ASSERT_EQ(bar.Position(), 60000);
+
+    rq::fault::arm(4, ENOSPC, rq::fault::Mode::FromThenOn);
+    s.saveAnswers.push_back(s.path("failed.twp"));
+    s.generate();
+    rq::fault::disarm();
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(bar.Max(), 60000);
+    // Started over at the minimum, stopped part-way.
+    EXPECT_GT(bar.Position(), 0);
+    EXPECT_LT(bar.Position(), 60000);
+    EXPECT_EQ(bar.value(), bar.Position());
 }
 
 TEST(GenerateCommandTest, NoDataRowsSetsMaximumZeroAndNeverSteps) {

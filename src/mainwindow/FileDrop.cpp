@@ -1,0 +1,61 @@
+// Dropping a file on the main window: one local file is read exactly as the
+// read command reads the file chosen in its open dialog.
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include "mainwindow/TRowquill.h"
+#include "ui/Application.h"
+#include "ui/ModalWait.h"
+
+namespace rq {
+
+namespace {
+
+const QString kDropCaption = QStringLiteral("ドロップできません");
+
+// Anything that may carry file names is let in; the drop itself decides.
+bool mayCarryFiles(const QMimeData* mime) { return mime != nullptr && (mime->hasUrls() || mime->hasText()); }
+
+}  // namespace
+
+void TRowquill::dragEnterEvent(QDragEnterEvent* event) {
+    if (!ui::modalWaitActive() && mayCarryFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void TRowquill::dragMoveEvent(QDragMoveEvent* event) {
+    if (!ui::modalWaitActive() && mayCarryFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void TRowquill::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    event->acceptProposedAction();
+    // The drag source waits for the drop to finish; the read runs after it,
+    // from the event loop.
+    QTimer::singleShot(0, this, [this, urls] { ui::guarded([this, &urls] { dropFiles(urls); }); });
+}
+
+void TRowquill::dropFiles(const QList<QUrl>& urls) {
+    if (urls.size() > 1) {
+        ui::MessageBox(QStringLiteral("ファイルは 1 つずつドロップしてください（%1 個のファイルがドロップされました）。")
+                           .arg(urls.size()),
+                       kDropCaption, ui::MB_OK);
+        return;
+    }
+    if (urls.isEmpty() || !urls.front().isLocalFile() || urls.front().toLocalFile().isEmpty()) {
+        const QString what = urls.isEmpty() ? QStringLiteral("ファイルではないもの") : urls.front().toDisplayString();
+        ui::MessageBox(QStringLiteral("ドロップされた %1 はこのコンピューター上のファイルではありません。"
+                                      "読み込めるのはローカルのファイル 1 つだけです。")
+                           .arg(what),
+                       kDropCaption, ui::MB_OK);
+        return;
+    }
+    // As a confirmed open dialog would: the name becomes the dialog's.
+    OpenDialog1.FileName = urls.front().toLocalFile();
+    readSource();
+}
+
+}  // namespace rq

@@ -1,0 +1,130 @@
+#include "mainwindow/PagePreview.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
+
+#include "mainwindow/TRowquill.h"
+#include "platform/cp932.h"
+#include "project/PageView.h"
+#include "project/ProjectWriter.h"
+#include "ui/Application.h"
+#include "ui/RadioGroup.h"
+#include "ui/StringGrid.h"
+
+namespace rq {
+
+namespace {
+
+QString html(std::string_view cp932Bytes) {
+    return QString::fromStdString(cp932::toUtf8(cp932Bytes)).toHtmlEscaped();
+}
+
+std::size_t chosenColumn(const ui::RadioGroup* g) {
+    const int index = g->ItemIndex();
+    return index < 0 ? 0 : static_cast<std::size_t>(index) + 1;
+}
+
+const QString kNoRows = QStringLiteral(
+    "<p>表示できるページがありません。</p>"
+    "<p>「OriginalCSV読み込み」でデータ行のあるヘルプ原料ファイルを読み込むと、"
+    "表で選んだ行のページがここに表示されます。</p>");
+
+}  // namespace
+
+PagePreview::PagePreview(TRowquill* owner) : QWidget(owner, Qt::Window), owner_(owner) {
+    setObjectName(QStringLiteral("PagePreview"));
+    setWindowTitle(QStringLiteral("ページのプレビュー"));
+    setWindowIcon(owner->windowIcon());
+    setFont(ui::windowFont(12));
+    view_ = new QTextBrowser(this);
+    view_->setObjectName(QStringLiteral("PagePreviewView"));
+    view_->setOpenLinks(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    resize(480, 360);
+
+    // The typed texts change the page at once; the row, the column choices
+    // and a new table are looked at a few times a second while the window
+    // is open (cheap: one page is built and compared).
+    for (QLineEdit* box : {owner->Titleedit, owner->LicenceEdit, owner->CharForceCRLF})
+        connect(box, &QLineEdit::textChanged, this, [this] { refresh(); });
+    poll_ = new QTimer(this);
+    poll_->setInterval(150);
+    connect(poll_, &QTimer::timeout, this, [this] { refresh(); });
+}
+
+void PagePreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+    poll_->start();
+}
+
+void PagePreview::hideEvent(QHideEvent* event) {
+    poll_->stop();
+    QWidget::hideEvent(event);
+}
+
+std::string PagePreview::currentPage() const {
+    const ui::StringGrid& grid = *owner_->StringGrid1;
+    const SourceTable& table = grid.table();
+    if (table.rowCount() < 2) return {};
+    PageInputs in;
+    in.titleColumn = chosenColumn(owner_->TitleGroup);
+    in.explanationColumn = chosenColumn(owner_->ExpGroup);
+    in.keywordColumn = chosenColumn(owner_->keygroup);
+    // A break text CP932 cannot hold matches nothing (twp作成 refuses it).
+    cp932::Encoded breakText = cp932::fromUtf8(owner_->CharForceCRLF->text().toStdString());
+    if (breakText.ok()) in.lineBreakText = std::move(breakText.bytes);
+    const std::size_t row = static_cast<std::size_t>(std::max(1, grid.Row()));
+    return projectPage(table, in, row);
+}
+
+bool PagePreview::refresh() {
+    if (!isVisible() && shown_) return false;
+    std::string page = currentPage();
+    if (shown_ && page == page_) return false;
+    page_ = std::move(page);
+    shown_ = true;
+    render();
+    return true;
+}
+
+void PagePreview::render() {
+    const std::optional<PageView> page = parsePage(page_);
+    if (!page) {
+        view_->setHtml(kNoRows);
+        return;
+    }
+    QString body;
+    // The title line's style: bold italic, 16 points.
+    body += QStringLiteral("<p style=\"font-size:16pt; margin-bottom:8px\"><b><i>%1</i></b></p>").arg(html(page->title));
+    QStringList lines;
+    for (const std::string& line : page->explanation) lines << html(line);
+    body += QStringLiteral("<p>%1</p>").arg(lines.join(QStringLiteral("<br>")));
+    if (page->separator) body += QStringLiteral("<hr>");
+    for (const auto& [label, value] : page->fields)
+        body += QStringLiteral("<p style=\"margin-top:6px\"><b><i>%1</i></b><br>"
+                               "&nbsp;&nbsp;&nbsp;&nbsp;%2</p>")
+                    .arg(html(label), html(value));
+    view_->setHtml(QStringLiteral("<html><body>%1</body></html>").arg(body));
+}
+
+}  // namespace rq
+
+namespace rq {
+
+void TRowquill::PagePreview1Click() {
+    // One preview per window, owned by it: it closes with the program.
+    if (preview_ == nullptr) preview_ = new PagePreview(this);
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
+}
+
+}  // namespace rq
