@@ -116,49 +116,6 @@ QLineEdit* editBox(QWidget* parent, const char* name, bool directInput) {
     return e;
 }
 
-// A lone Alt (pressed and released with no other key or click between)
-// opens the menu bar of its window, as on every desktop.
-class LoneAltWatcher : public QObject {
-public:
-    LoneAltWatcher(TRowquill* window) : QObject(window), window_(window) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress: {
-                const auto* k = static_cast<QKeyEvent*>(event);
-                if (k->isAutoRepeat()) break;
-                const auto* w = qobject_cast<QWidget*>(watched);
-                armed_ = k->key() == Qt::Key_Alt && k->modifiers() == Qt::AltModifier && w != nullptr &&
-                         w->window() == window_ && QApplication::activePopupWidget() == nullptr &&
-                         QApplication::activeModalWidget() == nullptr;
-                break;
-            }
-            case QEvent::KeyRelease: {
-                const auto* k = static_cast<QKeyEvent*>(event);
-                if (!armed_ || k->isAutoRepeat() || k->key() != Qt::Key_Alt) break;
-                armed_ = false;
-                window_->openMenuBar();
-                break;
-            }
-            case QEvent::MouseButtonPress:
-            case QEvent::Wheel:
-            case QEvent::FocusOut:
-                if (watched == window_ || event->type() != QEvent::FocusOut) armed_ = false;
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-
-private:
-    TRowquill* window_;
-    bool armed_ = false;
-};
-
 QLabel* label(QWidget* parent, const char* name, const QString& caption) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QLatin1String(name));
@@ -230,12 +187,12 @@ void TRowquill::buildMenu() {
     connect(Rowquill1, &QAction::triggered, this, [this] { ui::guarded([this] { Rowquill1Click(); }); });
     connect(About1, &QAction::triggered, this, [this] { ui::guarded([this] { About1Click(); }); });
 
-    // Keyboard access to the menu: F10 and a lone Alt. The items themselves
-    // get no shortcut and no mnemonic letter.
+    // Keyboard access to the menu: F10 opens the first menu; a lone Alt
+    // puts the menu bar in keyboard mode by itself (the style's Alt
+    // navigation). The items get no shortcut and no mnemonic letter.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     f10->setContext(Qt::WindowShortcut);
     connect(f10, &QShortcut::activated, this, [this] { openMenuBar(); });
-    new LoneAltWatcher(this);
 }
 
 void TRowquill::openMenuBar() {

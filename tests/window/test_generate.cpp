@@ -203,24 +203,8 @@ TEST(GenerateCommandTest, CancelledSaveDialogWritesNothingAndSaysNothing) {
 // Every golden case through the window: the fixture read through the open
 // dialog, the choices set on the radio groups, the texts typed into the
 // boxes, the file written through the save dialog.
-struct GoldenCase {
-    QString name, source;
-    int title, exp, key;
-    QString lineBreak, projectTitle, copyright;
-};
-
-std::vector<GoldenCase> goldenCases() {
-    std::vector<GoldenCase> out;
-    QFile f(QStringLiteral(ROWQUILL_GOLDEN "/cases.tsv"));
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        const QStringList v = line.split('\t');
-        if (v.size() < 8) continue;
-        out.push_back({v[0], v[1], v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5], v[6], v[7]});
-    }
-    return out;
-}
+using rqtest::GoldenCase;
+using rqtest::goldenCases;
 
 TEST(GenerateCommandTest, GoldenProjectFiles) {
     const std::vector<GoldenCase> cases = goldenCases();

@@ -184,17 +184,19 @@ TEST_F(MainWindowTest, ControlsAreOfTheirKindsWithTheirSettings) {
     EXPECT_TRUE(w.twpGenerateBtn->icon().isNull());
     EXPECT_FALSE(w.LabelBtn->autoRaise());
 
-    // Edit boxes: no length limit; the input method only where Japanese is typed.
+    // Edit boxes: no length limit; the input method enabled in all three,
+    // the copyright box asking for direct (Latin) input.
     struct EditCase {
         QLineEdit* edit;
-        bool inputMethod;
+        bool directInput;
     };
-    for (auto [edit, inputMethod] : {EditCase{w.Titleedit, true}, EditCase{w.CharForceCRLF, true},
-                                     EditCase{w.LicenceEdit, false}}) {
+    for (auto [edit, directInput] : {EditCase{w.Titleedit, false}, EditCase{w.CharForceCRLF, false},
+                                     EditCase{w.LicenceEdit, true}}) {
         SCOPED_TRACE(edit->objectName().toStdString());
         EXPECT_EQ(edit->maxLength(), INT_MAX);
         EXPECT_TRUE(edit->text().isEmpty());
-        EXPECT_EQ(edit->testAttribute(Qt::WA_InputMethodEnabled), inputMethod);
+        EXPECT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled));
+        EXPECT_EQ(edit->inputMethodHints().testFlag(Qt::ImhPreferLatin), directInput);
     }
     w.Titleedit->setText(QString(40000, QLatin1Char('x')));
     EXPECT_EQ(w.Titleedit->text().size(), 40000);
@@ -247,7 +249,9 @@ TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
         std::vector<std::pair<const char*, const char*>> items;  // name, caption
     };
     const MenuCase menus[] = {
-        {"ファイル", {{"OriginalCSV2", "OriginalCSV読み込み"}, {"twp1", "twp作成"}, {"Exit1", "終了"}}},
+        {"ファイル",
+         {{"OriginalCSV2", "OriginalCSV読み込み"}, {"twp1", "twp作成"}, {"PagePreview1", "ページのプレビュー"},
+          {"Exit1", "終了"}}},
         {"ヘルプ", {{"Rowquill1", "Rowquill\u3000ヘルプ"}, {"About1", "About"}}},
     };
     const QList<QAction*> top = w.menuBar()->actions();

@@ -146,4 +146,25 @@ inline void PrintTo(const ReadState& s, std::ostream* os) {
         << " label " << s.labelVisible << " '" << s.labelText.toStdString() << "' loaded " << s.csvLoaded;
 }
 
+// The golden cases (tests/golden/cases.tsv): a fixture, the column
+// choices and the three texts, and the project file they give.
+struct GoldenCase {
+    QString name, source;
+    int title, exp, key;
+    QString lineBreak, projectTitle, copyright;
+};
+
+inline std::vector<GoldenCase> goldenCases() {
+    std::vector<GoldenCase> out;
+    QFile f(QStringLiteral(ROWQUILL_GOLDEN "/cases.tsv"));
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const QStringList v = line.split('\t');
+        if (v.size() < 8) continue;
+        out.push_back({v[0], v[1], v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5], v[6], v[7]});
+    }
+    return out;
+}
+
 }  // namespace rqtest

@@ -1,0 +1,442 @@
+// The main window as its users meet it: input methods in the boxes, the
+// window staying alive during a long read or write, keyboard access to the
+// menu, dropped files and the page preview.
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <thread>
+
+#include "mainwindow/PagePreview.h"
+#include "platform/program_dir.h"
+#include "ui/ModalWait.h"
+#include "test_read_support.h"
+
+namespace {
+
+using rqtest::ReadState;
+using rqtest::readBytes;
+using rqtest::Session;
+
+const std::string kApple = "Name,Text,Keys,Price\r\nApple,A red\x81\x5e" "fruit,fruit,120\r\nPear,Green,pear,90\r\n";
+
+void showActive(QWidget& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// ---- Input methods -------------------------------------------------------
+
+TEST(InputMethodTest, CommittedTextReachesEveryBoxIncludingTheCopyrightBox) {
+    Session s;
+    showActive(*s.w);
+    const QString typed = QStringLiteral("Copyright (C) 2026 ○○商店");
+    for (QLineEdit* box : {s.w->Titleedit, s.w->LicenceEdit, s.w->CharForceCRLF}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QGuiApplication::focusObject(), box);
+        // What a platform input method asks before it sends text.
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(box, &query);
+        EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+        // A composition, then its commit.
+        QInputMethodEvent preedit(QStringLiteral("しょうてん"), {});
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QCoreApplication::sendEvent(QGuiApplication::focusObject(), &commit);
+        EXPECT_EQ(box->text(), typed);
+    }
+    // The typed copyright notice goes into the project file.
+    s.read(s.file("apple.csv", kApple));
+    s.saveAnswers.push_back(s.path("out.twp"));
+    s.generate();
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_NE(readBytes(s.path("out.twp")).find("\r\nCopyright (C) 2026 \x81\x9b\x81\x9b\x8f\xa4\x93\x58\r\n"),
+              std::string::npos);
+}
+
+// ---- The modal wait --------------------------------------------------------
+
+// Counts the paints of one widget.
+class PaintCounter : public QObject {
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Holds each piece of work until the window has shown, from inside the
+// wait, that it still handles timers and paints.
+struct HeldWork {
+    std::atomic<bool> release{false};
+    std::atomic<int> held{0};
+    HeldWork() {
+        rq::ui::setModalWorkHook([this] {
+            ++held;
+            // Bounded, so a window that never paints fails instead of hanging.
+            for (int i = 0; i < 6000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            release = false;
+        });
+    }
+    ~HeldWork() { rq::ui::setModalWorkHook({}); }
+};
+
+TEST(ModalWaitTest, TwoMillionRowReadKeepsTheWindowPaintingAndShowsTheLastRow) {
+    Session s;
+    showActive(*s.w);
+    std::string csv = "Title,Text,Keys\r\n";
+    csv.reserve(40u << 20);
+    for (int i = 1; i <= 2000000; ++i) {
+        csv += "row";
+        csv += std::to_string(i);
+        csv += ",text,key\r\n";
+    }
+    const QString path = s.file("big.csv", csv);
+    csv.clear();
+    csv.shrink_to_fit();
+
+    HeldWork hold;
+    PaintCounter counter;
+    s.w->ProgressBar1->installEventFilter(&counter);
+    int ticks = 0, paintedWhileWaiting = 0, waitsSeen = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!rq::ui::modalWaitActive()) return;
+        ++ticks;
+        // A repaint requested now is done by the wait's own event loop.
+        const int before = counter.paints;
+        s.w->ProgressBar1->repaint();
+        if (counter.paints > before) ++paintedWhileWaiting;
+        if (hold.held > waitsSeen) {
+            waitsSeen = hold.held;
+            hold.release = true;
+        }
+    });
+    timer.start();
+    s.read(path);
+    timer.stop();
+
+    EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
+    EXPECT_EQ(waitsSeen, 2);  // the header, then the table
+    EXPECT_GT(ticks, 0);
+    EXPECT_GT(paintedWhileWaiting, 0);
+    EXPECT_FALSE(rq::ui::modalWaitActive());
+    EXPECT_FALSE(QApplication::overrideCursor());
+    ASSERT_EQ(s.w->StringGrid1->RowCount(), 2000001);
+    EXPECT_EQ(s.w->StringGrid1->Cell(0, 2000000), QStringLiteral("2000001"));
+    EXPECT_EQ(s.w->StringGrid1->Cell(1, 2000000), QStringLiteral("row2000000"));
+    EXPECT_TRUE(rq::CsvLoaded);
+}
+
+TEST(ModalWaitTest, NoInputDuringTheWaitAndACloseWaitsForTheEnd) {
+    Session s;
+    showActive(*s.w);
+    HeldWork hold;
+    bool clicked = false, keyed = false, busyCursor = false, stillOpen = false;
+    int waitsSeen = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!rq::ui::modalWaitActive() || hold.held == waitsSeen) return;
+        waitsSeen = hold.held;
+        busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        if (waitsSeen == 1) {
+            // A click on the generate button and F10 would start a second
+            // command; a close must wait for the read.
+            QTest::mouseClick(s.w->twpGenerateBtn, Qt::LeftButton);
+            clicked = true;
+            QTest::keyClick(s.w.get(), Qt::Key_F10);
+            keyed = true;
+            s.w->close();
+            stillOpen = s.w->isVisible();
+        }
+        hold.release = true;
+    });
+    timer.start();
+    s.read(s.file("apple.csv", kApple));
+    timer.stop();
+
+    ASSERT_TRUE(clicked && keyed);
+    EXPECT_TRUE(busyCursor);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();  // no generate check ran
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The read finished as usual, then the window closed.
+    EXPECT_EQ(s.w->StringGrid1->RowCount(), 3);
+    EXPECT_TRUE(rq::CsvLoaded);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s.w->isVisible(); }));
+}
+
+TEST(ModalWaitTest, AFailureInTheWorkReachesTheErrorBoxAsBefore) {
+    Session s;
+    // A folder as the source: the header read fails in the worker; the box
+    // and the state are those of the read on the window's thread.
+    QDir(s.dir.path()).mkdir("folder.csv");
+    const ReadState before = ReadState::of(*s.w);
+    s.read(s.path("folder.csv"));
+    ASSERT_EQ(s.boxes.size(), 1u);
+    EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+    EXPECT_EQ(ReadState::of(*s.w), before);
+    EXPECT_FALSE(QApplication::overrideCursor());
+}
+
+// ---- Keyboard access to the menu -------------------------------------------
+
+TEST(MenuKeyboardTest, F10AndALoneAltOpenTheMenuBar) {
+    Session s;
+    showActive(*s.w);
+    QMenuBar* bar = s.w->menuBar();
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> keys;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"F10", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F10); }, true},
+        // A lone Alt highlights the first menu; Down then opens it.
+        {"lone Alt then Down",
+         [bar](QWidget* w) {
+             QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
+             QTest::keyClick(bar, Qt::Key_Down);
+         },
+         true},
+        {"Alt with a letter",
+         [](QWidget* w) {
+             QTest::keyPress(w, Qt::Key_Alt, Qt::AltModifier);
+             QTest::keyClick(w, Qt::Key_X, Qt::AltModifier);
+             QTest::keyRelease(w, Qt::Key_Alt, Qt::NoModifier);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QWidget* target : std::initializer_list<QWidget*>{s.w->OriginalCSVReadBtn, s.w->Titleedit}) {
+            SCOPED_TRACE(target->objectName().toStdString());
+            target->setFocus();
+            c.keys(target);
+            if (c.opens) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.w->OriginalCSV1; }));
+                EXPECT_EQ(bar->activeAction(), s.w->OriginalCSV1->menuAction());
+                // Right moves on to the help menu; Esc twice leaves the bar.
+                QTest::keyClick(s.w->OriginalCSV1, Qt::Key_Right);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.w->Help1; }));
+                s.w->Help1->close();
+                EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+            } else {
+                QTest::qWait(50);
+                EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+                EXPECT_NE(QApplication::focusWidget(), bar);
+            }
+            QTest::keyClick(bar, Qt::Key_Escape);
+            showActive(*s.w);
+        }
+    }
+    EXPECT_TRUE(s.boxes.empty());
+}
+
+// ---- Dropped files ---------------------------------------------------------
+
+void drop(rq::TRowquill& w, QMimeData* mime) {
+    QDragEnterEvent enter(QPoint(200, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(200, 100), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+    EXPECT_TRUE(event.isAccepted());
+    QCoreApplication::processEvents();  // the read runs after the drop
+}
+
+void dropUrls(rq::TRowquill& w, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    drop(w, &mime);
+}
+
+TEST(FileDropTest, OneLocalFileIsReadLikeTheReadCommand) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"good file", kApple},
+        {"header only", "Name,Text,Keys\r\n"},
+        {"missing file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same file through the read command's dialog ...
+        Session viaDialog;
+        const QString name = QStringLiteral("source.csv");
+        const QString dialogPath =
+            c.bytes.empty() ? viaDialog.path(name) : viaDialog.file(name, c.bytes);
+        viaDialog.read(dialogPath);
+        const ReadState expected = ReadState::of(*viaDialog.w);
+        const QStringList expectedBoxes = viaDialog.boxTexts();
+        viaDialog.w.reset();
+
+        // ... and dropped.
+        Session dropped;
+        const QString path = c.bytes.empty() ? dropped.path(name) : dropped.file(name, c.bytes);
+        dropUrls(*dropped.w, {QUrl::fromLocalFile(path)});
+        EXPECT_EQ(dropped.openCalls, 0);  // no dialog
+        EXPECT_EQ(dropped.boxTexts(), expectedBoxes);
+        EXPECT_EQ(ReadState::of(*dropped.w), expected);
+        EXPECT_EQ(dropped.w->OpenDialog1.FileName, path);
+        // The name is what the settings file stores.
+        dropped.w.reset();
+        EXPECT_NE(readBytes(QString::fromStdString(rq::settingsFilePath()))
+                      .find("CurFile=" + path.toStdString() + "\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(FileDropTest, SeveralFilesOrNoLocalFileAreRefusedAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<QMimeData*(Session&)> mime;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {"two files",
+         [](Session& s) {
+             auto* m = new QMimeData;
+             m->setUrls({QUrl::fromLocalFile(s.file("a.csv", kApple)), QUrl::fromLocalFile(s.file("b.csv", kApple))});
+             return m;
+         },
+         "2 個"},
+        {"web address",
+         [](Session&) {
+             auto* m = new QMimeData;
+             m->setUrls({QUrl(QStringLiteral("https://example.com/a.csv"))});
+             return m;
+         },
+         "https://example.com/a.csv"},
+        {"plain text",
+         [](Session&) {
+             auto* m = new QMimeData;
+             m->setText(QStringLiteral("a,b,c"));
+             return m;
+         },
+         "ファイルではない"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.read(s.file("first.csv", kApple));
+        const ReadState before = ReadState::of(*s.w);
+        const QString fileName = s.w->OpenDialog1.FileName;
+        std::unique_ptr<QMimeData> mime(c.mime(s));
+        drop(*s.w, mime.get());
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_EQ(s.boxes[0].caption, QStringLiteral("ドロップできません"));
+        EXPECT_TRUE(s.boxes[0].text.contains(QString::fromUtf8(c.mentions))) << s.boxes[0].text.toStdString();
+        EXPECT_EQ(ReadState::of(*s.w), before);
+        EXPECT_EQ(s.w->OpenDialog1.FileName, fileName);
+    }
+}
+
+// ---- Page preview ----------------------------------------------------------
+
+// The page blocks of a project file, in order.
+std::vector<std::string> pagesOf(const std::string& project) {
+    std::vector<std::string> pages;
+    std::size_t at = project.find("//Page//\r\n");
+    while (at != std::string::npos) {
+        std::size_t next = project.find("//Page//\r\n", at + 1);
+        const std::size_t end = next == std::string::npos ? project.rfind("//End//\r\n") : next;
+        pages.push_back(project.substr(at, end - at));
+        at = next;
+    }
+    return pages;
+}
+
+rq::PagePreview* openPreview(Session& s) {
+    s.w->PagePreview1->trigger();
+    auto* p = qobject_cast<rq::PagePreview*>(s.w->pagePreview());
+    if (p) p->refresh();
+    return p;
+}
+
+TEST(PagePreviewTest, ShowsTheGoldenFilesPagesRowByRow) {
+    for (const rqtest::GoldenCase& c : rqtest::goldenCases()) {
+        if (c.name == "header_only") continue;
+        SCOPED_TRACE(c.name.toStdString());
+        Session s;
+        s.read(QStringLiteral(ROWQUILL_TEST_DATA "/") + c.source);
+        s.w->TitleGroup->setItemIndex(c.title - 1);
+        s.w->ExpGroup->setItemIndex(c.exp - 1);
+        s.w->keygroup->setItemIndex(c.key - 1);
+        s.setTexts(c.projectTitle, c.copyright, c.lineBreak);
+        rq::PagePreview* preview = openPreview(s);
+        ASSERT_NE(preview, nullptr);
+        const std::vector<std::string> pages = pagesOf(readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + c.name + ".twp"));
+        ASSERT_EQ(pages.size(), static_cast<std::size_t>(s.w->StringGrid1->RowCount() - 1));
+        for (std::size_t r = 1; r <= pages.size(); ++r) {
+            s.w->StringGrid1->setCurrentCell(1, static_cast<int>(r));
+            preview->refresh();
+            EXPECT_EQ(preview->pageBytes(), pages[r - 1]) << "row " << r;
+            // The title as the page shows it.
+            const QString title = s.w->StringGrid1->Cell(c.title, static_cast<int>(r));
+            EXPECT_TRUE(preview->view()->toPlainText().startsWith(title)) << preview->view()->toPlainText().toStdString();
+        }
+    }
+}
+
+TEST(PagePreviewTest, FollowsRowChoicesAndTextsAndExplainsAnEmptyGrid) {
+    Session s;
+    rq::PagePreview* preview = openPreview(s);
+    ASSERT_NE(preview, nullptr);
+    // A non-modal window of its own, owned by the main window.
+    EXPECT_TRUE(preview->isWindow());
+    EXPECT_EQ(preview->parentWidget(), s.w.get());
+    EXPECT_FALSE(preview->isModal());
+    EXPECT_EQ(preview->size(), QSize(480, 360));
+    EXPECT_TRUE(preview->view()->toPlainText().contains(QStringLiteral("表示できるページがありません")));
+
+    s.read(s.file("apple.csv", kApple));
+    preview->refresh();
+    QString text = preview->view()->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Apple"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("A red／fruit")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Price")));
+
+    // The typed break text splits the explanation at once.
+    s.w->CharForceCRLF->setText(QStringLiteral("／"));
+    text = preview->view()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("A red\nfruit"))) << text.toStdString();
+
+    // Another row, another column choice.
+    s.w->StringGrid1->setCurrentCell(2, 2);
+    s.w->TitleGroup->setItemIndex(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->view()->toPlainText().startsWith(QStringLiteral("90")); }))
+        << preview->view()->toPlainText().toStdString();
+    // A header-only file leaves no data row.
+    s.read(s.file("header.csv", "Name,Text\r\n"));
+    preview->refresh();
+    EXPECT_TRUE(preview->view()->toPlainText().contains(QStringLiteral("表示できるページがありません")));
+
+    // It goes with the main window.
+    QPointer<QWidget> guard(preview);
+    s.w.reset();
+    EXPECT_TRUE(guard.isNull());
+}
+
+}  // namespace
