@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>

@@ -179,6 +179,24 @@ TEST_F(HelpTest, QuitClosesTheViewerOnlyWhenHelpWasOpened) {
     EXPECT_FALSE(rq::ui::helpViewerVisible());
 }
 
+TEST_F(HelpTest, EscAndCtrlWCloseTheViewer) {
+    const QString path = writeFile(dir.filePath("a.hlp"), longPage("A"));
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Case& c : {Case{"Esc", Qt::Key_Escape, Qt::NoModifier}, Case{"Ctrl+W", Qt::Key_W, Qt::ControlModifier}}) {
+        SCOPED_TRACE(c.name);
+        rq::ui::helpContents(owner.get(), path);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer()));
+        // From the page itself, where the reader's focus is.
+        browser()->setFocus();
+        QTest::keyClick(browser(), c.key, c.modifiers);
+        EXPECT_FALSE(rq::ui::helpViewerVisible());
+    }
+}
+
 // The help command of the main window: the file beside the program.
 class HelpCommandTest : public HelpTest {
 protected:
