@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +45,7 @@ PagePreview::PagePreview(TRowquill* owner) : QWidget(owner, Qt::Window), owner_(
     view_ = new QTextBrowser(this);
     view_->setObjectName(QStringLiteral("PagePreviewView"));
     view_->setOpenLinks(false);
+    view_->document()->setDocumentMargin(10);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);

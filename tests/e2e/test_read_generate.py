@@ -2,7 +2,10 @@
 three texts (Japanese included) into the edit boxes, generate through the save
 dialog, and compare the written project file with its golden bytes.
 
-Also saves a screenshot of the loaded grid as docs/grid-loaded.png when
+Also checks that the progress bar is full after the run and opens the page
+preview from the keyboard. Saves screenshots of the loaded grid, the window
+after the run and the preview as docs/grid-loaded.png, docs/finished-run.png
+and docs/page-preview.png when
 ROWQUILL_SCREENSHOT_DIR names a folder (the repository's docs/ folder when
 the picture is to be refreshed)."""
 import os
@@ -108,6 +111,19 @@ def white_share(png, box):
     return white / ((x1 - x0) * (y1 - y0))
 
 
+def grey_share(png, box):
+    """Share of the button-face grey (an empty bar's groove)."""
+    width, _, data = pixels(png)
+    x0, y0, x1, y1 = box
+    grey = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            px = data[3 * (y * width + x):3 * (y * width + x) + 3]
+            if max(px) - min(px) <= 12 and 180 <= px[0] < 250:
+                grey += 1
+    return grey / ((x1 - x0) * (y1 - y0))
+
+
 def main():
     xvfb = lib.ensure_display()
     folder = lib.scratch_program_folder()
@@ -160,6 +176,35 @@ def main():
         with open(expected_path, "rb") as f:
             expected = f.read()
         assert written == expected, f"project file differs:\n{written!r}\n{expected!r}"
+
+        # The finished run: the progress bar (16, 403, 428 x 9) is full.
+        time.sleep(0.3)
+        done = os.path.join(work, "finished.png")
+        lib.screenshot(done, main_wid)
+        bar = (18, w.menu + 405, 442, w.menu + 410)
+        filled = 1.0 - white_share(done, bar) - grey_share(done, bar)
+        assert filled > 0.9, f"progress bar not full after the run ({filled:.2f})"
+
+        # The page preview of the current row, opened from the keyboard:
+        # F10, then the third item of ファイル.
+        lib.xdotool("windowfocus", "--sync", main_wid, check=False)
+        time.sleep(0.3)
+        lib.xdotool("key", "F10")
+        time.sleep(0.3)
+        for k in ("Down", "Down", "Down"):
+            lib.xdotool("key", k)
+            time.sleep(0.2)
+        assert proc.poll() is None, "the menu keys ended the program"
+        lib.xdotool("key", "Return")
+        preview = lib.wait_for_window(r"^ページのプレビュー$", pid=proc.pid)[0]
+        time.sleep(0.5)
+        preview_shot = os.path.join(work, "preview.png")
+        lib.screenshot(preview_shot, preview)
+        pw, ph, _ = pixels(preview_shot)
+        assert 400 <= pw <= 560 and 300 <= ph <= 420, f"preview is {pw} x {ph}"
+        if shots:
+            shutil.copy(done, os.path.join(shots, "finished-run.png"))
+            shutil.copy(preview_shot, os.path.join(shots, "page-preview.png"))
 
         w.click(414, 20)  # 中止: closes the program
         assert proc.wait(timeout=20) == 0
