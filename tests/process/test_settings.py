@@ -18,7 +18,7 @@ def close_by_exit_button(proc, wid):
 def close_by_menu(proc, wid):
     sw.click(*sw.menu_bar_point(wid, 25))  # "ファイル"
     time.sleep(0.4)
-    sw.key("Down", "Down", "Down", "Return")  # the third item, "終了"
+    sw.key("Up", "Return")  # the last item, "終了"
 
 
 def close_by_close_box(proc, wid):
