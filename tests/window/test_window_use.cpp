@@ -145,6 +145,36 @@ TEST(ModalWaitTest, TwoMillionRowReadKeepsTheWindowPaintingAndShowsTheLastRow) {
     EXPECT_TRUE(rq::CsvLoaded);
 }
 
+TEST(ModalWaitTest, WriteKeepsTheWindowPaintingAndEndsWithTheBarFull) {
+    Session s;
+    showActive(*s.w);
+    s.read(s.file("apple.csv", kApple));
+    s.setTexts("T", "C", "");
+    HeldWork hold;
+    PaintCounter counter;
+    s.w->ProgressBar1->installEventFilter(&counter);
+    int paintedWhileWaiting = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!rq::ui::modalWaitActive() || hold.held == 0) return;
+        const int before = counter.paints;
+        s.w->ProgressBar1->repaint();
+        if (counter.paints > before) ++paintedWhileWaiting;
+        hold.release = true;
+    });
+    timer.start();
+    s.saveAnswers.push_back(s.path("out.twp"));
+    s.generate();
+    timer.stop();
+    EXPECT_EQ(hold.held, 1);
+    EXPECT_GT(paintedWhileWaiting, 0);
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_EQ(s.w->ProgressBar1->Position(), 2);
+    EXPECT_EQ(s.w->ProgressBar1->value(), s.w->ProgressBar1->maximum());
+    EXPECT_NE(readBytes(s.path("out.twp")).find("//End//"), std::string::npos);
+}
+
 TEST(ModalWaitTest, NoInputDuringTheWaitAndACloseWaitsForTheEnd) {
     Session s;
     showActive(*s.w);
