@@ -40,8 +40,9 @@ void TRowquill::readSource() {
     // The header alone first: a file that cannot be read changes nothing.
     // A file without line breaks is all header, so this too runs off the
     // window's thread.
-    ui::runModal([this] {
-        const std::string head = readFirstLineBytes(osPath(OpenDialog1.FileName));
+    const std::string path = osPath(OpenDialog1.FileName);
+    ui::runModal([this, &path] {
+        const std::string head = readFirstLineBytes(path);
         HeaderCount = CommonUtil1.CsvSplit(firstLine(head), HeaderFields);
     });
 
