@@ -34,6 +34,13 @@ ColumnNumber parseColumn(std::string_view option, std::string_view text) {
     return {value, std::string(text)};
 }
 
+SourceEncoding parseEncoding(std::string_view option, std::string_view text) {
+    if (text == "auto") return SourceEncoding::Auto;
+    if (text == "shift-jis") return SourceEncoding::ShiftJis;
+    if (text == "utf-8") return SourceEncoding::Utf8;
+    usage(std::string(option) + " の値 \"" + std::string(text) + "\" は auto, shift-jis, utf-8 のどれかにしてください");
+}
+
 template <class T>
 void setOnce(std::optional<T>& slot, std::string_view option, T value) {
     if (slot) usage(std::string(option) + " が二度指定されています");
@@ -101,6 +108,8 @@ CliOptions parseArguments(const std::vector<std::string>& args) {
             setOnce(o.explanationColumn, name, parseColumn(name, value()));
         } else if (name == "--keyword-column") {
             setOnce(o.keywordColumn, name, parseColumn(name, value()));
+        } else if (name == "--encoding") {
+            setOnce(o.encoding, name, parseEncoding(name, value()));
         } else if (name == "--quiet") {
             flag();
             o.quiet = true;

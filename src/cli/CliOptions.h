@@ -2,13 +2,15 @@
 // The command line of rowquill-cli, parsed by hand:
 //   rowquill-cli SOURCE -o PROJECT --title TEXT --copyright TEXT
 //                [--title-column N] [--explanation-column N] [--keyword-column N]
-//                [--line-break TEXT] [--quiet]
+//                [--line-break TEXT] [--encoding auto|shift-jis|utf-8] [--quiet]
 //   rowquill-cli --help | --version
 // Long options take their value as "--opt value" or "--opt=value"; "-o" takes
 // the next argument; "--" ends the options.
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "source/SourceDecoding.h"
 
 namespace rq::cli {
 
@@ -33,6 +35,8 @@ struct CliOptions {
     std::optional<ColumnNumber> titleColumn;
     std::optional<ColumnNumber> explanationColumn;
     std::optional<ColumnNumber> keywordColumn;
+    // How the source's bytes are taken; unset means auto.
+    std::optional<SourceEncoding> encoding;
     bool quiet = false;
 };
 

@@ -45,9 +45,12 @@ std::size_t chooseColumn(const char* option, const std::optional<ColumnNumber>& 
     return static_cast<std::size_t>(typed->value);
 }
 
-SourceTable loadSource(const std::string& path) {
+SourceTable loadSource(const std::string& path, SourceEncoding encoding) {
     try {
-        return SourceTable::load(path);
+        return SourceTable::load(path, encoding);
+    } catch (const SourceDecodeError& e) {
+        // Readable, but not as text the project file can hold.
+        throw CliError(kExitUsage, path + ": " + e.what());
     } catch (const EInOutError& e) {
         throw CliError(kExitFileError, path + ": " + e.what());
     } catch (const std::bad_alloc&) {
@@ -81,7 +84,7 @@ void convert(const CliOptions& o) {
     const std::string& source = *o.source;
     if (isSameFile(source, *o.output))
         refuse(outputName(*o.output) + ": 原料ファイルと同じファイルです。別のプロジェクトファイルを指定してください");
-    SourceTable table = loadSource(source);
+    SourceTable table = loadSource(source, o.encoding.value_or(SourceEncoding::Auto));
     if (const int sig = interruptSignal()) throw interrupted(sig, *o.output);
     if (table.rowCount() < 2)
         refuse(source + ": データ行がありません。見出し行だけのファイルと空のファイルは変換できません"

@@ -8,7 +8,7 @@ const char* const kHelpText =
     R"(使い方: rowquill-cli SOURCE -o PROJECT --title TEXT --copyright TEXT [オプション]
         rowquill-cli --help | --version
 
-CSV 形式の原料ファイル SOURCE (Shift-JIS) を読み、データ行 1 行ごとに 1 ページの
+CSV 形式の原料ファイル SOURCE (Shift-JIS または UTF-8) を読み、データ行 1 行ごとに 1 ページの
 Tomewright プロジェクトファイル PROJECT (.twp) を書きます。ウィンドウ版 rowquill の
 「twp作成」と同じ規則で、同じバイト列を書きます。1 行目は見出し行です。
 
@@ -31,9 +31,20 @@ Tomewright プロジェクトファイル PROJECT (.twp) を書きます。ウ�
                             前後の空白を除くと空になる文字列は何もしません。
                             拡張子 .r7 の原料ファイルでは指定が必須です。
                             強制改行なしでよければ --line-break "" と指定します。
+  --encoding auto|shift-jis|utf-8
+                            原料ファイルの文字コード (既定 auto)。
+                            auto: BOM 付き、または UTF-8 として正しく多バイト文字を
+                            含むファイルは UTF-8、それ以外は Shift-JIS として読みます。
+                            UTF-8 は読み込むときに Shift-JIS に変換します。
+                            shift-jis: バイト列をそのまま Shift-JIS として読みます。
+                            utf-8: UTF-8 として読みます (正しくないバイトはエラー)。
   --quiet                   進み具合を表示しません (表示は標準エラーが端末のときだけ)
   --help                    この説明を表示します
   --version                 版を表示します
+
+改行は CR LF (または CR) です。CR をまったく含まないファイルでは LF が改行です。
+Shift-JIS にない文字 (絵文字など) を含む UTF-8 のファイルは、行・項目・文字コードを
+示すエラーになり、何も書き込みません。
 
 TEXT は端末の文字コード (UTF-8) で渡します。ファイルには CP932 (Shift-JIS) で
 書き込みます。CP932 にない文字はエラーになります。
@@ -42,7 +53,8 @@ TEXT は端末の文字コード (UTF-8) で渡します。ファイルには CP
 終了コード:
   0  書き込みました
   1  ファイルを読めない、または書けません
-  2  使い方の誤り、または受け付けられない入力 (タイトルが空、データ行がない など)
+  2  使い方の誤り、または受け付けられない入力 (タイトルが空、データ行がない、
+     Shift-JIS にない文字 など)
   130  Ctrl-C で中断しました
 どの失敗でも PROJECT は書き込まれず、同じ名前の既存のファイルはそのまま残ります。
 

@@ -16,11 +16,16 @@ public:
 
     // Replaces every occurrence of `search` in `source` by `replacement`,
     // left to right, in one pass; an empty search text is never found.
+    // `source` is CP932 text: an occurrence counts only where a character
+    // starts, never at the trail byte of a double-byte character (表 is
+    // 95 5C, so "\" does not match inside it).
     std::string StrReplaceAll(std::string_view source, std::string_view search,
                               std::string_view replacement) const;
 };
 
 // StrReplaceAll's pass, appending the result to `out` (no temporary string).
+// Matches start only at CP932 character boundaries, found by walking the
+// source once alongside the search.
 // What an inserted replacement forms with the text after it is not searched
 // again, so the pass always ends; whenever no occurrence of `search` can
 // include a byte of a replacement (for example CR LF replacing a text without

@@ -11,7 +11,7 @@
 #include "mainwindow/TRowquill.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
-#include "source/LineReader.h"
+#include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "ui/BusyCursor.h"
 #include "ui/ModalWait.h"
@@ -27,6 +27,14 @@ std::string osPath(const QString& fileName) { return QFile::encodeName(fileName)
 
 QString buttonCaption(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 
+// "/home/user/items.csv
+//  UTF-8 → Shift-JIS、改行 LF"
+QString sourceToolTip(const QString& fileName, const SourceFormat& format) {
+    return QStringLiteral("%1\n%2、改行 %3")
+        .arg(QFileInfo(fileName).absoluteFilePath(), QString::fromUtf8(encodingLabel(format.encoding)),
+             format.lineEnd == LineEnd::Lf ? QStringLiteral("LF") : QStringLiteral("CR LF"));
+}
+
 }  // namespace
 
 void TRowquill::OriginalCSVReadBtnClick() {
@@ -36,14 +44,17 @@ void TRowquill::OriginalCSVReadBtnClick() {
 
 void TRowquill::readSource() {
     ui::BusyCursor busy;
+    // Whatever fails from here on leaves nothing to generate from.
+    CsvLoaded = false;
 
-    // The header alone first: a file that cannot be read changes nothing.
+    // The header alone first: a file that cannot be read changes nothing else.
     // A file without line breaks is all header, so this too runs off the
     // window's thread.
     const std::string path = osPath(OpenDialog1.FileName);
-    ui::runModal([this, &path] {
-        const std::string head = readFirstLineBytes(path);
-        HeaderCount = CommonUtil1.CsvSplit(firstLine(head), HeaderFields);
+    const SourceEncoding encoding = SourceEncodingChoice;
+    ui::runModal([this, &path, encoding] {
+        const std::string head = readHeaderLine(path, encoding);
+        HeaderCount = CommonUtil1.CsvSplit(head, HeaderFields);
     });
 
     LabelBtn->hide();
@@ -66,6 +77,7 @@ void TRowquill::readSource() {
 
     CsvLoaded = true;
     LabelBtn->setText(buttonCaption(QFileInfo(OpenDialog1.FileName).fileName()));
+    LabelBtn->setToolTip(sourceToolTip(OpenDialog1.FileName, StringGrid1->table().format()));
     LabelBtn->show();
 }
 
@@ -77,7 +89,8 @@ void TRowquill::RereadCSV(const QString& fileName) {
     // The file is read and split off the window's thread; the grid takes
     // the finished table here.
     SourceTable table;
-    ui::runModal([&table, &path] { table = SourceTable::load(path); });
+    const SourceEncoding encoding = SourceEncodingChoice;
+    ui::runModal([&table, &path, encoding] { table = SourceTable::load(path, encoding); });
     StringGrid1->setTable(std::move(table));
     // A file of fewer than two lines has no cell (1, 1): the grid refuses
     // it, and the table stays as loaded, without its layout.

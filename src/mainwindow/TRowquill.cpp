@@ -1,6 +1,7 @@
 #include "mainwindow/TRowquill.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -170,6 +171,7 @@ void TRowquill::buildMenu() {
     OriginalCSV1 = bar->addMenu(QStringLiteral("ファイル"));
     OriginalCSV1->setObjectName(QStringLiteral("OriginalCSV1"));
     OriginalCSV2 = menuItem(OriginalCSV1, "OriginalCSV2", QStringLiteral("OriginalCSV読み込み"));
+    buildEncodingMenu();
     twp1 = menuItem(OriginalCSV1, "twp1", QStringLiteral("twp作成"));
     PagePreview1 = menuItem(OriginalCSV1, "PagePreview1", QStringLiteral("ページのプレビュー"));
     Exit1 = menuItem(OriginalCSV1, "Exit1", QStringLiteral("終了"));
@@ -197,6 +199,25 @@ void TRowquill::buildMenu() {
 void TRowquill::openMenuBar() {
     if (ui::modalWaitActive()) return;
     menuBar()->setActiveAction(OriginalCSV1->menuAction());
+}
+
+void TRowquill::buildEncodingMenu() {
+    Encoding1 = OriginalCSV1->addMenu(QStringLiteral("文字コード"));
+    Encoding1->setObjectName(QStringLiteral("Encoding1"));
+    auto* group = new QActionGroup(Encoding1);
+    group->setExclusive(true);
+    const auto item = [&](const char* name, const QString& caption, SourceEncoding encoding) {
+        QAction* a = menuItem(Encoding1, name, caption);
+        a->setCheckable(true);
+        a->setChecked(encoding == SourceEncodingChoice);
+        group->addAction(a);
+        // Holds for the run and applies to the next read.
+        connect(a, &QAction::triggered, this, [this, encoding] { SourceEncodingChoice = encoding; });
+        return a;
+    };
+    EncodingAuto1 = item("EncodingAuto1", QStringLiteral("自動判別"), SourceEncoding::Auto);
+    EncodingShiftJis1 = item("EncodingShiftJis1", QStringLiteral("Shift-JIS"), SourceEncoding::ShiftJis);
+    EncodingUtf81 = item("EncodingUtf81", QStringLiteral("UTF-8"), SourceEncoding::Utf8);
 }
 
 void TRowquill::buildLayout() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commonutil/CommonUtil.h"
+#include "source/SourceDecoding.h"
 #include "ui/FileDialog.h"
 
 class QPushButton;
@@ -61,6 +62,12 @@ public:
     QToolButton* LabelBtn = nullptr;
     // "ページのプレビュー": the page twp作成 writes for the current row.
     QAction* PagePreview1 = nullptr;
+    // "ファイル" › "文字コード": how the next read takes the source's bytes.
+    QMenu* Encoding1 = nullptr;
+    QAction* EncodingAuto1 = nullptr;
+    QAction* EncodingShiftJis1 = nullptr;
+    QAction* EncodingUtf81 = nullptr;
+    SourceEncoding SourceEncodingChoice = SourceEncoding::Auto;
 
     // Methods, in declaration order.
     void iniread();
@@ -102,6 +109,7 @@ protected:
 private:
     void buildLayout();
     void buildMenu();
+    void buildEncodingMenu();
     void applyAnchors();
 
     // A control's place in the layout and the window edges it keeps its

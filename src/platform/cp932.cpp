@@ -1,5 +1,6 @@
 #include "platform/cp932.h"
 
+#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 
@@ -97,7 +98,64 @@ void noteStop(Encoded& result, std::string_view rest) {
     result.invalidUtf8 = !ch;
 }
 
+// The UTF-8 bytes of one code point (no checks: the callers pass scalar
+// values).
+std::size_t utf8Bytes(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
 }  // namespace
+
+namespace detail {
+
+// Zero (not asked yet) from the start. Relaxed atomics: two threads asking
+// at once both store the same answer.
+std::atomic<std::uint16_t> gForms[0x10000];
+
+std::uint16_t askConverter(char32_t c) {
+    std::uint16_t form = kNoForm;
+    const bool scalar = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    Converter& cd = encoder();
+    if (scalar && cd.ok()) {
+        char in[4];
+        std::string_view rest(in, utf8Bytes(c, in));
+        std::string out;
+        cd.reset();
+        if (cd.convert(rest, out) == 0) {
+            if (out.size() == 1) form = static_cast<std::uint16_t>(0xFF00 | static_cast<unsigned char>(out[0]));
+            else if (out.size() == 2)
+                form = static_cast<std::uint16_t>((static_cast<unsigned char>(out[0]) << 8) |
+                                                  static_cast<unsigned char>(out[1]));
+        }
+    } else if (scalar && c < 0x80) {
+        form = static_cast<std::uint16_t>(0xFF00 | c);  // no converter: ASCII still is itself
+    }
+    if (c < 0x10000) gForms[c].store(form, std::memory_order_relaxed);
+    return form;
+}
+
+}  // namespace detail
+
+int encodeCharacter(char32_t c, char out[2]) { return encodeCharacterFast(c, out); }
 
 std::string toUtf8(std::string_view bytes) {
     if (isAscii(bytes)) return std::string(bytes);

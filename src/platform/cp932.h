@@ -1,5 +1,6 @@
 #pragma once
 // The program's text code page, CP932 (Shift-JIS as Windows has it).
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,39 @@ struct Encoded {
     bool ok() const { return !unencodable; }
 };
 Encoded fromUtf8(std::string_view utf8);
+
+// One character's CP932 form through the platform converter, remembered
+// for the rest of the run (a source file asks for the same few thousand
+// characters millions of times). Returns the number of bytes written to
+// `out` (1 or 2), or 0 when CP932 has no form for `c`.
+int encodeCharacter(char32_t c, char out[2]);
+
+namespace detail {
+// Remembered answers for the Basic Multilingual Plane, indexed by code
+// point: 0 not asked yet, kNoForm none, 0xFF00 | b one byte b, otherwise the
+// two bytes (lead << 8 | trail; CP932 lead bytes keep this below 0xFD00).
+inline constexpr std::uint16_t kNoForm = 0xFEFF;
+extern std::atomic<std::uint16_t> gForms[0x10000];
+std::uint16_t askConverter(char32_t c);
+inline std::uint16_t rememberedForm(char32_t c) noexcept {
+    return gForms[c].load(std::memory_order_relaxed);
+}
+}  // namespace detail
+
+// encodeCharacter() for the hot loop of a conversion: the remembered
+// answer inline, the converter only for a character not seen before.
+inline int encodeCharacterFast(char32_t c, char out[2]) {
+    std::uint16_t form = c < 0x10000 ? detail::rememberedForm(c) : 0;
+    if (form == 0) form = detail::askConverter(c);
+    if (form == detail::kNoForm) return 0;
+    if (form >= 0xFF00) {
+        out[0] = static_cast<char>(form & 0xFF);
+        return 1;
+    }
+    out[0] = static_cast<char>(form >> 8);
+    out[1] = static_cast<char>(form & 0xFF);
+    return 2;
+}
 
 // Number of bytes a double-byte-aware scan sees as a lead byte at `b`.
 inline bool isLeadByte(unsigned char b) {

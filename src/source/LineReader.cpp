@@ -11,9 +11,16 @@ std::string_view cutAtEndOfFile(std::string_view data) {
     return data.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - data.data()));
 }
 
+LineEnd lineEndOf(std::string_view counted) noexcept {
+    if (counted.empty()) return LineEnd::Cr;
+    return std::memchr(counted.data(), '\r', counted.size()) != nullptr ? LineEnd::Cr : LineEnd::Lf;
+}
+
 std::string_view firstLine(std::string_view data) {
+    // A beginning without a CR before Ctrl-Z is the whole file (the reader
+    // stops only at a CR, a Ctrl-Z or the end), so the rule it gives holds.
     data = cutAtEndOfFile(data);
-    return data.substr(0, data.find('\r'));
+    return data.substr(0, data.find(lineEndOf(data) == LineEnd::Cr ? '\r' : '\n'));
 }
 
 }  // namespace rq

@@ -27,14 +27,14 @@ struct ParseResult {
 // byte per byte it has read (see csvSplitInto). The line reader looks only
 // at bytes from the line's CR on, which no write has reached.
 template <class Offset>
-ParseResult splitAllLines(std::string_view data, char* base, PodArray<Offset>& ends,
+ParseResult splitAllLines(std::string_view data, LineEnd lineEnd, char* base, PodArray<Offset>& ends,
                           PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
     // First guesses only; the arrays grow as needed and are trimmed after.
     ends.reserve(data.size() / 16 + 16);
     rowFirst.reserve(data.size() / 128 + 16);
 
     ParseResult res;
-    res.lines = forEachLine(data, [&](std::string_view line) {
+    res.lines = forEachLineOf(data, lineEnd, [&](std::string_view line) {
         rowFirst.push_back(static_cast<Offset>(ends.size()));
         std::size_t k = 0;
         std::size_t prevEnd = 0;
@@ -66,24 +66,37 @@ SourceTable::SourceTable() {
     rowFirst_.push(0);
 }
 
-SourceTable SourceTable::parse(ByteBuffer bytes) { return parseBytes(std::move(bytes), false); }
+SourceTable SourceTable::parse(ByteBuffer bytes, SourceEncoding encoding) {
+    return parseBytes(std::move(bytes), false, encoding);
+}
 
 SourceTable SourceTable::parseWithWideOffsets(ByteBuffer bytes) {
-    return parseBytes(std::move(bytes), true);
+    return parseBytes(std::move(bytes), true, SourceEncoding::Auto);
 }
 
-SourceTable SourceTable::parse(std::string_view bytes) {
+SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding) {
     ByteBuffer copy(bytes.size());
     if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
-    return parse(std::move(copy));
+    return parse(std::move(copy), encoding);
 }
 
-SourceTable SourceTable::load(const std::string& path) { return parse(readWholeFile(path)); }
+SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding) {
+    return parse(readWholeFile(path), encoding);
+}
 
-SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets) {
+SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding) {
     SourceTable t;
     t.arena_ = std::move(bytes);
-    const std::string_view data = cutAtEndOfFile(t.arena_.view());
+    std::string_view data = cutAtEndOfFile(t.arena_.view());
+    t.format_ = decideFormat(encoding, data);
+    if (t.format_.encoding == TextEncoding::Utf8) {
+        // Converted in the block it was read into: CP932 never needs more
+        // bytes than UTF-8, so the table stays in one arena.
+        const std::size_t mark = t.format_.byteOrderMark ? kUtf8Mark.size() : 0;
+        const std::size_t n = convertUtf8ToCp932(data.data() + mark, data.size() - mark, t.arena_.data(),
+                                                 t.format_.lineEnd, mark);
+        data = std::string_view(t.arena_.data(), n);
+    }
 
     // Field indices never exceed byte offsets, so one width serves both.
     const bool wide = wideOffsets || data.size() >= kMax32;
@@ -93,9 +106,9 @@ SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets) {
     t.rowFirst_.setWide(wide);
     char* const base = t.arena_.data();
     const ParseResult res =
-        wide ? splitAllLines(data, base, t.ends_.as<std::uint64_t>(),
+        wide ? splitAllLines(data, t.format_.lineEnd, base, t.ends_.as<std::uint64_t>(),
                              t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
-             : splitAllLines(data, base, t.ends_.as<std::uint32_t>(),
+             : splitAllLines(data, t.format_.lineEnd, base, t.ends_.as<std::uint32_t>(),
                              t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;

@@ -11,6 +11,7 @@
 
 #include "platform/file_io.h"
 #include "source/OffsetArray.h"
+#include "source/SourceDecoding.h"
 
 namespace rq {
 
@@ -19,15 +20,20 @@ public:
     // An empty table: one row, one column, one empty cell.
     SourceTable();
 
-    // Parses a whole source file's bytes (consumes the buffer: fields are
-    // compacted into it in place).
-    static SourceTable parse(ByteBuffer bytes);
-    static SourceTable parse(std::string_view bytes);  // copies first
+    // Parses a whole source file's bytes (consumes the buffer: a UTF-8 file
+    // is converted to CP932 and the fields are compacted, both in place).
+    // Throws SourceDecodeError for a UTF-8 file it cannot convert.
+    static SourceTable parse(ByteBuffer bytes, SourceEncoding encoding = SourceEncoding::Auto);
+    static SourceTable parse(std::string_view bytes,
+                             SourceEncoding encoding = SourceEncoding::Auto);  // copies first
     // As parse(), with 64-bit offsets even for a small file (what a file of
     // 4 GiB or more gets); lets tests cover that layout.
     static SourceTable parseWithWideOffsets(ByteBuffer bytes);
-    // Reads and parses a file. Throws EInOutError.
-    static SourceTable load(const std::string& path);
+    // Reads and parses a file. Throws EInOutError or SourceDecodeError.
+    static SourceTable load(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto);
+
+    // How the file was read (encoding, mark, line ends).
+    const SourceFormat& format() const noexcept { return format_; }
 
     std::size_t rowCount() const noexcept { return rows_; }
     std::size_t colCount() const noexcept { return cols_; }
@@ -46,7 +52,7 @@ public:
     void truncateToHeader();
 
 private:
-    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets);
+    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding);
 
     ByteBuffer arena_;
     // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena
@@ -57,6 +63,7 @@ private:
     std::vector<std::uint64_t> maxBytes_;  // index c-1 for column c
     std::size_t rows_ = 1;
     std::size_t cols_ = 1;
+    SourceFormat format_;
 };
 
 }  // namespace rq

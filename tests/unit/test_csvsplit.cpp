@@ -141,14 +141,38 @@ TEST(StrReplaceAll, Cases) {
         // start would never end; the pass does.
         {"replacement holds the search", "xa", "a", "aa", "xaa"},
         {"replacement re-forms with a neighbour", "aab", "ab", "b", "ab"},
-        // Bytes, not characters: 0x5C is also the trail byte of CP932 83 5C.
-        {"matches a trail byte", "\x83\x5C", "\\", "\r\n", "\x83\r\n"},
         {"NUL bytes", "a\0b\0"s, "\0"s, "-", "a-b-"},
     };
     rq::TCommonUtil util;
     for (const auto& c : cases) {
         const std::string got = util.StrReplaceAll(c.source, c.search, c.replacement);
         EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+// A break text of one byte that is also a trail byte (0x5C "\\", 0x5E "^",
+// 0x7C "|") must not cut a double-byte character: 表 95 5C, ソ 83 5C,
+// 十 8F 5C, ／ 81 5E, ゙ 81 4A...
+TEST(StrReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
+    const ReplaceCase cases[] = {
+        {"0x5C inside 表 and ソ is left alone", "\x95\x5C\x83\x5C", "\\", "\r\n", "\x95\x5C\x83\x5C"},
+        {"0x5C at a boundary between them breaks", "\x95\x5C\\\x83\x5C", "\\", "\r\n",
+         "\x95\x5C\r\n\x83\x5C"},
+        {"ASCII 0x5C after ASCII breaks", "a\\b\\", "\\", "\r\n", "a\r\nb\r\n"},
+        {"0x5E inside ／ (81 5E) is left alone", "A red\x81\x5E" "fruit", "^", "\r\n", "A red\x81\x5E" "fruit"},
+        {"0x5E at a boundary breaks", "\x81\x5E^x", "^", "\r\n", "\x81\x5E\r\nx"},
+        {"two-byte search across two characters is no match", "\x95\x5C\x83\x41", "\x5C\x83", "\r\n",
+         "\x95\x5C\x83\x41"},
+        {"a run of trail-byte lookalikes", "\x95\x5C\x95\x5C\x95\x5C", "\\", "X", "\x95\x5C\x95\x5C\x95\x5C"},
+        {"half-width katakana is one byte", "\xB1\\\xB2", "\\", "\r\n", "\xB1\r\n\xB2"},
+        {"a lone lead byte at the end is one character", "a\\\x95", "\\", "-", "a-\x95"},
+        // Where every match is at a boundary the bytes are today's.
+        {"／ in ordinary text", "a\x81\x5E" "b\x95\x5C\x81\x5E", "\x81\x5E", "\r\n", "a\r\nb\x95\x5C\r\n"},
+        {"after a match the walk goes on from its end", "\x81\x5E\x83\x5C\\", "\x81\x5E", "", "\x83\x5C\\"},
+    };
+    rq::TCommonUtil util;
+    for (const auto& c : cases) {
+        EXPECT_EQ(util.StrReplaceAll(c.source, c.search, c.replacement), c.expected) << c.name;
     }
 }
 

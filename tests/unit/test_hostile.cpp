@@ -23,6 +23,7 @@
 #include "platform/file_io.h"
 #include "platform/io_error.h"
 #include "source/LineReader.h"
+#include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "test_platform_support.h"
 
@@ -60,12 +61,18 @@ void finishesWithin(std::chrono::seconds limit, const std::function<void()>& bod
 
 // Nothing silently cut: with no quote bytes and no Ctrl-Z, the cells, the
 // commas between them and the line ends add up to every byte of the file.
+// (A UTF-8 mark is dropped; a UTF-8 file without one holds ASCII only here.)
 void expectEveryByteInTable(const rq::SourceTable& t, std::string_view bytes) {
     ASSERT_EQ(bytes.find('"'), std::string_view::npos);
     ASSERT_EQ(bytes.find('\x1a'), std::string_view::npos);
+    if (t.format().byteOrderMark) bytes.remove_prefix(3);
     std::size_t lineEnds = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\r') lineEnds += (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+    if (t.format().lineEnd == rq::LineEnd::Lf) {
+        for (const char b : bytes) lineEnds += b == '\n';
+    } else {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\r') lineEnds += (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+    }
     std::size_t accounted = lineEnds;
     for (std::size_t r = 0; r < t.rowCount(); ++r) {
         accounted += t.fieldCount(r) - 1;
@@ -105,14 +112,15 @@ const DataCase kDataCases[] = {
      {{1, 1, "Apple"}, {2, 1, "red"}, {1, 2, ""}}},
     {"LoneCrOnly", [] { return std::string("\r"); }, 1, 2, {{1, 0, ""}}},
     {"LeadByteAtEnd", [] { return std::string("a,b\r\nc,\x82"); }, 2, 3, {{2, 1, "\x82"}}},
+    // The mark says UTF-8 and is dropped.
     {"Utf8ByteOrderMark", [] { return std::string("\xEF\xBB\xBFName,Text\r\n1,2\r\n"); }, 2, 3,
-     {{1, 0, "\xEF\xBB\xBFName"}, {2, 1, "2"}}},
+     {{1, 0, "Name"}, {2, 1, "2"}}},
     // CR is followed by a NUL, not LF: each LF/NUL pair opens the next line.
     {"Utf16File", [] { return kUtf16Le; }, 3, 3,
      {{1, 0, "\xFF\xFEN\0a\0m\0e\0"s}, {2, 0, "\0T\0e\0x\0t\0"s}, {1, 1, "\0\n\0" "1\0"s},
       {2, 1, "\0" "2\0"s}, {1, 2, "\0\n\0"s}}},
-    {"LfOnlyLinesAreOneLine", [] { return std::string("h1,h2\nx,y\n"); }, 1, 4,
-     {{2, 0, "h2\nx"}, {3, 0, "y\n"}}},
+    {"LfOnlyLines", [] { return std::string("h1,h2\nx,y\n"); }, 2, 3,
+     {{2, 0, "h2"}, {1, 1, "x"}, {2, 1, "y"}}},
 };
 
 void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
@@ -128,7 +136,7 @@ TEST_P(HostileData, EveryByteReachesTheTable) {
     std::string head;
     rq::SourceTable table;
     finishesWithin(60s, [&] {
-        head = rq::readFirstLineBytes(path);
+        head = rq::readHeaderLine(path, rq::SourceEncoding::Auto);
         table = rq::SourceTable::load(path);
     });
     ASSERT_EQ(table.rowCount(), dc.rows);
@@ -138,7 +146,7 @@ TEST_P(HostileData, EveryByteReachesTheTable) {
 
     // The header the read command offers is the table's row 0.
     std::vector<std::string> fields;
-    const int count = rq::TCommonUtil().CsvSplit(rq::firstLine(head), fields);
+    const int count = rq::TCommonUtil().CsvSplit(head, fields);
     ASSERT_EQ(static_cast<std::size_t>(count), table.fieldCount(0));
     for (std::size_t c = 1; c <= table.fieldCount(0); ++c) EXPECT_TRUE(fields[c - 1] == table.cell(c, 0));
 }

@@ -25,8 +25,16 @@ TEST(LineReader, Rules) {
         {"final CR LF adds no line", "a\r\nb\r\n", {"a", "b"}},
         {"final lone CR adds no line", "a\rb\r", {"a", "b"}},
         {"only a line end", "\r\n", {""}},
-        {"LF alone is data", "a\nb\n", {"a\nb\n"}},
+        {"LF alone is data in a file with a CR", "a\nb\r\n", {"a\nb"}},
         {"LF before CR is data", "a\n\rb", {"a\n", "b"}},
+        {"one lone CR anywhere keeps LF as data", "a\nb\nc\r", {"a\nb\nc"}},
+        // Without any CR, LF ends a line, just as CR LF does.
+        {"LF-only lines", "a,b\nc,d", {"a,b", "c,d"}},
+        {"final LF adds no line", "a\nb\n", {"a", "b"}},
+        {"only an LF", "\n", {""}},
+        {"empty lines between LFs", "a\n\n\nb\n", {"a", "", "", "b"}},
+        {"a CR after Ctrl-Z does not count", "a\nb\x1A\r\n", {"a", "b"}},
+        {"LF-only file cut at Ctrl-Z", "a\n\x1A" "b\nc\n", {"a"}},
         {"empty middle line", "a\r\n\r\nb", {"a", "", "b"}},
         {"two CRs", "\r\r", {"", ""}},
         {"CR then CR LF", "a\r\r\n", {"a", ""}},
@@ -45,6 +53,13 @@ TEST(LineReader, Rules) {
         EXPECT_EQ(n, c.lines.size()) << c.name;
         EXPECT_EQ(rq::firstLine(c.data), c.lines.front()) << c.name;
     }
+}
+
+TEST(LineReader, LineEndRuleFollowsTheBytesBeforeCtrlZ) {
+    EXPECT_EQ(rq::lineEndOf(""), rq::LineEnd::Cr);
+    EXPECT_EQ(rq::lineEndOf("a\nb"), rq::LineEnd::Lf);
+    EXPECT_EQ(rq::lineEndOf("a\nb\r"), rq::LineEnd::Cr);
+    EXPECT_EQ(rq::lineEndOf("abc"), rq::LineEnd::Lf);  // one line either way
 }
 
 TEST(LineReader, CutAtEndOfFile) {

@@ -250,21 +250,25 @@ TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
     };
     const MenuCase menus[] = {
         {"ファイル",
-         {{"OriginalCSV2", "OriginalCSV読み込み"}, {"twp1", "twp作成"}, {"PagePreview1", "ページのプレビュー"},
-          {"Exit1", "終了"}}},
+         {{"OriginalCSV2", "OriginalCSV読み込み"}, {"", "文字コード"}, {"twp1", "twp作成"},
+          {"PagePreview1", "ページのプレビュー"}, {"Exit1", "終了"}}},
+        {"文字コード", {{"EncodingAuto1", "自動判別"}, {"EncodingShiftJis1", "Shift-JIS"}, {"EncodingUtf81", "UTF-8"}}},
         {"ヘルプ", {{"Rowquill1", "Rowquill\u3000ヘルプ"}, {"About1", "About"}}},
     };
     const QList<QAction*> top = w.menuBar()->actions();
     ASSERT_EQ(top.size(), 2);
-    for (int m = 0; m < 2; ++m) {
-        QMenu* menu = top[m]->menu();
+    ASSERT_NE(w.Encoding1, nullptr);
+    QMenu* const menuOf[] = {top[0]->menu(), w.Encoding1, top[1]->menu()};
+    EXPECT_EQ(w.Encoding1->menuAction(), top[0]->menu()->actions()[1]);
+    for (int m = 0; m < 3; ++m) {
+        QMenu* menu = menuOf[m];
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(top[m]->text(), QString::fromUtf8(menus[m].title));
+        EXPECT_EQ(menu->title(), QString::fromUtf8(menus[m].title));
         const QList<QAction*> items = menu->actions();
         ASSERT_EQ(items.size(), static_cast<qsizetype>(menus[m].items.size()));
         for (qsizetype i = 0; i < items.size(); ++i) {
             SCOPED_TRACE(menus[m].items[i].first);
-            EXPECT_EQ(items[i]->objectName(), QLatin1String(menus[m].items[i].first));
+            if (*menus[m].items[i].first) EXPECT_EQ(items[i]->objectName(), QLatin1String(menus[m].items[i].first));
             EXPECT_EQ(items[i]->text(), QString::fromUtf8(menus[m].items[i].second));
             EXPECT_FALSE(items[i]->isSeparator());
             EXPECT_TRUE(items[i]->shortcut().isEmpty());
@@ -273,6 +277,15 @@ TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
     }
     EXPECT_EQ(w.OriginalCSV1, top[0]->menu());
     EXPECT_EQ(w.Help1, top[1]->menu());
+    // The encoding items: exclusive, automatic detection first.
+    for (QAction* a : w.Encoding1->actions()) {
+        EXPECT_TRUE(a->isCheckable());
+        EXPECT_EQ(a->isChecked(), a == w.EncodingAuto1) << a->text().toStdString();
+    }
+    w.EncodingUtf81->trigger();
+    EXPECT_TRUE(w.EncodingUtf81->isChecked());
+    EXPECT_FALSE(w.EncodingAuto1->isChecked());
+    EXPECT_EQ(w.SourceEncodingChoice, rq::SourceEncoding::Utf8);
 }
 
 TEST_F(MainWindowTest, ButtonAndMenuItemRunTheSameCommand) {

@@ -1,0 +1,236 @@
+// UTF-8 and LF-only sources: detection, conversion to CP932 at the door, the
+// errors that refuse a read, and the shared table of source cases.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "project/ProjectWriter.h"
+#include "source/SourceDecoding.h"
+#include "source/SourceHeader.h"
+#include "source/SourceTable.h"
+#include "test_platform_support.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using rq::SourceEncoding;
+using rq::TextEncoding;
+
+std::vector<std::string> splitOn(const std::string& s, char sep) {
+    std::vector<std::string> out(1);
+    for (char ch : s) {
+        if (ch == sep) out.emplace_back();
+        else out.back() += ch;
+    }
+    return out;
+}
+
+SourceEncoding encodingNamed(const std::string& name) {
+    if (name == "shift-jis") return SourceEncoding::ShiftJis;
+    if (name == "utf-8") return SourceEncoding::Utf8;
+    EXPECT_EQ(name, "auto");
+    return SourceEncoding::Auto;
+}
+
+class StringSink : public rq::ByteSink {
+public:
+    void write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+std::string cp932(const std::string& utf8) { return rq::cp932::fromUtf8(utf8).bytes; }
+
+// tests/golden/source_cases.tsv through the core: load, then write.
+TEST(SourceCases, ProjectBytesOrTheRefusal) {
+    std::istringstream table(rq::testing::readFile(ROWQUILL_GOLDEN "/source_cases.tsv"));
+    rq::PageInputs in;
+    in.titleColumn = 1;
+    in.explanationColumn = 2;
+    in.keywordColumn = 3;
+    in.lineBreakText = cp932("／");
+    in.title = cp932("表の手引き");
+    in.copyright = "(c) 2024 Rowquill";
+    std::string line;
+    int cases = 0;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const auto f = splitOn(line, '\t');
+        ASSERT_EQ(f.size(), 5u) << line;
+        SCOPED_TRACE(f[0]);
+        ++cases;
+        const std::string path = ROWQUILL_TEST_DATA "/" + f[1];
+        if (f[3][0] == '!') {
+            try {
+                (void)rq::SourceTable::load(path, encodingNamed(f[2]));
+                ADD_FAILURE() << "read not refused";
+            } catch (const rq::SourceDecodeError& e) {
+                EXPECT_EQ(std::string(e.what()), f[3].substr(1));
+            }
+            continue;
+        }
+        const rq::SourceTable t = rq::SourceTable::load(path, encodingNamed(f[2]));
+        StringSink sink;
+        rq::writeProject(sink, t, in, {});
+        EXPECT_EQ(sink.text, rq::testing::readFile(ROWQUILL_GOLDEN "/" + f[3]));
+        // The header the read command offers is the table's row 0.
+        const std::string header = rq::readHeaderLine(path, encodingNamed(f[2]));
+        EXPECT_EQ(header.substr(0, header.find(',')), t.cell(1, 0));
+    }
+    EXPECT_GE(cases, 7);
+}
+
+struct DetectCase {
+    const char* name;
+    std::string bytes;
+    SourceEncoding choice;
+    TextEncoding encoding;
+    bool mark;
+    rq::LineEnd lineEnd;
+};
+
+TEST(SourceDecoding, DecidesEncodingMarkAndLineEnds) {
+    using enum rq::LineEnd;
+    const DetectCase cases[] = {
+        {"mark alone decides", "\xEF\xBB\xBF" "a,b\r\n", SourceEncoding::Auto, TextEncoding::Utf8, true, Cr},
+        {"mark before invalid bytes still UTF-8", "\xEF\xBB\xBF\x96\xBC\n", SourceEncoding::Auto, TextEncoding::Utf8,
+         true, Lf},
+        {"valid multi-byte UTF-8", "\xE8\xA1\xA8\n", SourceEncoding::Auto, TextEncoding::Utf8, false, Lf},
+        {"pure ASCII is Shift-JIS", "a,b\r\nc\r\n", SourceEncoding::Auto, TextEncoding::ShiftJis, false, Cr},
+        {"Shift-JIS 表", "\x95\x5C\r\n", SourceEncoding::Auto, TextEncoding::ShiftJis, false, Cr},
+        {"valid UTF-8 then one bad byte", "\xE8\xA1\xA8,\xFF\n", SourceEncoding::Auto, TextEncoding::ShiftJis, false,
+         Lf},
+        {"a truncated sequence at the end", "\xE8\xA1\xA8\xE8\xA1", SourceEncoding::Auto, TextEncoding::ShiftJis,
+         false, Lf},
+        {"an overlong form is not UTF-8", "\xC0\xAF\xE8\xA1\xA8", SourceEncoding::Auto, TextEncoding::ShiftJis, false,
+         Lf},
+        {"a surrogate is not UTF-8", "\xED\xA0\x80\xE8\xA1\xA8", SourceEncoding::Auto, TextEncoding::ShiftJis, false,
+         Lf},
+        {"bytes after Ctrl-Z do not count", "\xE8\xA1\xA8\n\x1A\xFF\r", SourceEncoding::Auto, TextEncoding::Utf8,
+         false, Lf},
+        {"Shift-JIS chosen keeps the mark", "\xEF\xBB\xBF" "a\r\n", SourceEncoding::ShiftJis, TextEncoding::ShiftJis,
+         false, Cr},
+        {"UTF-8 chosen for ASCII", "a\nb", SourceEncoding::Utf8, TextEncoding::Utf8, false, Lf},
+        {"empty file", "", SourceEncoding::Auto, TextEncoding::ShiftJis, false, Cr},
+    };
+    for (const DetectCase& c : cases) {
+        const rq::SourceFormat f = rq::decideFormat(c.choice, rq::cutAtEndOfFile(c.bytes));
+        EXPECT_EQ(f, (rq::SourceFormat{c.encoding, c.mark, c.lineEnd})) << c.name;
+    }
+}
+
+struct ConvertCase {
+    const char* name;
+    std::string file;
+    SourceEncoding choice;
+    std::vector<std::vector<std::string>> rows;  // CP932 cells
+};
+
+TEST(SourceDecoding, TablesHoldCp932Bytes) {
+    const ConvertCase cases[] = {
+        {"kanji, kana and the solidus", "名前,説明\n表,ソ／\n", SourceEncoding::Auto,
+         {{"\x96\xBC\x91\x4F", "\x90\xE0\x96\xBE"}, {"\x95\x5C", "\x83\x5C\x81\x5E"}}},
+        {"half-width katakana is one byte", "ｱ,b\nｲ,c\n", SourceEncoding::Auto, {{"\xB1", "b"}, {"\xB2", "c"}}},
+        {"NEC and IBM extensions", "①,Ⅰ\n髙,x\n", SourceEncoding::Auto,
+         {{"\x87\x40", "\x87\x54"}, {"\xFB\xFC", "x"}}},
+        {"quoted commas after conversion", "\"名,前\",x\r\n\"\"\"表\"\"\",y\r\n", SourceEncoding::Auto,
+         {{"\x96\xBC,\x91\x4F", "x"}, {"\"\x95\x5C\"", "y"}}},
+        {"mark dropped, CR LF", "\xEF\xBB\xBFh\r\n表\r\n", SourceEncoding::Auto, {{"h"}, {"\x95\x5C"}}},
+        {"Shift-JIS chosen: UTF-8 bytes kept", "h\n表\n", SourceEncoding::ShiftJis, {{"h"}, {"\xE8\xA1\xA8"}}},
+    };
+    for (const ConvertCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rq::SourceTable t = rq::SourceTable::parse(std::string_view(c.file), c.choice);
+        ASSERT_EQ(t.rowCount(), c.rows.size());
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            for (std::size_t col = 0; col < c.rows[r].size(); ++col)
+                EXPECT_EQ(t.cell(col + 1, r), c.rows[r][col]) << "cell " << col + 1 << "," << r;
+    }
+    // Widths count the CP932 bytes: 表計算 is 6 bytes (48 px), not 9.
+    const rq::SourceTable t = rq::SourceTable::parse(std::string_view("表計算,ｱｲｳ\nx,y\n"));
+    EXPECT_EQ(t.columnWidthPx(1), 48u);
+    EXPECT_EQ(t.columnWidthPx(2), 24u);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string file;
+    SourceEncoding choice;
+    std::string message;
+    std::size_t line, field;
+};
+
+TEST(SourceDecoding, RefusalsNameLineFieldAndCharacter) {
+    const RefusalCase cases[] = {
+        {"emoji in the header", "a,b😀\nc\n", SourceEncoding::Auto,
+         "1 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません", 1, 2},
+        {"hangul in a quoted field after a quoted comma, CR LF lines", "h\r\nx\r\n\"a,b\",c,\"d,한\"\r\n",
+         SourceEncoding::Auto, "3 行目 3 番目の項目の文字「한」(U+D55C) は Shift-JIS にないため読み込めません", 3, 3},
+        {"LF inside a CR LF line does not count", "h\r\nx\ny,é\r\n", SourceEncoding::Auto,
+         "2 行目 2 番目の項目の文字「é」(U+00E9) は Shift-JIS にないため読み込めません", 2, 2},
+        {"UTF-8 chosen, a Shift-JIS byte on line 2", "ab\n\x95\x5C\n", SourceEncoding::Utf8,
+         "2 行目に UTF-8 として読めないバイト 0x95 があります（ファイルの 4 バイト目）", 2, 0},
+        {"mark, then a bad byte: offsets count the mark", "\xEF\xBB\xBFh\r\n\xFF\r\n", SourceEncoding::Auto,
+         "2 行目に UTF-8 として読めないバイト 0xFF があります（ファイルの 7 バイト目）", 2, 0},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            (void)rq::SourceTable::parse(std::string_view(c.file), c.choice);
+            ADD_FAILURE() << "not refused";
+        } catch (const rq::SourceDecodeError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.field(), c.field);
+        }
+    }
+}
+
+// The converter writes into the block it reads from: long mixed runs, every
+// sequence length, the output never overtaking the input.
+TEST(SourceDecoding, InPlaceConversionMatchesThePlatformConverter) {
+    std::string utf8;
+    for (int i = 0; i < 2000; ++i) {
+        utf8 += "ascii run of some length " + std::to_string(i) + ",";
+        utf8 += (i % 3 == 0) ? "表計算ソフト" : (i % 3 == 1) ? "ｱｲｳ§±" : "①髙～－";
+        utf8 += "\n";
+    }
+    const std::string expected = rq::cp932::fromUtf8(utf8).bytes;
+    ASSERT_FALSE(expected.empty());
+    std::string block = utf8;
+    const std::size_t n = rq::convertUtf8ToCp932(block.data(), block.size(), block.data(), rq::LineEnd::Lf);
+    EXPECT_EQ(block.substr(0, n), expected);
+}
+
+TEST(SourceHeader, ReadsOnlyAsMuchAsTheAnswerNeeds) {
+    rq::testing::ScratchDir dir;
+    struct HeaderCase {
+        const char* name;
+        std::string file;
+        SourceEncoding choice;
+        std::string header;  // CP932
+    };
+    const HeaderCase cases[] = {
+        {"UTF-8 header, CR LF, rest UTF-8", "名前,b\r\n表\r\n", SourceEncoding::Auto, "\x96\xBC\x91\x4F,b"},
+        // The same header bytes in a file that is not UTF-8 further on.
+        {"UTF-8-looking header, Shift-JIS later", "名前,b\r\n\x95\x5C\r\n", SourceEncoding::Auto, "名前,b"},
+        {"LF-only", "a,b\nc\n", SourceEncoding::Auto, "a,b"},
+        {"mark kept when Shift-JIS is chosen", "\xEF\xBB\xBF" "a\r\nb\r\n", SourceEncoding::ShiftJis,
+         "\xEF\xBB\xBF" "a"},
+        {"mark dropped", "\xEF\xBB\xBF" "a\r\nb\r\n", SourceEncoding::Auto, "a"},
+        {"Ctrl-Z", "a\x1A\r\n", SourceEncoding::Auto, "a"},
+    };
+    for (const HeaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "h.csv";
+        rq::testing::writeFile(path, c.file);
+        EXPECT_EQ(rq::readHeaderLine(path, c.choice), c.header);
+        const rq::SourceTable t = rq::SourceTable::load(path, c.choice);
+        EXPECT_EQ(t.cell(1, 0), c.header.substr(0, c.header.find(',')));
+    }
+}
+
+}  // namespace
