@@ -214,12 +214,20 @@ TEST(GenerateCommandTest, GoldenProjectFiles) {
         Session s;
         const QString data = QStringLiteral(ROWQUILL_TEST_DATA "/");
         const bool headerOnly = c.name == "header_only";
-        // A header-only read fails (index error) and does not count as
-        // loaded; an earlier good read makes the command run.
+        // A header-only read fails (index error) and leaves nothing to
+        // generate from, even after an earlier good read: the window refuses
+        // (the core's tests check the file it would be).
         if (headerOnly) s.read(data + "apple.csv");
         s.read(data + c.source);
         ASSERT_EQ(s.boxes.size(), headerOnly ? 1u : 0u) << s.boxTexts().join("|").toStdString();
         s.boxes.clear();
+        if (headerOnly) {
+            s.setTexts(c.projectTitle, c.copyright, c.lineBreak);
+            s.generate();
+            EXPECT_EQ(s.boxTexts(), QStringList{"オリジナルCSVまだ読まれていません"});
+            EXPECT_EQ(s.saveCalls, 0);
+            continue;
+        }
         s.w->TitleGroup->setItemIndex(c.title - 1);
         s.w->ExpGroup->setItemIndex(c.exp - 1);
         s.w->keygroup->setItemIndex(c.key - 1);
@@ -278,23 +286,49 @@ TEST(GenerateCommandTest, FailedRunLeavesTheBarWhereTheWriteStopped) {
     EXPECT_EQ(bar.value(), bar.Position());
 }
 
-TEST(GenerateCommandTest, NoDataRowsSetsMaximumZeroAndNeverSteps) {
-    Session s;
-    s.read(s.file("good.csv", "a,b\r\n1,2\r\n3,4\r\n"));
-    s.setTexts("T", "C", "");
-    s.saveAnswers.push_back(s.path("first.twp"));
-    s.generate();
-    ASSERT_EQ(s.w->ProgressBar1->Position(), 2);
-    s.read(s.file("header.csv", "a,b\r\n"));  // fails with the index error, table keeps the header
-    s.boxes.clear();
-    s.saveAnswers.push_back(s.path("empty.twp"));
-    s.generate();
-    EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->ProgressBar1->Max(), 0);
-    EXPECT_EQ(s.w->ProgressBar1->Position(), 0);
-    const std::string bytes = readBytes(s.path("empty.twp"));
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 19);
-    EXPECT_TRUE(bytes.ends_with("}end\r\n\r\n//End//\r\n"));
+// After a good read and a project written from it, a read that fails in any
+// way leaves nothing to generate from: the command refuses as before any read.
+struct FailedReadCase {
+    const char* name;
+    std::function<QString(Session&)> make;  // the name the dialog answers
+};
+
+TEST(GenerateCommandTest, AFailedReadLeavesNothingToGenerateFrom) {
+    const FailedReadCase cases[] = {
+        {"header only", [](Session& s) { return s.file("header.csv", "a,b\r\n"); }},
+        {"empty file", [](Session& s) { return s.file("empty.csv", ""); }},
+        {"missing file", [](Session& s) { return s.path("missing.csv"); }},
+        {"no permission",
+         [](Session& s) {
+             const QString p = s.file("locked.csv", "a\r\nb\r\n");
+             chmod(QFile::encodeName(p).constData(), 0);
+             return p;
+         }},
+        {"a character Shift-JIS lacks", [](Session& s) { return s.file("emoji.csv", "a,b\n1,\U0001F600\n"); }},
+    };
+    for (const FailedReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.read(s.file("good.csv", "a,b\r\n1,2\r\n3,4\r\n"));
+        s.setTexts("T", "C", "");
+        s.saveAnswers.push_back(s.path("first.twp"));
+        s.generate();
+        ASSERT_TRUE(QFileInfo::exists(s.path("first.twp")));
+        ASSERT_EQ(s.w->ProgressBar1->Position(), 2);
+
+        s.read(c.make(s));
+        ASSERT_EQ(s.boxes.size(), 1u);  // the read's own error
+        s.boxes.clear();
+        s.saveAnswers.push_back(s.path("second.twp"));
+        s.generate();
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("オリジナルCSVまだ読まれていません"));
+        EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8("twp変換できません"));
+        EXPECT_EQ(s.w->focusWidget(), s.w->OriginalCSVReadBtn);
+        EXPECT_EQ(s.saveCalls, 1);
+        EXPECT_FALSE(QFileInfo::exists(s.path("second.twp")));
+        EXPECT_EQ(s.w->ProgressBar1->Position(), 2);
+    }
 }
 
 struct WriteFailureCase {

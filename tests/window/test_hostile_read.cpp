@@ -180,7 +180,8 @@ TEST_P(HostileWindowRefused, OneErrorBoxAndTheWindowKeepsItsTable) {
     Session s;
     s.read(s.file("good.csv", "Name,Text,Keys\r\nApple,red,fruit\r\n"));
     ASSERT_TRUE(s.boxes.empty());
-    const ReadState before = ReadState::of(*s.w);
+    ReadState before = ReadState::of(*s.w);
+    before.csvLoaded = false;  // a failed read leaves nothing to generate from
     const QString path = rc.make(s);
 
     {

@@ -184,10 +184,12 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
         SCOPED_TRACE(c.name);
         Session s;
         s.read(s.file("good.csv", "H1,H2,H3\r\nv1,v2,v3\r\n"));
-        const ReadState before = ReadState::of(*s.w);
+        ReadState before = ReadState::of(*s.w);
         ASSERT_TRUE(before.csvLoaded);
         const QString name = c.make(s);
         s.read(name);
+        // A failed read leaves nothing to generate from; a cancelled one is no read.
+        if (!c.box.isNull()) before.csvLoaded = false;
         EXPECT_EQ(ReadState::of(*s.w), before);
         if (c.box.isNull()) {
             EXPECT_TRUE(s.boxes.empty());
@@ -203,7 +205,8 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
 TEST(ReadCommandTest, FileWrittenByAnotherProgramIsASharingViolation) {
     Session s;
     s.read(s.file("good.csv", "H\r\nv\r\n"));
-    const ReadState before = ReadState::of(*s.w);
+    ReadState before = ReadState::of(*s.w);
+    before.csvLoaded = false;  // a failed read leaves nothing to generate from
     const QString held = s.file("held.csv", "a\r\nb\r\n");
     // A writer's lock on its own open file description, as another
     // program's would be.
@@ -233,7 +236,8 @@ TEST(ReadCommandTest, HeaderOnlyOrEmptyFileEndsWithTheIndexError) {
         {"header alone", "H1,H2\r\n", {"H1", "H2"}, 1, 1},
         {"header without line break", "H1,H2,H3", {"H1", "H2", "H3"}, 1, 2},
         {"empty file", "", {""}, 0, 0},
-        {"lines ended by LF alone are one line", "a,b\nc,d\n", {"a", "b\nc", "d\n"}, 1, 2},
+        {"header alone, LF line end", "a,b\n", {"a", "b"}, 1, 1},
+        {"LF-only lines in a file with a lone CR are one line", "a,b\nc,d\r", {"a", "b\nc", "d"}, 1, 2},
     };
     for (const ShortFileCase& c : cases) {
         for (const bool loadedBefore : {false, true}) {
@@ -261,7 +265,7 @@ TEST(ReadCommandTest, HeaderOnlyOrEmptyFileEndsWithTheIndexError) {
             EXPECT_EQ(s.w->TitleGroup->ItemIndex(), 0);
             EXPECT_EQ(s.w->ExpGroup->ItemIndex(), c.exp);
             EXPECT_EQ(s.w->keygroup->ItemIndex(), c.key);
-            EXPECT_EQ(rq::CsvLoaded, loadedBefore);
+            EXPECT_FALSE(rq::CsvLoaded);  // also after a good read
             EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
         }
     }
