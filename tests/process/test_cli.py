@@ -93,8 +93,18 @@ REFUSALS = [
      ["data.csv", "ファイルへのアクセスが拒否されました"], []),
     ("header only", "data.csv", b"Name,Text,Keys\r\n", lambda f: f.args(), 2, ["データ行がありません"], []),
     ("empty source", "data.csv", b"", lambda f: f.args(), 2, ["データ行がありません"], []),
-    ("LF-only line ends make one header line", "data.csv", b"a,b,c\nd,e,f\n", lambda f: f.args(), 2,
+    ("header only with an LF line end", "data.csv", b"a,b,c\n", lambda f: f.args(), 2,
      ["データ行がありません"], []),
+    ("LF data in a file with a CR is one header line", "data.csv", b"a,b,c\nd,e,f\r", lambda f: f.args(), 2,
+     ["データ行がありません"], []),
+    ("UTF-8 character CP932 lacks", "data.csv", "名前,説明\n表,\"a,b😀\"\n".encode(), lambda f: f.args(), 2,
+     ["data.csv", "2 行目 2 番目の項目", "「😀」", "U+1F600"], []),
+    ("--encoding utf-8 on Shift-JIS bytes", "data.csv", APPLE, lambda f: f.args(extra=["--encoding", "utf-8"]), 2,
+     ["data.csv", "2 行目", "0x81", "UTF-8"], []),
+    ("--encoding of an unknown name", "data.csv", APPLE, lambda f: f.args(extra=["--encoding=sjis"]), 2,
+     ["--encoding", "sjis", "shift-jis"], []),
+    ("--encoding given twice", "data.csv", APPLE,
+     lambda f: f.args(extra=["--encoding", "auto", "--encoding", "auto"]), 2, ["--encoding"], []),
     ("Ctrl-Z hides the data rows", "data.csv", b"a,b,c\r\n\x1ad,e,f\r\n", lambda f: f.args(), 2,
      ["データ行がありません"], []),
     ("R7 source without --line-break", "data.r7", APPLE, lambda f: f.args(), 2, ["R7", "--line-break \"\""], []),
@@ -212,6 +222,31 @@ class Conversions(unittest.TestCase):
                         self.assertEqual(r.returncode, 2)
                         self.assertIn("データ行がありません", r.stderr.decode())
                         self.assertFalse(os.path.exists(f.output))
+                finally:
+                    f.remove()
+
+    def test_source_cases(self):
+        """tests/golden/source_cases.tsv: encodings and line ends, with the
+        encoding passed as --encoding (left out for auto, the default)."""
+        cases = source_cases()
+        self.assertGreaterEqual(len(cases), 7)
+        for case in cases:
+            with self.subTest(case["case"]):
+                f = Folder(content=None)
+                try:
+                    args = [os.path.join(lib.TEST_DATA, case["source"]), "-o", f.output, "--title", "表の手引き",
+                            "--copyright", "(c) 2024 Rowquill", "--line-break", "／"]
+                    if case["encoding"] != "auto":
+                        args += ["--encoding", case["encoding"]]
+                    if case["expected"].startswith("!"):
+                        r = run_cli(args)
+                        self.assertEqual(r.returncode, 2)
+                        self.assertEqual(r.stderr.decode(), "rowquill-cli: %s: %s\n"
+                                         % (args[0], case["expected"][1:]))
+                        self.assertEqual(f.listing(), [])
+                        continue
+                    with open(os.path.join(lib.GOLDEN, case["expected"]), "rb") as g:
+                        self.assertEqual(self.convert(f, args), g.read())
                 finally:
                     f.remove()
 
@@ -393,6 +428,12 @@ def golden_cases():
                 continue
             cases.append(dict(zip(GOLDEN_FIELDS, line.split("\t"))))
     return cases
+
+
+def source_cases():
+    with open(os.path.join(lib.GOLDEN, "source_cases.tsv"), encoding="utf-8", newline="") as f:
+        return [dict(zip(["case", "source", "encoding", "expected", "note"], line.rstrip("\r\n").split("\t")))
+                for line in f if line.strip() and not line.startswith("#")]
 
 
 def is_r7(path):
