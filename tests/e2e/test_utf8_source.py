@@ -1,0 +1,97 @@
+"""The real program under X with today's source files: a UTF-8 file with LF
+line ends read through the open dialog and generated (the project file holds
+CP932 bytes), then a header-only file read after it, after which twp作成
+refuses as before any read."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rowquill_testlib as lib  # noqa: E402
+from test_read_generate import MainWindow, answer_file_dialog, other_window, type_text, wait_no_dialog  # noqa: E402,E501
+
+
+def dismiss_box(pid, caption):
+    """Waits for the message box with this caption and presses OK."""
+    box = lib.wait_for_window("^" + caption + "$", pid=pid)[0]
+    lib.xdotool("windowfocus", "--sync", box, check=False)
+    time.sleep(0.2)
+    lib.xdotool("key", "Return")
+    lib.wait_gone("^" + caption + "$", pid=pid)
+
+
+def main():
+    xvfb = lib.ensure_display()
+    folder = lib.scratch_program_folder()
+    work = tempfile.mkdtemp(prefix="rowquill-e2e-utf8-")
+    proc = None
+    try:
+        source = os.path.join(lib.TEST_DATA, "utf8_lf.csv")
+        out_path = os.path.join(work, "out.twp")
+        header_only = os.path.join(work, "header.csv")
+        with open(header_only, "wb") as f:
+            f.write("名前,説明\n".encode("utf-8"))
+        proc = subprocess.Popen([os.path.join(folder, "rowquill")], cwd=work, env=lib.private_env())
+        main_wid = lib.wait_for_window(r"^Rowquill Ver\.1\.00$", pid=proc.pid)[0]
+        lib.xdotool("windowfocus", "--sync", main_wid, check=False)
+        time.sleep(0.5)
+        w = MainWindow(main_wid)
+
+        # UTF-8, LF only, no choice made: detected and converted.
+        lib.xdotool("key", "space")  # the focus starts on the read button
+        answer_file_dialog(proc.pid, main_wid, source)
+        time.sleep(0.5)
+        # (The table's cells carry the Japanese; the title stays short to type.)
+        for (cx, cy), text in (((200, 366), "Guide"), ((200, 390), "(c) 2024 Rowquill"),
+                               ((424, 366), "／")):
+            w.click(cx, cy)
+            type_text(text)
+        w.click(228, 20)  # twp作成
+        answer_file_dialog(proc.pid, main_wid, out_path)
+        end = time.time() + 20
+        while not os.path.exists(out_path) and time.time() < end:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        with open(out_path, "rb") as f:
+            written = f.read()
+        with open(os.path.join(lib.GOLDEN, "source_table.twp"), "rb") as f:
+            expected = f.read().replace("\r\n表の手引き\r\n".encode("cp932"), b"\r\nGuide\r\n", 1)
+        assert written == expected, f"project file differs:\n{written!r}\n{expected!r}"
+        os.remove(out_path)
+
+        # A header-only file: the read fails with the grid's error ...
+        w.click(80, 20)  # OriginalCSV読み込み
+        dialog = other_window(proc.pid, main_wid)
+        lib.xdotool("windowfocus", "--sync", dialog, check=False)
+        time.sleep(0.3)
+        lib.xdotool("key", "--clearmodifiers", "ctrl+a")
+        lib.xdotool("type", "--delay", "20", header_only)
+        lib.xdotool("key", "Return")
+        lib.wait_gone("^ヘルプ原料ファイル$", pid=proc.pid)
+        dismiss_box(proc.pid, "Rowquill")
+        wait_no_dialog(proc.pid, main_wid)
+        # ... and leaves nothing to generate from.
+        w.click(228, 20)
+        dismiss_box(proc.pid, "twp変換できません")
+        wait_no_dialog(proc.pid, main_wid)
+        assert not os.path.exists(out_path), "a project was written after a failed read"
+
+        w.click(414, 20)  # 中止
+        assert proc.wait(timeout=20) == 0
+        proc = None
+        print("ok: UTF-8 source generated; nothing to generate after a failed read")
+    finally:
+        if proc is not None:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(work, ignore_errors=True)
+        if xvfb is not None:
+            xvfb.terminate()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
