@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes the benchmark source file: a Shift-JIS (CP932) CSV of about 200 MB
 and 2 million data rows, CR LF line ends, the same bytes on every run.
+With --encoding utf-8 the same rows are written as UTF-8 (no byte-order
+mark): the Shift-JIS file's twin.
 
 Columns: 名称 (title), 説明 (explanation, with "／" forced line breaks),
 キーワード, 分類, 価格, 備考. Some fields are quoted because they hold commas,
 some hold doubled quotes.
 
-    python3 bench/gen_source.py [OUTPUT] [--rows N]
+    python3 bench/gen_source.py [OUTPUT] [--rows N] [--encoding cp932|utf-8]
 
 OUTPUT defaults to bench/data/source.csv.
 """
@@ -60,6 +62,7 @@ def main():
     ap.add_argument("output", nargs="?", default=os.path.join(here, "data", "source.csv"))
     ap.add_argument("--rows", type=int, default=2_000_000)
     ap.add_argument("--seed", type=int, default=20240601)
+    ap.add_argument("--encoding", choices=["cp932", "utf-8"], default="cp932")
     args = ap.parse_args()
 
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
@@ -69,10 +72,10 @@ def main():
         for line in rows(args.rows, args.seed):
             batch.append(line)
             if len(batch) == 10000:
-                f.write(("\r\n".join(batch) + "\r\n").encode("cp932"))
+                f.write(("\r\n".join(batch) + "\r\n").encode(args.encoding))
                 batch.clear()
         if batch:
-            f.write(("\r\n".join(batch) + "\r\n").encode("cp932"))
+            f.write(("\r\n".join(batch) + "\r\n").encode(args.encoding))
     os.replace(tmp, args.output)
     print(f"{args.output}: {os.path.getsize(args.output)} bytes, {args.rows} data rows")
 

@@ -264,6 +264,22 @@ ByteBuffer readWholeFile(const std::string& path, std::size_t limit) {
     return buf;
 }
 
+FileReader::FileReader(std::string path) : path_(std::move(path)) {
+    fd_ = openForReading(path_);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && st.st_size > 0) size_ = static_cast<std::size_t>(st.st_size);
+}
+
+FileReader::~FileReader() {
+    if (fd_ >= 0) sys::close(fd_);  // reader's close: its result tells nothing
+}
+
+std::size_t FileReader::read(char* into, std::size_t n) {
+    const ssize_t got = sys::read(fd_, into, n);
+    if (got < 0) throwIoError(errno, IoOp::Read, path_);
+    return static_cast<std::size_t>(got);
+}
+
 std::string readFirstLineBytes(const std::string& path) {
     FdGuard fd(openForReading(path));
     std::string bytes;

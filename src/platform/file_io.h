@@ -65,6 +65,27 @@ private:
 // reading and again when it grows while being read.
 ByteBuffer readWholeFile(const std::string& path, std::size_t limit);
 
+// A regular file opened for reading in pieces, under the same read lock as
+// readWholeFile (held until destruction). For readers that work through a
+// file without holding all of it, such as a conversion at read time.
+class FileReader {
+public:
+    explicit FileReader(std::string path);  // throws EInOutError
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // The size the file had when it was opened (it may still grow).
+    std::size_t sizeAtOpen() const noexcept { return size_; }
+    // Reads up to n bytes; 0 at the end of the file. Throws EInOutError.
+    std::size_t read(char* into, std::size_t n);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::size_t size_ = 0;
+};
+
 // Reads the file up to and including the end of its first line (the first
 // CR, or Ctrl-Z, or the end of the file) without reading the rest; returns
 // the bytes read (the caller applies the line rules).

@@ -1,11 +1,14 @@
 #include "source/SourceDecoding.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "commonutil/CommonUtil.h"
 #include "platform/cp932.h"
+#include "platform/file_io.h"
 
 namespace rq {
 
@@ -22,31 +25,115 @@ std::uint64_t load8(const unsigned char* p) noexcept {
 bool continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
 // The multi-byte sequence at p (*p >= 0x80, p < end): its length (2 to 4)
-// and code point, or 0 when the bytes there are not UTF-8.
+// and code point, 0 when the bytes there are not UTF-8, or -1 when they
+// could still become a sequence but `end` cuts them off.
 //   C2..DF 80..BF                 U+0080..U+07FF
 //   E0..EF 80..BF 80..BF          U+0800..U+FFFF, no surrogates
 //   F0..F4 80..BF 80..BF 80..BF   U+10000..U+10FFFF
-int decodeSequence(const unsigned char* p, const unsigned char* end, char32_t& cp) noexcept {
+[[gnu::always_inline]] inline int decodeSequence(const unsigned char* p, const unsigned char* end,
+                                                 char32_t& cp) noexcept {
     const unsigned char b0 = p[0];
     const std::size_t left = static_cast<std::size_t>(end - p);
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (left < 2 || !continuation(p[1])) return 0;
-        cp = (char32_t{b0} & 0x1F) << 6 | (p[1] & 0x3Fu);
-        return 2;
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
+    // Kanji and kana first: three bytes, the common case by far.
+    if ((b0 & 0xF0) == 0xE0 && left >= 3 && continuation(p[1]) && continuation(p[2])) {
         cp = (char32_t{b0} & 0x0F) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
         if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
         return 3;
     }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
-        cp = (char32_t{b0} & 0x07) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
-        if (cp < 0x10000 || cp > 0x10FFFF) return 0;
-        return 4;
+    int need;
+    if (b0 >= 0xC2 && b0 <= 0xDF) need = 2;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) need = 3;
+    else if (b0 >= 0xF0 && b0 <= 0xF4) need = 4;
+    else return 0;
+    for (std::size_t i = 1; i < static_cast<std::size_t>(need); ++i) {
+        if (i >= left) return -1;
+        if (!continuation(p[i])) return 0;
     }
-    return 0;
+    if (need == 2) {
+        cp = (char32_t{b0} & 0x1F) << 6 | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if (need == 3) return 0;  // a complete three-byte form that failed above
+    cp = (char32_t{b0} & 0x07) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+    if (cp < 0x10000 || cp > 0x10FFFF) return 0;
+    return 4;
+}
+
+template <bool Convert>
+Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) noexcept {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(in);
+    const unsigned char* const end = begin + size;
+    const unsigned char* p = begin;
+    char* w = out;
+    Utf8Step step;
+    bool multiByte = false;
+    while (p < end) {
+        // ASCII is itself in CP932: eight bytes at a time, loaded before they
+        // are stored since the output may trail the input closely.
+        while (end - p >= 8) {
+            const std::uint64_t x = load8(p);
+            if ((x & kHighBits) != 0) break;
+            if constexpr (Convert) {
+                std::memcpy(w, &x, 8);
+                w += 8;
+            }
+            p += 8;
+        }
+        while (p < end && *p < 0x80) {
+            if constexpr (Convert) *w++ = static_cast<char>(*p);
+            ++p;
+        }
+        if (p == end) break;
+        if constexpr (Convert) {
+            // A run of three-byte characters with remembered two-byte forms
+            // (kana and kanji): the common case, in a loop of its own.
+            // (Surrogates have no remembered form, so they leave the loop
+            // and the general path refuses them.)
+            while (end - p >= 4) {
+                std::uint32_t x;
+                std::memcpy(&x, p, 4);
+                if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
+                if ((x & 0x00C0C0F0u) != 0x008080E0u) break;  // 1110xxxx 10xxxxxx 10xxxxxx
+                const char32_t cp = (x & 0x0Fu) << 12 | (x & 0x3F00u) >> 2 | (x >> 16 & 0x3Fu);
+                if (cp < 0x800) break;
+                const std::uint16_t form = cp932::detail::rememberedForm(cp);
+                if (form == 0 || form >= 0xFD00) break;  // not asked yet, one byte, or none
+                const unsigned char two[2] = {static_cast<unsigned char>(form >> 8),
+                                              static_cast<unsigned char>(form)};
+                std::memcpy(w, two, 2);
+                w += 2;
+                p += 3;
+                multiByte = true;
+            }
+            if (p == end) break;
+            if (*p < 0x80) continue;
+        }
+        char32_t cp;
+        const int len = decodeSequence(p, end, cp);
+        if (len <= 0) {
+            step.stop = len < 0 && !last ? Utf8Stop::Incomplete : Utf8Stop::Invalid;
+            break;
+        }
+        if constexpr (Convert) {
+            char bytes[2];
+            const int n = cp932::encodeCharacterFast(cp, bytes);
+            if (n == 0) {
+                step.stop = Utf8Stop::Unencodable;
+                step.character = cp;
+                break;
+            }
+            // Never more bytes than the sequence had: w stays behind p.
+            w[0] = bytes[0];
+            if (n == 2) w[1] = bytes[1];
+            w += n;
+        }
+        multiByte = true;
+        p += len;
+    }
+    step.multiByte = multiByte;
+    step.read = static_cast<std::size_t>(p - begin);
+    step.written = static_cast<std::size_t>(w - out);
+    return step;
 }
 
 // Line number (from 1) of the end of converted text, and where that line
@@ -125,29 +212,25 @@ SourceDecodeError::SourceDecodeError(Kind kind, std::size_t line, std::size_t fi
       offset_(fileOffset) {}
 
 Utf8Scan scanUtf8(std::string_view text) noexcept {
+    const Utf8Step step = convertPiece<false>(text.data(), text.size(), nullptr, true);
     Utf8Scan scan;
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = begin + text.size();
-    const unsigned char* p = begin;
-    while (p < end) {
-        // ASCII runs eight bytes at a time.
-        while (end - p >= 8 && (load8(p) & kHighBits) == 0) p += 8;
-        if (p == end) break;
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        char32_t cp;
-        const int len = decodeSequence(p, end, cp);
-        if (len == 0) {
-            scan.valid = false;
-            scan.invalidAt = static_cast<std::size_t>(p - begin);
-            return scan;
-        }
-        scan.multiByte = true;
-        p += len;
-    }
+    scan.valid = step.stop == Utf8Stop::End;
+    scan.multiByte = step.multiByte;
+    scan.invalidAt = step.read;
     return scan;
+}
+
+Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last, bool convert) noexcept {
+    return convert ? convertPiece<true>(in, size, out, last) : convertPiece<false>(in, size, out, last);
+}
+
+SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, LineEnd lineEnd,
+                                unsigned char byte, std::size_t fileOffset) {
+    const LinePlace at = placeAtEnd(done, lineEnd);
+    if (step.stop == Utf8Stop::Unencodable)
+        return SourceDecodeError(SourceDecodeError::Kind::Unencodable, at.line, fieldAtEnd(done.substr(at.start)),
+                                 step.character, 0, 0);
+    return SourceDecodeError(SourceDecodeError::Kind::InvalidUtf8, at.line, 0, 0, byte, fileOffset + 1);
 }
 
 SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexcept {
@@ -176,47 +259,111 @@ SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexc
 
 std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, LineEnd lineEnd,
                                std::size_t fileOffset) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(in);
-    const unsigned char* const end = begin + size;
-    const unsigned char* p = begin;
-    char* w = out;
-    while (p < end) {
-        // ASCII is itself in CP932: eight bytes at a time, loaded before they
-        // are stored since the output may trail the input closely.
-        while (end - p >= 8) {
-            const std::uint64_t x = load8(p);
-            if ((x & kHighBits) != 0) break;
-            std::memcpy(w, &x, 8);
-            p += 8;
-            w += 8;
+    const Utf8Step step = convertPiece<true>(in, size, out, true);
+    if (step.stop != Utf8Stop::End)
+        throw decodeErrorAt(step, std::string_view(out, step.written), lineEnd,
+                            static_cast<unsigned char>(in[step.read]), fileOffset + step.read);
+    return step.written;
+}
+
+bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer& into, std::size_t& size,
+                     SourceFormat& format) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    FileReader file(path);
+    // Room for the whole file (CP932 is never longer than UTF-8); a block
+    // this size is only address space until it is written.
+    into.resize(file.sizeAtOpen() + kPiece);
+    std::unique_ptr<char[]> piece(new char[kPiece]);
+    char* const buf = piece.get();
+
+    std::size_t w = 0;            // CP932 bytes written
+    std::size_t carry = 0;        // bytes of a cut-off sequence at buf[0..)
+    std::uint64_t offset = 0;     // file offset of buf[0]
+    bool first = true, mark = false, multiByte = false, ended = false;
+    bool converting = true;       // false: an unencodable character waits
+    Utf8Step pendingStep;         // ... here, with its output so far
+    std::size_t pendingWritten = 0;
+    bool crAfterPending = false;
+
+    // The line-end rule for a message about a place in the output: a CR in
+    // the output so far, else in the bytes still to come.
+    const auto lineEndFor = [&](std::string_view done, std::string_view restOfPiece) {
+        if (done.find('\r') != std::string_view::npos || restOfPiece.find('\r') != std::string_view::npos)
+            return LineEnd::Cr;
+        while (!ended) {
+            const std::size_t got = file.read(buf, kPiece);
+            std::string_view more(buf, got);
+            if (got == 0) break;
+            const std::size_t z = more.find('\x1A');
+            if (z != std::string_view::npos) {
+                more = more.substr(0, z);
+                ended = true;
+            }
+            if (more.find('\r') != std::string_view::npos) return LineEnd::Cr;
         }
-        if (p == end) break;
-        if (*p < 0x80) {
-            *w++ = static_cast<char>(*p++);
-            continue;
+        return LineEnd::Lf;
+    };
+
+    while (!ended) {
+        const std::size_t got = file.read(buf + carry, kPiece - carry);
+        std::size_t n = carry + got;
+        if (got == 0) ended = true;
+        if (const void* z = got == 0 ? nullptr : std::memchr(buf + carry, 0x1A, got)) {
+            n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);  // Ctrl-Z ends the file
+            ended = true;
         }
-        char32_t cp;
-        const int len = decodeSequence(p, end, cp);
-        if (len == 0) {
-            const LinePlace at = placeAtEnd(std::string_view(out, static_cast<std::size_t>(w - out)), lineEnd);
-            throw SourceDecodeError(SourceDecodeError::Kind::InvalidUtf8, at.line, 0, 0, *p,
-                                    fileOffset + static_cast<std::size_t>(p - begin) + 1);
+        std::size_t pos = 0;
+        if (first) {
+            if (n < kUtf8Mark.size() && !ended) {  // too little yet to see a mark
+                carry = n;
+                continue;
+            }
+            first = false;
+            mark = startsWithUtf8Mark(std::string_view(buf, n));
+            if (mark) pos = kUtf8Mark.size();
         }
-        char bytes[2];
-        const int n = cp932::encodeCharacterFast(cp, bytes);
-        if (n == 0) {
-            const std::string_view done(out, static_cast<std::size_t>(w - out));
-            const LinePlace at = placeAtEnd(done, lineEnd);
-            throw SourceDecodeError(SourceDecodeError::Kind::Unencodable, at.line,
-                                    fieldAtEnd(done.substr(at.start)), cp, 0, 0);
+        if (w + n > into.size()) into.resize(w + n + kPiece);  // the file grew
+        const bool sure = choice == SourceEncoding::Utf8 || mark;
+        if (!converting && std::memchr(buf + pos, '\r', n - pos) != nullptr) crAfterPending = true;
+        Utf8Step step;
+        while (true) {
+            step = convertUtf8Piece(buf + pos, n - pos, into.data() + w, ended, converting);
+            w += step.written;
+            multiByte = multiByte || step.multiByte;
+            pos += step.read;
+            if (step.stop != Utf8Stop::Unencodable) break;
+            if (sure) {
+                const std::string_view done(into.data(), w);
+                throw decodeErrorAt(step, done, lineEndFor(done, std::string_view(buf + pos, n - pos)), 0, 0);
+            }
+            // Auto: a refusal only if the rest proves the file UTF-8.
+            pendingStep = step;
+            pendingWritten = w;
+            converting = false;
+            if (std::memchr(buf + pos, '\r', n - pos) != nullptr) crAfterPending = true;
         }
-        // Never more bytes than the sequence had: w stays behind p.
-        w[0] = bytes[0];
-        if (n == 2) w[1] = bytes[1];
-        w += n;
-        p += len;
+        if (step.stop == Utf8Stop::Invalid) {
+            if (!sure) return false;  // not UTF-8: Shift-JIS
+            const std::string_view done(into.data(), w);
+            throw decodeErrorAt(step, done, lineEndFor(done, std::string_view(buf + pos, n - pos)),
+                                static_cast<unsigned char>(buf[pos]), static_cast<std::size_t>(offset + pos));
+        }
+        carry = n - pos;  // a cut-off sequence, or nothing
+        if (carry != 0) std::memmove(buf, buf + pos, carry);
+        offset += n - carry;
     }
-    return static_cast<std::size_t>(w - out);
+    if (!converting && multiByte) {
+        const std::string_view done(into.data(), pendingWritten);
+        const LineEnd lineEnd =
+            crAfterPending || done.find('\r') != std::string_view::npos ? LineEnd::Cr : LineEnd::Lf;
+        throw decodeErrorAt(pendingStep, done, lineEnd, 0, 0);
+    }
+    size = w;
+    format.encoding = mark || (multiByte && converting) ? TextEncoding::Utf8 : TextEncoding::ShiftJis;
+    if (choice == SourceEncoding::Utf8) format.encoding = TextEncoding::Utf8;
+    format.byteOrderMark = mark;
+    format.lineEnd = lineEndOf(std::string_view(into.data(), w));
+    return true;
 }
 
 std::string utf8LineToCp932(std::string_view line, std::size_t fileOffset) {

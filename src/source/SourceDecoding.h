@@ -19,6 +19,8 @@
 
 namespace rq {
 
+class ByteBuffer;
+
 // What the user asks for.
 enum class SourceEncoding { Auto, ShiftJis, Utf8 };
 
@@ -85,6 +87,40 @@ private:
 // on failure out[0..) holds the converted part and the rest is undefined.
 std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, LineEnd lineEnd,
                                std::size_t fileOffset = 0);
+
+// One step of a conversion that gets its input in pieces: converts in[0..size)
+// to CP932 at `out` (same placement rule as above) and stops early
+//   Invalid      at bytes that are not UTF-8,
+//   Unencodable  before a character CP932 lacks (`character`),
+//   Incomplete   before a sequence the end of `in` cuts off (unless `last`,
+//                when that is Invalid): the next piece starts with it.
+// With convert = false it only checks: nothing is written and no character
+// is Unencodable.
+enum class Utf8Stop { End, Incomplete, Invalid, Unencodable };
+struct Utf8Step {
+    std::size_t read = 0;      // input bytes consumed
+    std::size_t written = 0;   // output bytes
+    Utf8Stop stop = Utf8Stop::End;
+    char32_t character = 0;    // when Unencodable
+    bool multiByte = false;    // a sequence of 2 to 4 bytes was consumed
+};
+Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last, bool convert = true) noexcept;
+
+// The SourceDecodeError for a conversion stopped at `step`, where `done` is
+// all output so far and `fileOffset` the file offset of the stop.
+SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, LineEnd lineEnd,
+                                unsigned char byte, std::size_t fileOffset);
+
+// Reads the file under `path` converting UTF-8 to CP932 on the way, piece by
+// piece, into `into` (which ends up holding the CP932 bytes before Ctrl-Z in
+// into[0..size); only what is written gets touched). `choice` is Auto or
+// Utf8. Returns false when Auto finds bytes that are not UTF-8: the file is
+// Shift-JIS, and the caller reads its bytes as they are. A pure ASCII file
+// returns true, marked Shift-JIS (its bytes are the same either way).
+// Throws EInOutError or SourceDecodeError (for Auto only once the whole file
+// has proved to be UTF-8).
+bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer& into, std::size_t& size,
+                     SourceFormat& format);
 
 // CP932 bytes of one UTF-8 line, e.g. a header line (line 1 of its file).
 std::string utf8LineToCp932(std::string_view line, std::size_t fileOffset = 0);

@@ -81,22 +81,36 @@ SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding) 
 }
 
 SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding) {
-    return parse(readWholeFile(path), encoding);
+    if (encoding != SourceEncoding::ShiftJis) {
+        // Converted while it is read, a piece at a time, into the arena:
+        // the arena only ever holds CP932 bytes.
+        ByteBuffer arena;
+        std::size_t size = 0;
+        SourceFormat format;
+        if (readFileAsCp932(path, encoding, arena, size, format)) return split(std::move(arena), size, format, false);
+        // Not UTF-8: the bytes as they are.
+    }
+    return parse(readWholeFile(path), SourceEncoding::ShiftJis);
 }
 
 SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding) {
-    SourceTable t;
-    t.arena_ = std::move(bytes);
-    std::string_view data = cutAtEndOfFile(t.arena_.view());
-    t.format_ = decideFormat(encoding, data);
-    if (t.format_.encoding == TextEncoding::Utf8) {
+    std::string_view data = cutAtEndOfFile(bytes.view());
+    const SourceFormat format = decideFormat(encoding, data);
+    std::size_t size = data.size();
+    if (format.encoding == TextEncoding::Utf8) {
         // Converted in the block it was read into: CP932 never needs more
         // bytes than UTF-8, so the table stays in one arena.
-        const std::size_t mark = t.format_.byteOrderMark ? kUtf8Mark.size() : 0;
-        const std::size_t n = convertUtf8ToCp932(data.data() + mark, data.size() - mark, t.arena_.data(),
-                                                 t.format_.lineEnd, mark);
-        data = std::string_view(t.arena_.data(), n);
+        const std::size_t mark = format.byteOrderMark ? kUtf8Mark.size() : 0;
+        size = convertUtf8ToCp932(data.data() + mark, data.size() - mark, bytes.data(), format.lineEnd, mark);
     }
+    return split(std::move(bytes), size, format, wideOffsets);
+}
+
+SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets) {
+    SourceTable t;
+    t.arena_ = std::move(arena);
+    t.format_ = format;
+    const std::string_view data(t.arena_.data(), size);
 
     // Field indices never exceed byte offsets, so one width serves both.
     const bool wide = wideOffsets || data.size() >= kMax32;

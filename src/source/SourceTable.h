@@ -53,6 +53,8 @@ public:
 
 private:
     static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding);
+    // The table of CP932 text arena[0..size) (already cut at Ctrl-Z).
+    static SourceTable split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets);
 
     ByteBuffer arena_;
     // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena

@@ -60,7 +60,7 @@ DATA_CASES = [
      lambda p: len(p) == 1 and p[0][3] == b"\x82"),
     ("UTF-8 byte-order mark", lambda: b"\xef\xbb\xbfName,Text,Keys,Price\r\nA,1,k,9\r\n",
      ["--title-column", "2", "--explanation-column", "3", "--keyword-column", "4"],
-     lambda p: len(p) == 1 and p[0][-4:-2] == [b"{\\b\\i\\cf5\xef\xbb\xbfName}", b"    A"]),
+     lambda p: len(p) == 1 and p[0][-4:-2] == [b"{\\b\\i\\cf5Name}", b"    A"]),  # the mark says UTF-8 and is dropped
     # CR is followed by a NUL, not LF: three lines, two pages.
     ("UTF-16 file", lambda: b"\xff\xfe" + "Name,Text\r\n1,2\r\n".encode("utf-16-le"), [],
      lambda p: [pg[2] for pg in p] == [b"\x00\n\x001\x00", b"\x00\n\x00"]),

@@ -205,6 +205,66 @@ TEST(SourceDecoding, InPlaceConversionMatchesThePlatformConverter) {
     EXPECT_EQ(block.substr(0, n), expected);
 }
 
+// A file is converted while it is read, a piece (1 MiB) at a time; a buffer
+// is converted in place. Both must give the same table, or the same refusal,
+// also where a character or the decision lies past the first piece.
+TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
+    const std::size_t piece = std::size_t{1} << 20;
+    const std::string fill(piece - 5, 'a');
+    struct PieceCase {
+        const char* name;
+        std::string file;
+        SourceEncoding choice;
+        TextEncoding encoding;  // when read
+    };
+    const PieceCase cases[] = {
+        {"a character cut by the piece end", "h,x\n" + fill + "表計算,y\n", SourceEncoding::Auto, TextEncoding::Utf8},
+        {"a mark cut off by a tiny file", "\xEF\xBB", SourceEncoding::Auto, TextEncoding::ShiftJis},
+        {"Shift-JIS far into the file", "h\r\n" + fill + "表\r\n\x95\x5C\r\n", SourceEncoding::Auto,
+         TextEncoding::ShiftJis},
+        {"CR first seen in the second piece", "h\n" + fill + "表\r\nx\r\n", SourceEncoding::Auto, TextEncoding::Utf8},
+        {"Ctrl-Z in the second piece hides bad bytes", "h\n" + fill + "表\n\x1A\xFF\xFF", SourceEncoding::Auto,
+         TextEncoding::Utf8},
+        // An emoji, then a byte that is not UTF-8: the file is Shift-JIS.
+        {"unencodable, then not UTF-8 at all", "h\n😀\n" + fill + "\x95\x5C\n", SourceEncoding::Auto,
+         TextEncoding::ShiftJis},
+        {"unencodable, the rest UTF-8: refused", "h\r\n" + fill + "\n😀\r\n表\r\n", SourceEncoding::Auto,
+         TextEncoding::Utf8},
+        {"unencodable before a far CR: CR rule line", "h\nx\n😀\n" + fill + "\r\n", SourceEncoding::Auto,
+         TextEncoding::Utf8},
+        {"UTF-8 chosen, bad byte in the second piece", "h\n" + fill + "表\n\x95\n", SourceEncoding::Utf8,
+         TextEncoding::Utf8},
+        {"pure ASCII", "h,x\n" + fill + "\n", SourceEncoding::Auto, TextEncoding::ShiftJis},
+    };
+    rq::testing::ScratchDir dir;
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "p.csv";
+        rq::testing::writeFile(path, c.file);
+        std::string loadError, parseError;
+        rq::SourceTable loaded, parsed;
+        try {
+            loaded = rq::SourceTable::load(path, c.choice);
+        } catch (const rq::SourceDecodeError& e) {
+            loadError = e.what();
+        }
+        try {
+            parsed = rq::SourceTable::parse(std::string_view(c.file), c.choice);
+        } catch (const rq::SourceDecodeError& e) {
+            parseError = e.what();
+        }
+        EXPECT_EQ(loadError, parseError);
+        if (!loadError.empty()) continue;
+        EXPECT_EQ(loaded.format(), parsed.format());
+        EXPECT_EQ(loaded.format().encoding, c.encoding);
+        ASSERT_EQ(loaded.rowCount(), parsed.rowCount());
+        ASSERT_EQ(loaded.colCount(), parsed.colCount());
+        for (std::size_t r = 0; r < loaded.rowCount(); ++r)
+            for (std::size_t col = 1; col < loaded.colCount(); ++col)
+                ASSERT_EQ(loaded.cell(col, r), parsed.cell(col, r)) << col << "," << r;
+    }
+}
+
 TEST(SourceHeader, ReadsOnlyAsMuchAsTheAnswerNeeds) {
     rq::testing::ScratchDir dir;
     struct HeaderCase {
