@@ -5,6 +5,8 @@
 #   memory peak resident set        vs 1.5 x file size + idle footprint
 #   write  writeProjectFile         vs dd writing as many MiB (conv=fsync,
 #                                      since the writer syncs its file too)
+#   utf-8  SourceTable::load of the UTF-8 twin (detected and converted)
+#                                   vs the load of the Shift-JIS source
 #   cli    rowquill-cli end to end  vs cat SOURCE >/dev/null + that dd,
 #                                   and vs bench/py_convert.py (same bytes,
 #                                      checked with cmp)
@@ -24,12 +26,13 @@ build=${1:-$root/build-bench}
 data=${ROWQUILL_BENCH_DATA:-$here/data}
 runs=${ROWQUILL_BENCH_RUNS:-3}
 src=$data/source.csv
+src_utf8=$data/source-utf8.csv
 out=$data/out
 mkdir -p "$data" "$out"
 
 echo "== build ($build, Release)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWQUILL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target rowquill-cli bench_load bench_write >/dev/null
+cmake --build "$build" -j2 --target rowquill-cli bench_load bench_write bench_encoding >/dev/null
 # The grid figure is optional: it needs the window's library.
 rm -f "$build/bench/bench_load_gui"
 if cmake --build "$build" --target help 2>/dev/null | grep -q '^bench_load_gui:'; then
@@ -41,6 +44,10 @@ cli=$build/program/rowquill-cli
 if [ ! -f "$src" ]; then
   echo "== generating $src"
   python3 "$here/gen_source.py" "$src"
+fi
+if [ ! -f "$src_utf8" ]; then
+  echo "== generating $src_utf8"
+  python3 "$here/gen_source.py" "$src_utf8" --encoding utf-8
 fi
 size=$(stat -c %s "$src")
 
@@ -91,6 +98,10 @@ if [ -x "$build/bench/bench_load_gui" ]; then
   gui_line=$("$build/bench/bench_load_gui" "$src" 2>/dev/null || true)
 fi
 
+# --- UTF-8 twin ------------------------------------------------------------
+cat "$src_utf8" >/dev/null
+enc_line=$("$build/bench/bench_encoding" "$src" "$src_utf8" "$runs" | tail -1)
+
 # --- write -----------------------------------------------------------------
 best_self write "'$build/bench/bench_write' '$src' '$out/bench_write.twp'"
 growth=$(field rss_growth "$write_line"); out_bytes=$(field bytes "$write_line")
@@ -120,6 +131,10 @@ report() {
   printf "load            %6s (%6s) | csv.reader      %7s (%6s) | %5s (%5s)          | <= 0.40 %s\n" \
     "$load_wall" "$load_cpu" "$pyread_wall" "$pyread_cpu" "$load_ratio" "$(ratio "$load_cpu" "$pyread_cpu")" \
     "$(verdict "$load_ratio <= 0.4")"
+  printf "utf-8 load      %6s (%6s) | Shift-JIS load  %7s (%6s) | %5s (%5s)          | <= 1.5  %s\n" \
+    "$(field utf8_seconds "$enc_line")" "$(field utf8_cpu "$enc_line")" "$(field sjis_seconds "$enc_line")" \
+    "$(field sjis_cpu "$enc_line")" "$(field ratio "$enc_line")" "$(field cpu_ratio "$enc_line")" \
+    "$(verdict "$(field ratio "$enc_line") <= 1.5")"
   printf "write           %6s (%6s) | dd conv=fsync   %7s (%6s) | %5s (%5s)          | <= 2    %s\n" \
     "$write_wall" "$write_cpu" "$dd_wall" "$dd_cpu" "$write_ratio" "$(ratio "$write_cpu" "$dd_cpu")" \
     "$(verdict "$write_ratio <= 2")"
@@ -140,7 +155,8 @@ report() {
          "peak $(mib "$gpeak") MiB; limit 1.5 x $(mib "$size") + idle with Qt $(mib "$gidle") = $(mib "$glimit") MiB:" \
          "$(verdict "$gpeak <= $glimit")"
   fi
-  echo "same bytes      rowquill-cli, bench_write and py_convert.py: $same"
+  echo "same bytes      rowquill-cli, bench_write and py_convert.py: $same;" \
+       "UTF-8 twin and Shift-JIS source give the same table: $([ "$(field same "$enc_line")" = 1 ] && echo yes || echo NO)"
 }
 echo "== results (best of $runs)"
 report | tee "$data/results.txt"
