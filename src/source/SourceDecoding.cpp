@@ -72,7 +72,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
         // are stored since the output may trail the input closely.
         while (end - p >= 8) {
             const std::uint64_t x = load8(p);
-            if ((x & kHighBits) != 0) break;
+            if (((x & kHighBits) | bytescan::matchMask(x, 0x1A)) != 0) break;
             if constexpr (Convert) {
                 std::memcpy(w, &x, 8);
                 w += 8;
@@ -80,6 +80,10 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
             p += 8;
         }
         while (p < end && *p < 0x80) {
+            if (*p == 0x1A) {  // Ctrl-Z: the end of the file
+                step.stop = Utf8Stop::EndOfFile;
+                goto done;
+            }
             if constexpr (Convert) *w++ = static_cast<char>(*p);
             ++p;
         }
@@ -130,6 +134,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
         multiByte = true;
         p += len;
     }
+done:
     step.multiByte = multiByte;
     step.read = static_cast<std::size_t>(p - begin);
     step.written = static_cast<std::size_t>(w - out);
@@ -214,7 +219,7 @@ SourceDecodeError::SourceDecodeError(Kind kind, std::size_t line, std::size_t fi
 Utf8Scan scanUtf8(std::string_view text) noexcept {
     const Utf8Step step = convertPiece<false>(text.data(), text.size(), nullptr, true);
     Utf8Scan scan;
-    scan.valid = step.stop == Utf8Stop::End;
+    scan.valid = step.stop == Utf8Stop::End || step.stop == Utf8Stop::EndOfFile;
     scan.multiByte = step.multiByte;
     scan.invalidAt = step.read;
     return scan;
@@ -260,7 +265,7 @@ SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexc
 std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, LineEnd lineEnd,
                                std::size_t fileOffset) {
     const Utf8Step step = convertPiece<true>(in, size, out, true);
-    if (step.stop != Utf8Stop::End)
+    if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile)
         throw decodeErrorAt(step, std::string_view(out, step.written), lineEnd,
                             static_cast<unsigned char>(in[step.read]), fileOffset + step.read);
     return step.written;
@@ -288,6 +293,11 @@ bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer&
     // The line-end rule for a message about a place in the output: a CR in
     // the output so far, else in the bytes still to come.
     const auto lineEndFor = [&](std::string_view done, std::string_view restOfPiece) {
+        const std::size_t cut = restOfPiece.find('\x1A');
+        if (cut != std::string_view::npos) {
+            restOfPiece = restOfPiece.substr(0, cut);
+            ended = true;
+        }
         if (done.find('\r') != std::string_view::npos || restOfPiece.find('\r') != std::string_view::npos)
             return LineEnd::Cr;
         while (!ended) {
@@ -308,10 +318,6 @@ bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer&
         const std::size_t got = file.read(buf + carry, kPiece - carry);
         std::size_t n = carry + got;
         if (got == 0) ended = true;
-        if (const void* z = got == 0 ? nullptr : std::memchr(buf + carry, 0x1A, got)) {
-            n = static_cast<std::size_t>(static_cast<const char*>(z) - buf);  // Ctrl-Z ends the file
-            ended = true;
-        }
         std::size_t pos = 0;
         if (first) {
             if (n < kUtf8Mark.size() && !ended) {  // too little yet to see a mark
@@ -324,13 +330,17 @@ bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer&
         }
         if (w + n > into.size()) into.resize(w + n + kPiece);  // the file grew
         const bool sure = choice == SourceEncoding::Utf8 || mark;
-        if (!converting && std::memchr(buf + pos, '\r', n - pos) != nullptr) crAfterPending = true;
+        std::size_t crFrom = converting ? n : pos;  // where a waiting refusal looks for CRs
         Utf8Step step;
         while (true) {
             step = convertUtf8Piece(buf + pos, n - pos, into.data() + w, ended, converting);
             w += step.written;
             multiByte = multiByte || step.multiByte;
             pos += step.read;
+            if (step.stop == Utf8Stop::EndOfFile) {  // the converter stops at Ctrl-Z
+                n = pos;
+                ended = true;
+            }
             if (step.stop != Utf8Stop::Unencodable) break;
             if (sure) {
                 const std::string_view done(into.data(), w);
@@ -340,8 +350,9 @@ bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer&
             pendingStep = step;
             pendingWritten = w;
             converting = false;
-            if (std::memchr(buf + pos, '\r', n - pos) != nullptr) crAfterPending = true;
+            crFrom = pos;
         }
+        if (crFrom < n && std::memchr(buf + crFrom, '\r', n - crFrom) != nullptr) crAfterPending = true;
         if (step.stop == Utf8Stop::Invalid) {
             if (!sure) return false;  // not UTF-8: Shift-JIS
             const std::string_view done(into.data(), w);

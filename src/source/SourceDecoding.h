@@ -93,10 +93,11 @@ std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, Line
 //   Invalid      at bytes that are not UTF-8,
 //   Unencodable  before a character CP932 lacks (`character`),
 //   Incomplete   before a sequence the end of `in` cuts off (unless `last`,
-//                when that is Invalid): the next piece starts with it.
+//                when that is Invalid): the next piece starts with it,
+//   EndOfFile    at a Ctrl-Z byte (nothing from there on counts).
 // With convert = false it only checks: nothing is written and no character
 // is Unencodable.
-enum class Utf8Stop { End, Incomplete, Invalid, Unencodable };
+enum class Utf8Stop { End, Incomplete, Invalid, Unencodable, EndOfFile };
 struct Utf8Step {
     std::size_t read = 0;      // input bytes consumed
     std::size_t written = 0;   // output bytes
