@@ -50,18 +50,20 @@ inline std::vector<std::string> splitLine(std::string_view line) {
     return fields;
 }
 
-// Lines of a file: Ctrl-Z or the end ends the file; CR or CR LF ends a line;
-// a lone LF is data; no empty line after a final break; an empty file is one
-// empty line.
+// Lines of a file: Ctrl-Z or the end ends the file; in a file with a CR
+// before that, CR or CR LF ends a line and a lone LF is data; in a file
+// without any CR, LF ends a line; no empty line after a final break; an
+// empty file is one empty line.
 inline std::vector<std::string_view> splitLines(std::string_view data) {
     const std::size_t eof = data.find('\x1a');
     if (eof != std::string_view::npos) data = data.substr(0, eof);
+    const char end = data.find('\r') != std::string_view::npos ? '\r' : '\n';
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] != '\r') continue;
+        if (data[i] != end) continue;
         lines.push_back(data.substr(start, i - start));
-        if (i + 1 < data.size() && data[i + 1] == '\n') ++i;
+        if (end == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
         start = i + 1;
     }
     if (start < data.size() || lines.empty()) lines.push_back(data.substr(start));

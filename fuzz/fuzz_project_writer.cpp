@@ -40,13 +40,28 @@ std::string_view trimmed(std::string_view s) {
 }
 
 // Left-to-right replacement of non-overlapping occurrences in one pass; what
-// a replacement forms with the text after it is not searched again.
+// a replacement forms with the text after it is not searched again. An
+// occurrence counts only where a CP932 character starts: a lead byte
+// (81-9F, E0-FC) takes the byte after it along, so that byte never starts
+// one.
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view by) {
+    std::vector<bool> starts(text.size() + 1, false);
+    for (std::size_t i = 0; i < text.size();) {
+        starts[i] = true;
+        const auto b = static_cast<unsigned char>(text[i]);
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        i += lead && i + 1 < text.size() ? 2 : 1;
+    }
     std::string out;
     std::size_t pos = 0;
-    for (std::size_t hit; (hit = text.find(search, pos)) != std::string_view::npos;
-         pos = hit + search.size()) {
-        out.append(text.substr(pos, hit - pos)).append(by);
+    for (std::size_t i = 0; i < text.size();) {
+        if (!search.empty() && starts[i] && text.substr(i, search.size()) == search) {
+            out.append(text.substr(pos, i - pos)).append(by);
+            i += search.size();
+            pos = i;
+        } else {
+            ++i;
+        }
     }
     return out.append(text.substr(pos));
 }
@@ -140,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.lineBreakText = boxText(in, 6);
     const std::string source = in.ConsumeRemainingBytesAsString();
 
-    const rq::SourceTable table = rq::SourceTable::parse(std::string_view(source));
+    const rq::SourceTable table = rq::SourceTable::parse(std::string_view(source), rq::SourceEncoding::ShiftJis);
     // Keeps one input's output to tens of megabytes.
     if ((table.rowCount() - 1) * table.colCount() > 1'000'000) return 0;
     const std::size_t dataColumns = table.colCount() - 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "byte_rules.h"
+#include "platform/cp932.h"
 #include "source/SourceTable.h"
 
 namespace {
@@ -65,12 +66,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const Expected e = model(bytes);
 
-    check(rq::SourceTable::parse(bytes), e);
+    const rq::SourceTable asBytes = rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis);
+    check(asBytes, e);
 
     rq::ByteBuffer buffer(size);
     if (size > 0) std::memcpy(buffer.data(), data, size);
-    rq::SourceTable table = rq::SourceTable::parse(std::move(buffer));
+    rq::SourceTable table = rq::SourceTable::parse(std::move(buffer), rq::SourceEncoding::ShiftJis);
     check(table, e);
+
+    // Detection: read as Shift-JIS it is the same table; read as UTF-8 it is
+    // the table of the converted bytes, or a refusal.
+    try {
+        const rq::SourceTable detected = rq::SourceTable::parse(bytes);
+        if (detected.format().encoding == rq::TextEncoding::ShiftJis) {
+            check(detected, e);
+        } else {
+            // The platform converter over the whole text is the oracle.
+            std::string_view text = bytes.substr(0, bytes.find('\x1a'));
+            if (detected.format().byteOrderMark) text.remove_prefix(3);
+            const rq::cp932::Encoded converted = rq::cp932::fromUtf8(text);
+            FUZZ_REQUIRE(converted.ok());
+            check(detected, model(converted.bytes));
+        }
+    } catch (const rq::SourceDecodeError& err) {
+        FUZZ_REQUIRE(err.line() >= 1);
+    }
 
     table.truncateToHeader();
     FUZZ_REQUIRE(table.rowCount() == 1);
