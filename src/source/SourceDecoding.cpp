@@ -377,6 +377,27 @@ bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer&
     return true;
 }
 
+bool fileLooksUtf8(const std::string& path) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    FileReader file(path);
+    std::unique_ptr<char[]> piece(new char[kPiece]);
+    char* const buf = piece.get();
+    std::size_t carry = 0;
+    bool multiByte = false;
+    for (bool ended = false; !ended;) {
+        const std::size_t got = file.read(buf + carry, kPiece - carry);
+        const std::size_t n = carry + got;
+        ended = got == 0;
+        const Utf8Step step = convertUtf8Piece(buf, n, nullptr, ended, false);
+        multiByte = multiByte || step.multiByte;
+        if (step.stop == Utf8Stop::Invalid) return false;
+        if (step.stop == Utf8Stop::EndOfFile) break;
+        carry = n - step.read;
+        if (carry != 0) std::memmove(buf, buf + step.read, carry);
+    }
+    return multiByte;
+}
+
 std::string utf8LineToCp932(std::string_view line, std::size_t fileOffset) {
     std::string out(line.size(), '\0');
     out.resize(convertUtf8ToCp932(line.data(), line.size(), out.data(), LineEnd::Cr, fileOffset));

@@ -123,6 +123,11 @@ SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, Lin
 bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer& into, std::size_t& size,
                      SourceFormat& format);
 
+// Automatic detection over a file, read a piece at a time without holding
+// it: true when its bytes before Ctrl-Z are valid UTF-8 with at least one
+// multi-byte sequence. Throws EInOutError.
+bool fileLooksUtf8(const std::string& path);
+
 // CP932 bytes of one UTF-8 line, e.g. a header line (line 1 of its file).
 std::string utf8LineToCp932(std::string_view line, std::size_t fileOffset = 0);
 

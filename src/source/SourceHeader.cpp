@@ -36,9 +36,8 @@ std::string readHeaderLine(const std::string& path, SourceEncoding encoding) {
         if (scan.valid) {
             if (whole) {
                 used = decideFormat(encoding, counted).encoding;
-            } else {
-                const ByteBuffer all = readWholeFile(path);
-                used = decideFormat(encoding, cutAtEndOfFile(all.view())).encoding;
+            } else if (fileLooksUtf8(path)) {
+                used = TextEncoding::Utf8;
             }
         }
     }
