@@ -186,12 +186,12 @@ def main():
         assert filled > 0.9, f"progress bar not full after the run ({filled:.2f})"
 
         # The page preview of the current row, opened from the keyboard:
-        # F10, then the third item of ファイル.
+        # F10, then the fourth item of ファイル (after 文字コード).
         lib.xdotool("windowfocus", "--sync", main_wid, check=False)
         time.sleep(0.3)
         lib.xdotool("key", "F10")
         time.sleep(0.3)
-        for k in ("Down", "Down", "Down"):
+        for k in ("Down", "Down", "Down", "Down"):
             lib.xdotool("key", k)
             time.sleep(0.2)
         assert proc.poll() is None, "the menu keys ended the program"
