@@ -73,14 +73,31 @@ def answer_file_dialog(pid, main_wid, path):
     wait_no_dialog(pid, main_wid)
 
 
-def type_text(text):
-    """Types text into the focused box, one character at a time; characters
-    outside the keymap are mapped to a spare key code by xdotool."""
+def box_text():
+    """The focused box's whole text, copied through the clipboard."""
     lib.xdotool("key", "--clearmodifiers", "ctrl+a")
-    lib.xdotool("key", "BackSpace")
-    for ch in text:
-        lib.xdotool("type", "--delay", "60", ch)
-        time.sleep(0.05)
+    lib.xdotool("key", "--clearmodifiers", "ctrl+c")
+    time.sleep(0.1)
+    r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, check=False)
+    return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
+
+
+def type_text(text, attempts=4):
+    """Types text into the focused box, one character at a time; characters
+    outside the keymap are mapped to a spare key code by xdotool. That
+    remapping can lose a key press on a busy server, so the box's text is
+    read back and typed again until it arrived whole."""
+    for _ in range(attempts):
+        lib.xdotool("key", "--clearmodifiers", "ctrl+a")
+        lib.xdotool("key", "BackSpace")
+        for ch in text:
+            lib.xdotool("type", "--delay", "60", ch)
+            time.sleep(0.05)
+        got = box_text()
+        if got == text:
+            return
+        print(f"typed {text!r}, the box holds {got!r}; typing again", file=sys.stderr)
+    raise AssertionError(f"could not type {text!r} into the box")
 
 
 def pixels(png):
