@@ -1,43 +1,62 @@
 #!/usr/bin/env bash
-# Benchmarks of the loader, the writer and rowquill-cli on the ~200 MB
-# generated source, each against yardsticks measured in the same run:
-#   load   SourceTable::load        vs Python's csv.reader over the file
-#   memory peak resident set        vs 1.5 x file size + idle footprint
-#   write  writeProjectFile         vs dd writing as many MiB (conv=fsync,
-#                                      since the writer syncs its file too)
-#   utf-8  SourceTable::load of the UTF-8 twin (detected and converted)
-#                                   vs the load of the Shift-JIS source
-#   cli    rowquill-cli end to end  vs cat SOURCE >/dev/null + that dd,
-#                                   and vs bench/py_convert.py (same bytes,
-#                                      checked with cmp)
-# Each figure is the best of N runs (N = ROWQUILL_BENCH_RUNS, default 3; the
-# Python converter runs once) with the page cache warm. Wall time decides the
-# goals; CPU time (user + system) is shown beside it because it stays honest
-# on a machine that other work shares.
+# Benchmarks of the splitter, the loader, the window's read, the writer and
+# rowquill-cli, each against a yardstick measured in the same run:
+#   split    the wide splitter (each kernel)   vs the byte-at-a-time splitter;
+#                                                 goal >= 1000 MB/s
+#   load     SourceTable::load                  vs Python's csv.reader;
+#                                                 goal >= 700 MB/s, peak memory
+#                                                 <= 1.5 x file + idle footprint
+#   window   read command, dialog OK to first   vs SourceTable::load in the same
+#            painted grid (offscreen)              process; goal <= 1.2 x
+#   write    writeProjectFile (the window's)    vs dd conv=fsync of as many MiB
+#   cli      rowquill-cli to tmpfs              vs cat SOURCE + dd to tmpfs; <= 2 x
+#   cli      rowquill-cli to disk               vs cat SOURCE + dd conv=fsync to
+#                                                 disk; <= 1.3 x
+#   memory   rowquill-cli peak resident set     vs 32 MiB, on the benchmark
+#            (getrusage, via /usr/bin/time)        source and on one of >= 2 GB
+#   utf-8    SourceTable::load of the UTF-8     vs the load of the Shift-JIS source;
+#            twin (detected and converted)        <= 1.5 x
+#            rowquill-cli on the UTF-8 twin     vs rowquill-cli on the Shift-JIS
+#                                                 source (same bytes, cmp)
+#   python   rowquill-cli                       vs bench/py_convert.py (same
+#                                                 bytes, checked with cmp)
+# Every time is the median of N runs (N = ROWQUILL_BENCH_RUNS, default 5;
+# the Python programs run once); a figure and its yardstick alternate run by
+# run, so both see the same load on a shared machine. Page cache warm. Wall
+# time decides the goals; CPU time (user + system) is shown beside it.
 #
 #   bench/run.sh [BUILD_DIR]        (default: <repo>/build-bench, Release)
-# Data: bench/data/ (or ROWQUILL_BENCH_DATA); the source is generated when
-# missing. Outputs are removed at the end; results go to results.txt there.
+# Data: bench/data/ (or ROWQUILL_BENCH_DATA); the sources are generated when
+# missing. ROWQUILL_BENCH_BIG=0 skips the >= 2 GB source (it needs about
+# 2.2 GB for the source and 7 GB for its project file, on disk);
+# ROWQUILL_BENCH_PYTHON=0 skips the Python converter (about 40 s).
+# Outputs are removed at the end; results go to results.txt there.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${1:-$root/build-bench}
 data=${ROWQUILL_BENCH_DATA:-$here/data}
-runs=${ROWQUILL_BENCH_RUNS:-3}
+runs=${ROWQUILL_BENCH_RUNS:-5}
 src=$data/source.csv
 src_utf8=$data/source-utf8.csv
+big=$data/source-big.csv
 out=$data/out
+shm_root=/dev/shm
+if [ "$(df --output=fstype "$shm_root" 2>/dev/null | tail -1)" != tmpfs ]; then shm_root=""; fi
 mkdir -p "$data" "$out"
+shm=""
+if [ -n "$shm_root" ]; then shm=$(mktemp -d "$shm_root/rowquill-bench-XXXXXX"); fi
+trap 'rm -rf "$out" ${shm:+"$shm"}' EXIT
 
 echo "== build ($build, Release)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DROWQUILL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target rowquill-cli bench_load bench_write bench_encoding >/dev/null
-# The grid figure is optional: it needs the window's library.
-rm -f "$build/bench/bench_load_gui"
-if cmake --build "$build" --target help 2>/dev/null | grep -q '^bench_load_gui:'; then
-  cmake --build "$build" -j2 --target bench_load_gui >/dev/null 2>&1 ||
-    echo "(bench_load_gui did not build; the grid figure is left out)"
+cmake --build "$build" -j2 --target rowquill-cli bench_load bench_split bench_write bench_encoding >/dev/null
+# The window figure is optional: it needs the window's library.
+rm -f "$build/bench/bench_open_gui"
+if cmake --build "$build" --target help 2>/dev/null | grep -q '^bench_open_gui:'; then
+  cmake --build "$build" -j2 --target bench_open_gui >/dev/null 2>&1 ||
+    echo "(bench_open_gui did not build; the window figure is left out)"
 fi
 cli=$build/program/rowquill-cli
 
@@ -49,116 +68,200 @@ if [ ! -f "$src_utf8" ]; then
   echo "== generating $src_utf8"
   python3 "$here/gen_source.py" "$src_utf8" --encoding utf-8
 fi
+if [ ! -f "$src_utf8" ]; then
+  echo "== generating $src_utf8"
+  python3 "$here/gen_source.py" "$src_utf8" --encoding utf-8
+fi
 size=$(stat -c %s "$src")
 
 calc() { awk "BEGIN { $1 }"; }
-min() { calc "a = \"$1\"; b = $2; print (a == \"\" || b < a + 0) ? b : a"; }
 ratio() { calc "printf \"%.2f\", $1 / $2"; }
 mib() { calc "printf \"%.1f\", $1 / 1048576"; }
+mbs() { calc "printf \"%.0f\", $1 / 1e6 / $2"; }
 verdict() { calc "print (($1) ? \"met\" : \"MISSED\")"; }
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Value of key=value in a line of output.
 field() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"; }
 
-# best_cmd NAME COMMAND: best wall and CPU time of a shell command over $runs
-# runs, into ${NAME}_wall and ${NAME}_cpu.
-best_cmd() {
-  local w="" c="" t
+# timed NAME COMMAND: one run of a shell command; appends its wall time, CPU
+# time and peak resident set (KiB) to ${NAME}_walls, ${NAME}_cpus, ${NAME}_rss.
+timed() {
+  local t
   t=$(mktemp)
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %U %S" -o "$t" bash -c "$2" >/dev/null
-    read -r tw tu ts <"$t"
-    w=$(min "$w" "$tw"); c=$(min "$c" "$(calc "print $tu + $ts")")
-  done
+  /usr/bin/time -f "%e %U %S %M" -o "$t" bash -c "$2" >/dev/null
+  read -r tw tu ts tm <"$t"
   rm -f "$t"
-  printf -v "${1}_wall" %s "$w"; printf -v "${1}_cpu" %s "$c"
+  eval "${1}_walls=\"\${${1}_walls:-} $tw\"; ${1}_cpus=\"\${${1}_cpus:-} $(calc "print $tu + $ts")\"; ${1}_rss=\"\${${1}_rss:-} $tm\""
 }
-# best_self NAME COMMAND: the same for a program that reports its own
-# seconds= and cpu=; its last output line is kept in ${NAME}_line.
-best_self() {
-  local w="" c="" line=""
-  for _ in $(seq "$runs"); do
-    line=$(bash -c "$2" | tail -1)
-    w=$(min "$w" "$(field seconds "$line")"); c=$(min "$c" "$(field cpu "$line")")
-  done
-  printf -v "${1}_wall" %s "$w"; printf -v "${1}_cpu" %s "$c"; printf -v "${1}_line" %s "$line"
-}
+med() { local v="${1}_$2"; median <<<"${!v:-}"; }
 
 echo "== machine: $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -1)," \
-     "$(uname -sr), data on $(df -T "$data" | awk 'NR == 2 { print $2 }'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+     "$(uname -sr), data on $(df -T "$data" | awk 'NR == 2 { print $2 }')," \
+     "tmpfs ${shm_root:-none}, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== source: $src, $size bytes"
 cat "$src" >/dev/null  # page cache warm for everyone
 
+# --- splitter --------------------------------------------------------------
+split_out=$("$build/bench/bench_split" "$src" "$runs")
+split_field() { field "$2" "$(grep "splitter=$1 " <<<"$split_out")"; }
+best_kernel=$(head -1 <<<"$split_out" | sed -n 's/splitter=\([^ ]*\).*/\1/p')
+same_split=yes
+for k in $(sed -n 's/splitter=\([^ ]*\).*/\1/p' <<<"$split_out"); do
+  [ "$(split_field "$k" fields)/$(split_field "$k" lines)" = \
+    "$(split_field bytewise fields)/$(split_field bytewise lines)" ] || same_split=NO
+done
+
 # --- load ------------------------------------------------------------------
-best_self load "'$build/bench/bench_load' '$src'"
-best_self pyread "python3 '$here/py_csv_read.py' '$src'"
-peak=$(field peak_rss "$load_line"); idle=$(field idle_rss "$load_line"); lines=$(field rows "$load_line")
+load_lines=()
+for _ in $(seq "$runs"); do load_lines+=("$("$build/bench/bench_load" "$src")"); done
+load_wall=$(for l in "${load_lines[@]}"; do field seconds "$l"; done | median)
+load_cpu=$(for l in "${load_lines[@]}"; do field cpu "$l"; done | median)
+peak=$(for l in "${load_lines[@]}"; do field peak_rss "$l"; done | median)
+idle=$(field idle_rss "${load_lines[0]}"); lines=$(field rows "${load_lines[0]}")
+pyread_line=$(python3 "$here/py_csv_read.py" "$src")
+pyread_wall=$(field seconds "$pyread_line")
 mem_limit=$(calc "printf \"%d\", 1.5 * $size + $idle")
+
+# --- window ----------------------------------------------------------------
 gui_line=""
-if [ -x "$build/bench/bench_load_gui" ]; then
-  gui_line=$("$build/bench/bench_load_gui" "$src" 2>/dev/null || true)
+if [ -x "$build/bench/bench_open_gui" ]; then
+  gui_line=$("$build/bench/bench_open_gui" "$src" "$runs" 2>/dev/null | grep window_seconds= || true)
 fi
 
 # --- UTF-8 twin ------------------------------------------------------------
 cat "$src_utf8" >/dev/null
 enc_line=$("$build/bench/bench_encoding" "$src" "$src_utf8" "$runs" | tail -1)
 
-# --- write -----------------------------------------------------------------
-best_self write "'$build/bench/bench_write' '$src' '$out/bench_write.twp'"
-growth=$(field rss_growth "$write_line"); out_bytes=$(field bytes "$write_line")
+# --- write (the window's writer) -------------------------------------------
+write_lines=()
+dd_disk() { echo "dd if=/dev/zero of='$1' bs=1M count=$out_mib $2 status=none"; }
+first_write=$("$build/bench/bench_write" "$src" "$out/bench_write.twp")
+out_bytes=$(field bytes "$first_write")
 out_mib=$(( (out_bytes + 1048575) / 1048576 ))
-dd_cmd="dd if=/dev/zero of='$out/dd.bin' bs=1M count=$out_mib conv=fsync status=none"
-best_cmd dd "$dd_cmd"
+for _ in $(seq "$runs"); do
+  rm -f "$out/dd.bin"; timed ddw "$(dd_disk "$out/dd.bin" conv=fsync)"
+  write_lines+=("$("$build/bench/bench_write" "$src" "$out/bench_write.twp")")
+done
+write_wall=$(for l in "${write_lines[@]}"; do field seconds "$l"; done | median)
+growth=$(for l in "${write_lines[@]}"; do field rss_growth "$l"; done | median)
 
 # --- rowquill-cli end to end -----------------------------------------------
 title='ベンチマーク'; copyright='Copyright (C) Rowquill bench'; brk='／'
-best_cmd cli "'$cli' '$src' -o '$out/cli.twp' --title '$title' --copyright '$copyright' --line-break '$brk' --quiet"
-best_cmd catdd "cat '$src' >/dev/null; $dd_cmd"
-py_line=$(python3 "$here/py_convert.py" "$src" "$out/py.twp" "$title" "$copyright" "$brk")
-py_wall=$(field seconds "$py_line"); py_cpu=$(field cpu "$py_line")
-if cmp -s "$out/cli.twp" "$out/py.twp" && cmp -s "$out/cli.twp" "$out/bench_write.twp"; then
-  same="identical (cmp)"
-else
-  same="DIFFERENT"
+cli_cmd() { echo "'$cli' '$1' -o '$2' --title '$title' --copyright '$copyright' --line-break '$brk' --quiet"; }
+for _ in $(seq "$runs"); do
+  if [ -n "$shm" ]; then
+    rm -f "$shm/dd.bin" "$shm/cli.twp"
+    timed catdd_shm "cat '$src' >/dev/null; $(dd_disk "$shm/dd.bin" "")"
+    rm -f "$shm/dd.bin"
+    timed cli_shm "$(cli_cmd "$src" "$shm/cli.twp")"
+  fi
+  rm -f "$out/dd.bin" "$out/cli.twp"
+  timed catdd_disk "cat '$src' >/dev/null; $(dd_disk "$out/dd.bin" conv=fsync)"
+  rm -f "$out/dd.bin"
+  timed cli_disk "$(cli_cmd "$src" "$out/cli.twp")"
+done
+rm -f "$out/dd.bin"
+same_utf8="n/a"
+if [ -n "$shm" ]; then
+  cat "$src_utf8" >/dev/null
+  for _ in $(seq "$runs"); do
+    rm -f "$shm/cli-utf8.twp"
+    timed cli_utf8 "$(cli_cmd "$src_utf8" "$shm/cli-utf8.twp")"
+  done
+  cmp -s "$shm/cli-utf8.twp" "$shm/cli.twp" && same_utf8="identical (cmp)" || same_utf8="DIFFERENT"
+  rm -f "$shm/cli-utf8.twp"
 fi
 
-load_ratio=$(ratio "$load_wall" "$pyread_wall")
-write_ratio=$(ratio "$write_wall" "$dd_wall")
-cli_ratio=$(ratio "$cli_wall" "$catdd_wall")
-speedup=$(ratio "$py_wall" "$cli_wall")
-report() {
-  echo "source          $(mib "$size") MiB, $lines lines; project file $(mib "$out_bytes") MiB"
-  echo "                wall s (cpu s)  | yardstick wall s (cpu s)       | wall ratio (cpu ratio) | goal"
-  printf "load            %6s (%6s) | csv.reader      %7s (%6s) | %5s (%5s)          | <= 0.40 %s\n" \
-    "$load_wall" "$load_cpu" "$pyread_wall" "$pyread_cpu" "$load_ratio" "$(ratio "$load_cpu" "$pyread_cpu")" \
-    "$(verdict "$load_ratio <= 0.4")"
-  printf "utf-8 load      %6s (%6s) | Shift-JIS load  %7s (%6s) | %5s (%5s)          | <= 1.5  %s\n" \
-    "$(field utf8_seconds "$enc_line")" "$(field utf8_cpu "$enc_line")" "$(field sjis_seconds "$enc_line")" \
-    "$(field sjis_cpu "$enc_line")" "$(field ratio "$enc_line")" "$(field cpu_ratio "$enc_line")" \
-    "$(verdict "$(field ratio "$enc_line") <= 1.5")"
-  printf "write           %6s (%6s) | dd conv=fsync   %7s (%6s) | %5s (%5s)          | <= 2    %s\n" \
-    "$write_wall" "$write_cpu" "$dd_wall" "$dd_cpu" "$write_ratio" "$(ratio "$write_cpu" "$dd_cpu")" \
-    "$(verdict "$write_ratio <= 2")"
-  printf "cli end to end  %6s (%6s) | cat + dd fsync  %7s (%6s) | %5s (%5s)          | <= 2.5  %s\n" \
-    "$cli_wall" "$cli_cpu" "$catdd_wall" "$catdd_cpu" "$cli_ratio" "$(ratio "$cli_cpu" "$catdd_cpu")" \
-    "$(verdict "$cli_ratio <= 2.5")"
-  printf "cli vs python   %6s (%6s) | py_convert.py   %7s (%6s) | %5sx faster (%5sx) | >= 10x  %s\n" \
-    "$cli_wall" "$cli_cpu" "$py_wall" "$py_cpu" "$speedup" "$(ratio "$py_cpu" "$cli_cpu")" \
-    "$(verdict "$speedup >= 10")"
-  echo "load memory     peak $(mib "$peak") MiB; limit 1.5 x $(mib "$size") + idle $(mib "$idle") =" \
-       "$(mib "$mem_limit") MiB; $(ratio "$peak" "$mem_limit") of the limit: $(verdict "$peak <= $mem_limit")"
-  echo "write memory    growth while writing $(mib "$growth") MiB (goal <= 16 MiB): $(verdict "$growth <= 16 * 1048576")"
-  if [ -n "$gui_line" ]; then
-    local gpeak gidle glimit
-    gpeak=$(field peak_rss "$gui_line"); gidle=$(field idle_rss "$gui_line")
-    glimit=$(calc "printf \"%d\", 1.5 * $size + $gidle")
-    echo "load into grid  load $(field load_seconds "$gui_line") s + model and view $(field grid_seconds "$gui_line") s;" \
-         "peak $(mib "$gpeak") MiB; limit 1.5 x $(mib "$size") + idle with Qt $(mib "$gidle") = $(mib "$glimit") MiB:" \
-         "$(verdict "$gpeak <= $glimit")"
+same="identical (cmp)"
+cmp -s "$out/cli.twp" "$out/bench_write.twp" || same="DIFFERENT"
+if [ -n "$shm" ]; then cmp -s "$out/cli.twp" "$shm/cli.twp" || same="DIFFERENT"; fi
+py_line=""
+if [ "${ROWQUILL_BENCH_PYTHON:-1}" != 0 ]; then
+  py_line=$(python3 "$here/py_convert.py" "$src" "$out/py.twp" "$title" "$copyright" "$brk")
+  cmp -s "$out/cli.twp" "$out/py.twp" || same="DIFFERENT"
+  rm -f "$out/py.twp"
+fi
+rm -f "$out/bench_write.twp" ${shm:+"$shm/cli.twp"}
+
+# --- the >= 2 GB source: peak memory of the streaming converter -------------
+big_line=""
+if [ "${ROWQUILL_BENCH_BIG:-1}" != 0 ]; then
+  if [ ! -f "$big" ] || [ "$(stat -c %s "$big")" -lt 2000000000 ]; then
+    echo "== generating $big (the benchmark source's data rows eleven times)"
+    { head -n 1 "$src"; for _ in $(seq 11); do tail -n +2 "$src"; done; } >"$big.part"
+    mv "$big.part" "$big"
   fi
-  echo "same bytes      rowquill-cli, bench_write and py_convert.py: $same;" \
+  big_size=$(stat -c %s "$big")
+  timed big "$(cli_cmd "$big" "$out/big.twp")"
+  big_out=$(stat -c %s "$out/big.twp")
+  big_pages=$(grep -c '^//Page//' "$out/big.twp" || true)
+  rm -f "$out/big.twp"
+  big_line=yes
+fi
+
+# --- report ------------------------------------------------------------------
+report() {
+  local kernel_mbs cli_shm_w catdd_shm_w cli_disk_w catdd_disk_w
+  echo "source          $(mib "$size") MiB, $lines lines; project file $(mib "$out_bytes") MiB"
+  echo "                figure                          | yardstick                         | ratio   | goal"
+  for k in $(sed -n 's/splitter=\([^ ]*\).*/\1/p' <<<"$split_out" | grep -v bytewise); do
+    kernel_mbs=$(split_field "$k" mb_per_s)
+    printf "split %-9s %6s MB/s (%6.3f s, cpu %5.3f) | byte-at-a-time %5s MB/s          | %5.2fx  | >= 1000 MB/s %s\n" \
+      "$k" "$kernel_mbs" "$(split_field "$k" seconds)" "$(split_field "$k" cpu)" "$(split_field bytewise mb_per_s)" \
+      "$(ratio "$kernel_mbs" "$(split_field bytewise mb_per_s)")" "$(verdict "$kernel_mbs >= 1000")"
+  done
+  echo "                every kernel gives the byte-at-a-time splitter's fields and lines: $same_split"
+  printf "load            %6s MB/s (%6.3f s, cpu %5.3f) | csv.reader %7.3f s                | %5.2f   | >= 700 MB/s %s\n" \
+    "$(mbs "$size" "$load_wall")" "$load_wall" "$load_cpu" "$pyread_wall" "$(ratio "$load_wall" "$pyread_wall")" \
+    "$(verdict "$(mbs "$size" "$load_wall") >= 700")"
+  echo "load memory     peak $(mib "$peak") MiB | 1.5 x file + idle $(mib "$idle") = $(mib "$mem_limit") MiB |" \
+       "$(ratio "$peak" "$mem_limit")    | <= 1    $(verdict "$peak <= $mem_limit")"
+  printf "utf-8 load      %6.3f s (cpu %5.3f)              | Shift-JIS load %6.3f s (cpu %5.3f) | %5.2f | <= 1.5  %s\n" \
+    "$(field utf8_seconds "$enc_line")" "$(field utf8_cpu "$enc_line")" "$(field sjis_seconds "$enc_line")" \
+    "$(field sjis_cpu "$enc_line")" "$(field ratio "$enc_line")" "$(verdict "$(field ratio "$enc_line") <= 1.5")"
+  if [ -n "$gui_line" ]; then
+    printf "window open     %6.3f s (OK to first paint)      | load in that process %6.3f s     | %5.2f   | <= 1.2  %s\n" \
+      "$(field window_seconds "$gui_line")" "$(field load_seconds "$gui_line")" "$(field ratio "$gui_line")" \
+      "$(verdict "$(field ratio "$gui_line") <= 1.2")"
+  fi
+  printf "write (window)  %6.3f s                         | dd conv=fsync %6.3f s            | %5.2f   | <= 2    %s\n" \
+    "$write_wall" "$(med ddw walls)" "$(ratio "$write_wall" "$(med ddw walls)")" \
+    "$(verdict "$(ratio "$write_wall" "$(med ddw walls)") <= 2")"
+  echo "write memory    growth while writing $(mib "$growth") MiB (goal <= 16 MiB): $(verdict "$growth <= 16 * 1048576")"
+  if [ -n "$shm" ]; then
+    cli_shm_w=$(med cli_shm walls); catdd_shm_w=$(med catdd_shm walls)
+    printf "cli to tmpfs    %6.3f s (cpu %5.3f)              | cat + dd     %6.3f s (cpu %5.3f) | %5.2f   | <= 2    %s\n" \
+      "$cli_shm_w" "$(med cli_shm cpus)" "$catdd_shm_w" "$(med catdd_shm cpus)" "$(ratio "$cli_shm_w" "$catdd_shm_w")" \
+      "$(verdict "$(ratio "$cli_shm_w" "$catdd_shm_w") <= 2")"
+  fi
+  cli_disk_w=$(med cli_disk walls); catdd_disk_w=$(med catdd_disk walls)
+  printf "cli to disk     %6.3f s (cpu %5.3f)              | cat + dd fsync %6.3f s (cpu %5.3f) | %5.2f | <= 1.3  %s\n" \
+    "$cli_disk_w" "$(med cli_disk cpus)" "$catdd_disk_w" "$(med catdd_disk cpus)" "$(ratio "$cli_disk_w" "$catdd_disk_w")" \
+    "$(verdict "$(ratio "$cli_disk_w" "$catdd_disk_w") <= 1.3")"
+  local rss; rss=$(med cli_disk rss)
+  echo "cli memory      peak $(calc "printf \"%.1f\", $rss / 1024") MiB on the $(mib "$size") MiB source | 32 MiB |" \
+       "$(calc "printf \"%.2f\", $rss / 32768")    | <= 1    $(verdict "$rss <= 32768")"
+  if [ -n "$big_line" ]; then
+    local brss; brss=$(med big rss)
+    echo "cli memory      peak $(calc "printf \"%.1f\", $brss / 1024") MiB on a $(mib "$big_size") MiB source" \
+         "($big_pages pages, $(mib "$big_out") MiB written in $(med big walls) s) | 32 MiB |" \
+         "$(calc "printf \"%.2f\", $brss / 32768")    | <= 1    $(verdict "$brss <= 32768")"
+  fi
+  if [ -n "$py_line" ]; then
+    echo "cli vs python   $(med cli_disk walls) s | py_convert.py $(field seconds "$py_line") s |" \
+         "$(ratio "$(field seconds "$py_line")" "$(med cli_disk walls)")x faster | >= 10x" \
+         "$(verdict "$(ratio "$(field seconds "$py_line")" "$(med cli_disk walls)") >= 10")"
+  fi
+  if [ -n "$shm" ]; then
+    local u_w s_w; u_w=$(med cli_utf8 walls); s_w=$(med cli_shm walls)
+    printf "cli utf-8 twin  %6.3f s (cpu %5.3f, peak %s MiB) | cli on Shift-JIS %6.3f s         | %5.2f   | same bytes: %s\n" \
+      "$u_w" "$(med cli_utf8 cpus)" "$(calc "printf \"%.1f\", $(med cli_utf8 rss) / 1024")" "$s_w" "$(ratio "$u_w" "$s_w")" "$same_utf8"
+  fi
+  echo "same bytes      rowquill-cli (tmpfs, disk), the window's writer${py_line:+ and py_convert.py}: $same;" \
        "UTF-8 twin and Shift-JIS source give the same table: $([ "$(field same "$enc_line")" = 1 ] && echo yes || echo NO)"
+  echo "load average    at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
-echo "== results (best of $runs)"
+echo "== results (medians of $runs runs)"
 report | tee "$data/results.txt"
-rm -rf "$out"
-[ "$same" = "identical (cmp)" ]
+[ "$same" = "identical (cmp)" ] && [ "$same_split" = yes ] && [ "$same_utf8" != DIFFERENT ] &&
+  [ "$(field same "$enc_line")" = 1 ]

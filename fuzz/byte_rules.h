@@ -50,24 +50,31 @@ inline std::vector<std::string> splitLine(std::string_view line) {
     return fields;
 }
 
-// Lines of a file: Ctrl-Z or the end ends the file; in a file with a CR
-// before that, CR or CR LF ends a line and a lone LF is data; in a file
-// without any CR, LF ends a line; no empty line after a final break; an
-// empty file is one empty line.
-inline std::vector<std::string_view> splitLines(std::string_view data) {
+// Lines of a file under a given rule: Ctrl-Z or the end ends the file; CR
+// or CR LF ends a line and a lone LF is data (or, with lfOnly, LF ends a
+// line and CR is data); no empty line after a final break; an empty file is
+// one empty line.
+inline std::vector<std::string_view> splitLinesBy(std::string_view data, bool lfOnly) {
     const std::size_t eof = data.find('\x1a');
     if (eof != std::string_view::npos) data = data.substr(0, eof);
-    const char end = data.find('\r') != std::string_view::npos ? '\r' : '\n';
     std::vector<std::string_view> lines;
     std::size_t start = 0;
+    const char lineEnd = lfOnly ? '\n' : '\r';
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] != end) continue;
+        if (data[i] != lineEnd) continue;
         lines.push_back(data.substr(start, i - start));
-        if (end == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+        if (!lfOnly && i + 1 < data.size() && data[i + 1] == '\n') ++i;
         start = i + 1;
     }
     if (start < data.size() || lines.empty()) lines.push_back(data.substr(start));
     return lines;
+}
+
+// Lines of a file: in a file with a CR before Ctrl-Z, CR or CR LF ends a
+// line and a lone LF is data; in a file without any CR, LF ends a line.
+inline std::vector<std::string_view> splitLines(std::string_view data) {
+    const std::string_view counted = data.substr(0, data.find('\x1a'));
+    return splitLinesBy(data, counted.find('\r') == std::string_view::npos);
 }
 
 }  // namespace fuzzmodel

@@ -2,8 +2,16 @@
 // csvSplitInto (into a separate buffer and in place) and a plain model of the
 // byte rules must all give the same fields; at least one field; never more
 // bytes out than in; slots past the count keep what they held.
+//
+// The same bytes taken as a whole file go through the wide splitter
+// (FieldScanner) with every scanning kernel this processor runs (AVX2, SSE2
+// and the portable fallback), under both line-end rules, in every storing
+// mode (in place, into a separate padded buffer, fields left where they are,
+// counting only), whole and cut into pieces at line ends: every run must
+// give the model's lines and fields.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +21,8 @@
 
 #include "byte_rules.h"
 #include "commonutil/CommonUtil.h"
+#include "commonutil/WideScan.h"
+#include "source/FieldScanner.h"
 
 namespace {
 
@@ -27,6 +37,94 @@ std::vector<std::string> bulkSplit(std::string_view line, char* out) {
     FUZZ_REQUIRE(written == start);
     FUZZ_REQUIRE(written <= line.size());
     return fields;
+}
+
+using Lines = std::vector<std::vector<std::string>>;
+
+Lines modelFile(std::string_view bytes, bool lfOnly) {
+    Lines out;
+    for (std::string_view line : fuzzmodel::splitLinesBy(bytes, lfOnly))
+        out.push_back(fuzzmodel::splitLine(line));
+    return out;
+}
+
+struct Collector {
+    const char* out = nullptr;
+    std::size_t begin = 0;
+    std::size_t counted = 0;  // fields seen while counting
+    Lines lines;
+    std::vector<std::string> current;
+    void field(std::size_t end) {
+        FUZZ_REQUIRE(end >= begin);
+        current.emplace_back(out + begin, end - begin);
+        begin = end;
+    }
+    void field(std::size_t from, std::size_t end) {  // Views
+        FUZZ_REQUIRE(from <= end);
+        current.emplace_back(out + from, end - from);
+    }
+    void line() {
+        lines.push_back(std::move(current));
+        current.clear();
+    }
+    void line(std::size_t fields) {  // Count
+        counted += fields;
+        lines.emplace_back();
+    }
+};
+
+// Feeds `bytes` to the scanner in pieces that end just after a line end,
+// each about `piece` bytes or more, as the file reader does; `store`
+// decides where the fields go.
+template <rq::FieldStore kStore>
+Lines wideSplit(std::string_view bytes, rq::LineEnd rule, rq::widescan::Kernel kernel,
+                std::size_t piece, std::size_t* counted = nullptr) {
+    const char eol = rule == rq::LineEnd::Lf ? '\n' : '\r';
+    Collector c;
+    rq::FieldScanner<Collector, kStore> scanner(c, {rule, kernel});
+    std::size_t at = 0;
+    for (;;) {
+        std::size_t cut = bytes.find(eol, std::min(bytes.size(), at + piece));
+        const bool atEnd = cut == std::string_view::npos;
+        cut = atEnd ? bytes.size() : cut + 1;
+        const std::size_t n = cut - at;
+        // Exactly sized heap blocks (plus the padding the mode asks for), so
+        // AddressSanitizer sees any access outside them.
+        const std::size_t pad = kStore == rq::FieldStore::Padded ? rq::kScanPadding : 0;
+        const std::unique_ptr<char[]> in(new char[n + pad]());
+        if (n > 0) std::memcpy(in.get(), bytes.data() + at, n);
+        const std::unique_ptr<char[]> out(new char[n + pad]);
+        c.out = kStore == rq::FieldStore::Padded ? out.get()
+                : kStore == rq::FieldStore::Count  ? nullptr
+                                                   : in.get();
+        c.begin = 0;
+        const bool ctrlZ = scanner.scan(in.get(), n, atEnd, out.get());
+        if constexpr (kStore == rq::FieldStore::InPlace || kStore == rq::FieldStore::Padded)
+            FUZZ_REQUIRE(scanner.written() <= n);
+        if (ctrlZ || atEnd) break;
+        at = cut;
+    }
+    FUZZ_REQUIRE(scanner.lines() == c.lines.size());
+    if (counted != nullptr) *counted = c.counted;
+    return c.lines;
+}
+
+void checkWideSplitter(std::string_view bytes, std::size_t piece) {
+    using rq::widescan::Kernel;
+    for (const rq::LineEnd rule : {rq::LineEnd::Cr, rq::LineEnd::Lf}) {
+        const Lines expected = modelFile(bytes, rule == rq::LineEnd::Lf);
+        std::size_t fields = 0;
+        for (const Lines::value_type& l : expected) fields += l.size();
+        for (const Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2}) {
+            if (!rq::widescan::available(k)) continue;
+            FUZZ_REQUIRE(wideSplit<rq::FieldStore::InPlace>(bytes, rule, k, bytes.size()) == expected);
+            FUZZ_REQUIRE(wideSplit<rq::FieldStore::Padded>(bytes, rule, k, piece) == expected);
+            FUZZ_REQUIRE(wideSplit<rq::FieldStore::Views>(bytes, rule, k, piece) == expected);
+            std::size_t counted = 0;
+            const Lines lines = wideSplit<rq::FieldStore::Count>(bytes, rule, k, piece, &counted);
+            FUZZ_REQUIRE(lines.size() == expected.size() && counted == fields);
+        }
+    }
 }
 
 }  // namespace
@@ -59,5 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::unique_ptr<char[]> copy(new char[size]);
     if (size > 0) std::memcpy(copy.get(), data, size);
     FUZZ_REQUIRE(bulkSplit(std::string_view(copy.get(), size), copy.get()) == expected);
+
+    checkWideSplitter(line, size > 0 ? data[size - 1] % 80 : 0);
     return 0;
 }

@@ -4,7 +4,9 @@
 // row number) and "//End//", every line ending in CR LF; the page step is
 // called once per page. A title or copyright notice holding CR or LF is
 // refused before anything is written; the forced line-break text may hold
-// them.
+// them. The command-line tool's streaming path (the source read twice from
+// a file, in small pieces, rows handed to the writer one at a time) writes
+// the same bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -15,9 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "byte_rules.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
+#include "source/TwoPassSource.h"
 
 namespace {
 
@@ -142,6 +150,44 @@ std::size_t pageStarts(std::string_view out, const rq::SourceTable& t, const rq:
     return pages;
 }
 
+// A scratch file for the source, in a folder made once per process.
+const std::string& scratchSource() {
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/rq-fuzz-XXXXXX";
+        FUZZ_REQUIRE(::mkdtemp(pattern.data()) != nullptr);
+        static std::string folder = pattern;
+        std::atexit([] {
+            ::unlink((folder + "/source.csv").c_str());
+            ::rmdir(folder.c_str());
+        });
+        return pattern + "/source.csv";
+    }();
+    return path;
+}
+
+std::string streamed(const std::string& source, const rq::PageInputs& inputs, std::size_t buffer) {
+    {
+        std::ofstream f(scratchSource(), std::ios::binary | std::ios::trunc);
+        f.write(source.data(), static_cast<std::streamsize>(source.size()));
+        FUZZ_REQUIRE(f.good());
+    }
+    rq::TwoPassSource file(scratchSource(), rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), buffer);
+    const rq::SourceOutline outline = file.survey();
+    const std::vector<std::string_view> header(outline.headerFields.begin(), outline.headerFields.end());
+    StringSink sink;
+    rq::ProjectPages pages(sink, header, 1 + outline.widestLine, inputs);
+    pages.begin();
+    std::size_t next = 1;
+    file.forEachDataRow([&](std::size_t r, std::span<const std::string_view> fields) {
+        FUZZ_REQUIRE(r == next++);
+        pages.page(r, fields);
+    });
+    FUZZ_REQUIRE(next == outline.lines);
+    pages.end();
+    return sink.bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -190,5 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      sink.bytes.size(), expected.size());
         FUZZ_REQUIRE(sink.bytes == expected);
     }
+    FUZZ_REQUIRE(streamed(source, inputs, 64 + titleChoice * 8) == sink.bytes);
     return 0;
 }

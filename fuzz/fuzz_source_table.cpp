@@ -2,7 +2,8 @@
 // rules, the fields of each line by the splitter's rules, cells in bounds
 // and empty past a line's last field, colCount() - 1 the largest field count,
 // column widths from the longest field. Both parse() entry points agree, and
-// cutting the table back to its header keeps the header intact.
+// cutting the table back to its header keeps the header intact. The same
+// holds with every scanning kernel.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -96,5 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(table.rowCount() == 1);
     checkRow(table, e, 0);
     FUZZ_REQUIRE(table.cell(1, 1).empty());
+
+    using rq::widescan::Kernel;
+    for (const Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2}) {
+        if (rq::widescan::available(k)) check(rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis, k), e);
+    }
     return 0;
 }

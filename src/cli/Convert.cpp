@@ -1,9 +1,13 @@
 #include "cli/Convert.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/CliError.h"
 #include "cli/Progress.h"
@@ -13,7 +17,7 @@
 #include "platform/io_error.h"
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"
-#include "source/SourceTable.h"
+#include "source/TwoPassSource.h"
 
 namespace rq::cli {
 
@@ -45,17 +49,32 @@ std::size_t chooseColumn(const char* option, const std::optional<ColumnNumber>& 
     return static_cast<std::size_t>(typed->value);
 }
 
-SourceTable loadSource(const std::string& path, SourceEncoding encoding) {
+// The exception in flight as the tool's error: a read failure names the
+// source, a write failure the project file, running out of memory the
+// file of the step (`memoryFile`).
+[[noreturn]] void rethrowAsCliError(const std::string& source, const std::string& output,
+                                    const std::string& memoryFile, const char* memoryText) {
     try {
-        return SourceTable::load(path, encoding);
+        throw;
+    } catch (const EInOutError& e) {
+        const std::string name = e.path() == source ? source : outputName(output);
+        throw CliError(kExitFileError, name + ": " + e.what());
     } catch (const SourceDecodeError& e) {
         // Readable, but not as text the project file can hold.
-        throw CliError(kExitUsage, path + ": " + e.what());
-    } catch (const EInOutError& e) {
-        throw CliError(kExitFileError, path + ": " + e.what());
+        throw CliError(kExitUsage, source + ": " + e.what());
+    } catch (const SourceChanged& e) {
+        throw CliError(kExitFileError, e.path() + ": " + e.what() + "。" + outputName(output) +
+                                           " は書き込まれていません。もう一度実行してください");
     } catch (const std::bad_alloc&) {
-        throw CliError(kExitFileError, path + ": メモリが足りないため読み込めません");
+        throw CliError(kExitFileError, memoryFile + ": " + memoryText);
     }
+}
+
+// Tests change the source between the two passes: with this variable set
+// the tool stops itself (SIGSTOP) right after the first pass, and goes on
+// when the test sends SIGCONT.
+void stopBetweenPassesForTests() {
+    if (std::getenv("ROWQUILL_TEST_STOP_BETWEEN_PASSES") != nullptr) std::raise(SIGSTOP);
 }
 
 }  // namespace
@@ -82,15 +101,27 @@ void convert(const CliOptions& o) {
     // From here on Ctrl-C stops the run before or between pages.
     catchInterrupts();
     const std::string& source = *o.source;
-    if (isSameFile(source, *o.output))
-        refuse(outputName(*o.output) + ": 原料ファイルと同じファイルです。別のプロジェクトファイルを指定してください");
-    SourceTable table = loadSource(source, o.encoding.value_or(SourceEncoding::Auto));
-    if (const int sig = interruptSignal()) throw interrupted(sig, *o.output);
-    if (table.rowCount() < 2)
+    const std::string& output = *o.output;
+    if (isSameFile(source, output))
+        refuse(outputName(output) + ": 原料ファイルと同じファイルです。別のプロジェクトファイルを指定してください");
+
+    // The source is read twice and never held whole: a first pass for what
+    // the writer needs before its first page, a second that splits and
+    // writes one line at a time. The file stays locked from here to the end.
+    std::optional<TwoPassSource> reader;
+    SourceOutline outline;
+    try {
+        reader.emplace(source, o.encoding.value_or(SourceEncoding::Auto));
+        outline = reader->survey();
+    } catch (...) {
+        rethrowAsCliError(source, output, source, "メモリが足りないため読み込めません");
+    }
+    if (const int sig = interruptSignal()) throw interrupted(sig, output);
+    if (outline.lines < 2)
         refuse(source + ": データ行がありません。見出し行だけのファイルと空のファイルは変換できません"
                         "（ウィンドウでは「グリッドインデックス が範囲を超えています」で読み込みが止まるファイルです）");
 
-    const std::size_t headerFields = table.fieldCount(0);
+    const std::size_t headerFields = outline.headerFields.size();
     in.titleColumn = chooseColumn("--title-column", o.titleColumn, 1, headerFields);
     in.explanationColumn = chooseColumn("--explanation-column", o.explanationColumn, 2, headerFields);
     in.keywordColumn = chooseColumn("--keyword-column", o.keywordColumn, 3, headerFields);
@@ -101,22 +132,24 @@ void convert(const CliOptions& o) {
         refuse(source + ": R7 の原料ファイルなのに強制改行文字 (--line-break) がありません（R7 では通常 "
                         "--line-break \"／\"）。強制改行なしでよければ --line-break \"\" を指定してください");
 
-    const std::string& output = *o.output;
-    Progress progress(!o.quiet && stderrIsTerminal(), table.rowCount() - 1);
+    stopBetweenPassesForTests();
+    const std::vector<std::string_view> header(outline.headerFields.begin(), outline.headerFields.end());
+    Progress progress(!o.quiet && stderrIsTerminal(), outline.lines - 1);
     try {
-        writeProjectFile(output, table, in, [&progress] {
-            if (const int sig = interruptSignal()) throw Interrupted{sig};
-            progress.step();
-        });
-    } catch (const EInOutError& e) {
-        progress.finish(false);
-        throw CliError(kExitFileError, outputName(output) + ": " + e.what());
-    } catch (const std::bad_alloc&) {
-        progress.finish(false);
-        throw CliError(kExitFileError, outputName(output) + ": メモリが足りないため書き込めません");
+        writeProjectFile(
+            output, header, 1 + outline.widestLine, in,
+            [&reader](const PageFn& page) { reader->forEachDataRow(page); },
+            [&progress] {
+                if (const int sig = interruptSignal()) throw Interrupted{sig};
+                progress.step();
+            },
+            true);  // the reader's fields are padded
     } catch (const Interrupted& stop) {
         progress.finish(false);
         throw interrupted(stop.signal, output);
+    } catch (...) {
+        progress.finish(false);
+        rethrowAsCliError(source, output, outputName(output), "メモリが足りないため書き込めません");
     }
     progress.finish(true);
 }

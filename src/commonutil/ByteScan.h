@@ -39,4 +39,17 @@ inline std::size_t countFlagged(std::uint64_t mask) noexcept {
     return static_cast<std::size_t>(((mask >> 7) * kOnes) >> 56);
 }
 
+// Number of set bits. Without a processor-specific build the compiler's
+// builtin is a library call; the shift-and-add form stays inline.
+inline unsigned popcount64(std::uint64_t x) noexcept {
+#if defined(__POPCNT__) || !defined(__GNUC__)
+    return static_cast<unsigned>(std::popcount(x));
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * kOnes) >> 56);
+#endif
+}
+
 }  // namespace rq::bytescan

@@ -1,5 +1,7 @@
 #include "commonutil/CommonUtil.h"
 
+#include <cstring>
+
 #include "platform/cp932.h"
 
 namespace rq {
@@ -24,6 +26,28 @@ std::string TCommonUtil::StrReplaceAll(std::string_view source, std::string_view
     return result;
 }
 
+std::size_t findText(std::string_view text, std::string_view search, std::size_t from) noexcept {
+    const std::size_t m = search.size();
+    if (m == 0 || from > text.size() || text.size() - from < m) return std::string_view::npos;
+    // Candidates are found by the search text's last byte: in Shift-JIS text
+    // the first byte of a double-byte search text is a lead byte that many
+    // characters share (81 for most punctuation), the last one far rarer.
+    const char last = search[m - 1];
+    const char* const begin = text.data();
+    const char* p = begin + from + m - 1;
+    const char* const end = begin + text.size();
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, last, static_cast<std::size_t>(end - p)));
+        if (p == nullptr) return std::string_view::npos;
+        const char* start = p - (m - 1);
+        std::size_t i = 0;
+        while (i + 1 < m && start[i] == search[i]) ++i;
+        if (i + 1 == m) return static_cast<std::size_t>(start - begin);
+        ++p;
+    }
+    return std::string_view::npos;
+}
+
 void appendReplaced(std::string& out, std::string_view source, std::string_view search,
                     std::string_view replacement) {
     if (search.empty()) {
@@ -36,7 +60,7 @@ void appendReplaced(std::string& out, std::string_view source, std::string_view 
     std::size_t boundary = 0;
     std::size_t from = 0;
     while (true) {
-        const std::size_t hit = source.find(search, from);
+        const std::size_t hit = findText(source, search, from);
         if (hit == std::string_view::npos) break;
         // Step over whole characters (a lead byte takes the byte after it)
         // up to the hit: landing past it means the hit is a trail byte.

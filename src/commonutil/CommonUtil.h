@@ -34,6 +34,10 @@ public:
 void appendReplaced(std::string& out, std::string_view source, std::string_view search,
                     std::string_view replacement);
 
+// Position of the first occurrence of `search` in `text` at or after
+// `from`, or npos; an empty search text is never found.
+std::size_t findText(std::string_view text, std::string_view search, std::size_t from = 0) noexcept;
+
 // The splitter's core for bulk loading: writes the fields' bytes to `out`
 // (which may be line.data() itself: the output never runs ahead of the
 // input) and calls onFieldEnd(bytesWrittenSoFar) at the end of each field.

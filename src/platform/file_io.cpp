@@ -280,6 +280,36 @@ std::size_t FileReader::read(char* into, std::size_t n) {
     return static_cast<std::size_t>(got);
 }
 
+LockedReadFile::LockedReadFile(std::string path) : path_(std::move(path)) {
+    fd_ = openForReading(path_);
+#ifdef POSIX_FADV_SEQUENTIAL
+    (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);  // only advice
+#endif
+}
+
+LockedReadFile::~LockedReadFile() {
+    if (fd_ >= 0) sys::close(fd_);  // reader's close: its result tells nothing
+}
+
+std::size_t LockedReadFile::read(char* buffer, std::size_t n) {
+    for (;;) {
+        const ssize_t got = sys::read(fd_, buffer, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throwIoError(errno, IoOp::Read, path_);
+    }
+}
+
+void LockedReadFile::rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) throwIoError(errno, IoOp::Read, path_);
+}
+
+LockedReadFile::Stamp LockedReadFile::stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throwIoError(errno, IoOp::Read, path_);
+    return {static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
 std::string readFirstLineBytes(const std::string& path) {
     FdGuard fd(openForReading(path));
     std::string bytes;

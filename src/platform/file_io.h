@@ -10,6 +10,7 @@
 // world-writable folder only when we or the folder's owner own it.
 // Every failure is an EInOutError (io_error.h).
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,37 @@ private:
     std::string path_;
     int fd_ = -1;
     std::size_t size_ = 0;
+};
+
+// A regular file open for reading under the read lock, read piece by piece
+// (the command-line tool reads a source twice without holding it whole).
+// The lock is held from the constructor to the destructor.
+class LockedReadFile {
+public:
+    // Size and modification time: a file whose stamp changed between two
+    // reads is not the file that was read first.
+    struct Stamp {
+        std::uint64_t size = 0;
+        std::int64_t mtimeSeconds = 0;
+        std::int64_t mtimeNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    explicit LockedReadFile(std::string path);
+    ~LockedReadFile();
+    LockedReadFile(const LockedReadFile&) = delete;
+    LockedReadFile& operator=(const LockedReadFile&) = delete;
+
+    // Up to n bytes from the current position; 0 at the end. Throws EInOutError.
+    std::size_t read(char* buffer, std::size_t n);
+    // Back to the first byte.
+    void rewind();
+    Stamp stamp() const;
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
 };
 
 // Reads the file up to and including the end of its first line (the first

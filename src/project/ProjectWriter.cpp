@@ -1,7 +1,11 @@
 #include "project/ProjectWriter.h"
 
 #include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "commonutil/CommonUtil.h"
 #include "platform/file_io.h"
@@ -34,40 +38,68 @@ constexpr std::string_view kAfterCopyright =
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kEnd = "//End//\r\n";
 
-// Output is gathered in one buffer and handed to the sink in large pieces,
-// so the sink sees few calls and no line costs an allocation of its own.
+// Output is gathered in one buffer and handed to the sink in pieces of
+// about kChunk bytes, so the sink sees few calls and no line costs an
+// allocation of its own. The buffer has room for kChunk bytes plus a margin,
+// so a page that starts below kChunk almost always fits without a check
+// failing; a text that does not fit goes through the slow path.
 class ChunkedOutput {
 public:
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    static constexpr std::size_t kMargin = std::size_t{256} << 10;
 
-    explicit ChunkedOutput(ByteSink& sink) : sink_(sink) { buf_.reserve(kChunk + kChunk / 4); }
+    explicit ChunkedOutput(ByteSink& sink)
+        : sink_(sink),
+          buf_(std::make_unique_for_overwrite<char[]>(kChunk + kMargin)),
+          cur_(buf_.get()),
+          limit_(buf_.get() + kChunk + kMargin) {}
 
     void add(std::string_view bytes) {
-        if (bytes.size() >= kChunk) {
-            // A huge cell goes straight through instead of growing the buffer.
-            flush();
-            sink_.write(bytes);
-            return;
-        }
-        buf_.append(bytes);
+        if (bytes.size() > static_cast<std::size_t>(limit_ - cur_)) return addSlow(bytes);
+        if (bytes.empty()) return;  // an empty view may have no data pointer
+        std::memcpy(cur_, bytes.data(), bytes.size());
+        cur_ += bytes.size();
     }
     void line(std::string_view bytes) {
         add(bytes);
-        buf_.append(kCrLf);
+        add(kCrLf);
     }
-    std::string& buffer() noexcept { return buf_; }
+    // add() for a text followed by at least 64 readable bytes: a short one
+    // is copied as one 64-byte block, without a call.
+    void addPadded(std::string_view bytes) {
+        if (bytes.size() <= 64 && limit_ - cur_ >= 64) {
+            if (bytes.empty()) return;
+            std::memcpy(cur_, bytes.data(), 64);
+            cur_ += bytes.size();
+            return;
+        }
+        add(bytes);
+    }
     void flushIfFull() {
-        if (buf_.size() >= kChunk) flush();
+        if (cur_ - buf_.get() >= static_cast<std::ptrdiff_t>(kChunk)) flush();
     }
     void flush() {
-        if (buf_.empty()) return;
-        sink_.write(buf_);
-        buf_.clear();
+        if (cur_ == buf_.get()) return;
+        sink_.write(std::string_view(buf_.get(), static_cast<std::size_t>(cur_ - buf_.get())));
+        cur_ = buf_.get();
     }
 
 private:
+    void addSlow(std::string_view bytes) {
+        flush();
+        if (bytes.size() >= kChunk) {
+            // A huge cell goes straight through instead of growing the buffer.
+            sink_.write(bytes);
+            return;
+        }
+        std::memcpy(cur_, bytes.data(), bytes.size());
+        cur_ += bytes.size();
+    }
+
     ByteSink& sink_;
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;
+    char* cur_;
+    char* limit_;
 };
 
 // "%d" of the row number.
@@ -81,71 +113,147 @@ struct Decimal {
     std::string_view view() const noexcept { return {text, size}; }
 };
 
-}  // namespace
+// Lines 5 and 6 are one line each: a break inside would shift every header
+// line after it. The front ends refuse such texts first.
+void checkOneLineTexts(const PageInputs& in) {
+    if (hasLineBreak(in.title) || hasLineBreak(in.copyright))
+        throw std::invalid_argument("project title or copyright notice holds CR or LF");
+}
 
-namespace {
+void writeHead(ChunkedOutput& out, const PageInputs& in) {
+    out.add(kHead);
+    out.line(in.title);
+    out.line(in.copyright);
+    out.add(kAfterCopyright);
+}
 
-// What every page of one project shares.
-struct PageLayout {
-    std::size_t T, E, K, cols;
-    bool separator;
-    bool breakLines;
-    std::string_view lineBreakText;
-
-    PageLayout(const SourceTable& table, const PageInputs& in)
-        : T(in.titleColumn),
-          E(in.explanationColumn),
-          K(in.keywordColumn),
-          cols(table.colCount()),
-          separator(cols > 3),
-          breakLines(!trimControls(in.lineBreakText).empty()),
-          lineBreakText(in.lineBreakText) {}
-};
-
-// The page block of data row r, "//Page//" to the empty line after "}end".
-void writePage(ChunkedOutput& out, const SourceTable& table, const PageLayout& page, std::size_t r) {
-    const std::string_view title = table.cell(page.T, r);
+// One page block. `cell(c)` is the row's cell in column c (empty past its
+// last field), `label(c)` the header's; `kPadded`: 64 readable bytes follow
+// every cell. `replaced` is scratch space for the explanation.
+template <bool kPadded, class Cell, class Label>
+void writePage(ChunkedOutput& out, const PageInputs& in, std::size_t cols, bool breakLines,
+               std::size_t r, const Cell& cell, const Label& label, std::string& replaced) {
+    const auto addCell = [&out](std::string_view text) {
+        if constexpr (kPadded) {
+            out.addPadded(text);
+        } else {
+            out.add(text);
+        }
+    };
+    const std::size_t T = in.titleColumn;
+    const std::size_t E = in.explanationColumn;
+    const std::size_t K = in.keywordColumn;
+    const std::string_view title = cell(T);
     const Decimal number(r);
 
     // //Page// and HLP + the row number, zero-padded to six digits.
     out.add("//Page//\r\nHLP");
     if (number.size < 6) out.add(std::string_view("000000", 6 - number.size));
     out.line(number.view());
-    out.line(title);
-    out.line(table.cell(page.K, r));
-    out.add("False\r\n0\r\n\r\n\r\n");
+    addCell(title);
+    out.add(kCrLf);
+    addCell(cell(K));
+    out.add("\r\nFalse\r\n0\r\n\r\n\r\n");
     out.line(number.view());
     out.add("begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 ");
-    out.add(title);
+    addCell(title);
     out.add("}\r\n\\par\\pard\r\n");
 
-    const std::string_view explanation = table.cell(page.E, r);
-    if (page.breakLines && explanation.size() < ChunkedOutput::kChunk) {
-        appendReplaced(out.buffer(), explanation, page.lineBreakText, kCrLf);
-    } else if (page.breakLines) {
-        std::string replaced;
-        appendReplaced(replaced, explanation, page.lineBreakText, kCrLf);
+    const std::string_view explanation = cell(E);
+    if (breakLines) {
+        replaced.clear();
+        appendReplaced(replaced, explanation, in.lineBreakText, kCrLf);
         out.add(replaced);
     } else {
-        out.add(explanation);
+        addCell(explanation);
     }
     out.add("\r\n\r\n");
 
-    if (page.separator) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
+    if (cols > 3) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
     // The other columns, each as "{\b\i\cf5<header>}" and "    <cell>".
     // Nothing is kept per column and the buffer is handed on whenever it
     // fills, so a row of millions of fields costs no more memory than a
     // narrow one.
-    for (std::size_t c = 1; c < page.cols; ++c) {
-        if (c == page.T || c == page.K || c == page.E) continue;
+    for (std::size_t c = 1; c < cols; ++c) {
+        if (c == T || c == K || c == E) continue;
         out.add("{\\b\\i\\cf5");
-        out.add(table.cell(c, 0));
+        out.add(label(c));
         out.add("}\r\n    ");
-        out.line(table.cell(c, r));
+        addCell(cell(c));
+        out.add(kCrLf);
         out.flushIfFull();
     }
     out.add("}end\r\n\r\n");
+    out.flushIfFull();
 }
+
+}  // namespace
+
+struct ProjectPages::Impl {
+    Impl(ByteSink& sink, std::span<const std::string_view> headerFields, std::size_t colCount,
+         const PageInputs& inputs)
+        : in(inputs),
+          out(sink),
+          header(headerFields),
+          cols(colCount),
+          breakLines(!trimControls(in.lineBreakText).empty()) {
+        checkOneLineTexts(in);
+    }
+
+    const PageInputs in;
+    ChunkedOutput out;
+    std::span<const std::string_view> header;
+    std::size_t cols;
+    bool breakLines;
+    std::string replaced;
+};
+
+ProjectPages::ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields,
+                           std::size_t colCount, const PageInputs& in)
+    : impl_(std::make_unique<Impl>(sink, headerFields, colCount, in)) {}
+
+ProjectPages::~ProjectPages() = default;
+
+void ProjectPages::begin() { writeHead(impl_->out, impl_->in); }
+
+void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields, bool padded) {
+    Impl& d = *impl_;
+    const auto cell = [fields](std::size_t c) {
+        return c - 1 < fields.size() ? fields[c - 1] : std::string_view();
+    };
+    const auto label = [&d](std::size_t c) {
+        return c - 1 < d.header.size() ? d.header[c - 1] : std::string_view();
+    };
+    if (padded) {
+        writePage<true>(d.out, d.in, d.cols, d.breakLines, r, cell, label, d.replaced);
+    } else {
+        writePage<false>(d.out, d.in, d.cols, d.breakLines, r, cell, label, d.replaced);
+    }
+}
+
+void ProjectPages::end() {
+    impl_->out.add(kEnd);
+    impl_->out.flush();
+}
+
+void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in,
+                  const PageStep& step) {
+    checkOneLineTexts(in);
+    ChunkedOutput out(sink);
+    writeHead(out, in);
+    const bool breakLines = !trimControls(in.lineBreakText).empty();
+    const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
+    std::string replaced;
+    for (std::size_t r = 1; r < table.rowCount(); ++r) {
+        if (step) step();
+        const auto cell = [&table, r](std::size_t c) { return table.cell(c, r); };
+        writePage<false>(out, in, table.colCount(), breakLines, r, cell, label, replaced);
+    }
+    out.add(kEnd);
+    out.flush();
+}
+
+namespace {
 
 class StringSink final : public ByteSink {
 public:
@@ -158,35 +266,16 @@ private:
 
 }  // namespace
 
-void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in,
-                  const PageStep& step) {
-    // Lines 5 and 6 are one line each: a break inside would shift every
-    // header line after it. The front ends refuse such texts first.
-    if (hasLineBreak(in.title) || hasLineBreak(in.copyright))
-        throw std::invalid_argument("project title or copyright notice holds CR or LF");
-    const PageLayout page(table, in);
-
-    ChunkedOutput out(sink);
-    out.add(kHead);
-    out.line(in.title);
-    out.line(in.copyright);
-    out.add(kAfterCopyright);
-
-    for (std::size_t r = 1; r < table.rowCount(); ++r) {
-        if (step) step();
-        writePage(out, table, page, r);
-        out.flushIfFull();
-    }
-    out.add(kEnd);
-    out.flush();
-}
-
 std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row) {
     std::string text;
     if (row < 1 || row >= table.rowCount()) return text;
     StringSink sink(text);
     ChunkedOutput out(sink);
-    writePage(out, table, PageLayout(table, in), row);
+    const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
+    const auto cell = [&table, row](std::size_t c) { return table.cell(c, row); };
+    std::string replaced;
+    writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), row, cell, label,
+                     replaced);
     out.flush();
     return text;
 }
@@ -209,6 +298,21 @@ void writeProjectFile(const std::string& path, const SourceTable& table, const P
     AtomicFileWriter file(path);
     FileSink sink(file);
     writeProject(sink, table, in, step);
+    file.commit();
+}
+
+void writeProjectFile(const std::string& path, std::span<const std::string_view> headerFields,
+                      std::size_t colCount, const PageInputs& in, const RowFeed& feedRows,
+                      const PageStep& step, bool padded) {
+    AtomicFileWriter file(path);
+    FileSink sink(file);
+    ProjectPages pages(sink, headerFields, colCount, in);
+    pages.begin();
+    feedRows([&](std::size_t r, std::span<const std::string_view> fields) {
+        if (step) step();
+        pages.page(r, fields, padded);
+    });
+    pages.end();
     file.commit();
 }
 

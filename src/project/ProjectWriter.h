@@ -3,7 +3,10 @@
 // windows and config block, one page per data row, then "//End//".
 // Every line ends in CR LF; texts are written as the bytes they hold.
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "source/SourceTable.h"
 
@@ -27,6 +30,34 @@ public:
     virtual void write(std::string_view bytes) = 0;
 };
 
+// The project file piece by piece, for a writer that never holds the table:
+// begin() writes lines 1-18, page() one page block, end() the end line and
+// hands the last bytes to the sink. Needs up front what every page depends
+// on: the header line's fields (the other columns' labels; the caller keeps
+// them alive while the pages are written) and the table's column count
+// (1 + the largest field count of any line). Throws std::invalid_argument for
+// a title or copyright notice that holds CR or LF.
+class ProjectPages {
+public:
+    ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields,
+                 std::size_t colCount, const PageInputs& in);
+    ~ProjectPages();
+    ProjectPages(const ProjectPages&) = delete;
+    ProjectPages& operator=(const ProjectPages&) = delete;
+
+    void begin();
+    // Page block for data row r (>= 1) with the row's fields; cells past
+    // the last field are empty. `padded`: at least 64 readable bytes follow
+    // every field (the fields lie in a larger buffer), which lets short
+    // fields be copied in one block.
+    void page(std::size_t r, std::span<const std::string_view> fields, bool padded = false);
+    void end();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // Streams the project to a sink.
 void writeProject(ByteSink& out, const SourceTable& table, const PageInputs& in,
                   const PageStep& step = {});
@@ -40,5 +71,15 @@ std::string projectPage(const SourceTable& table, const PageInputs& in, std::siz
 // file of that name as it was). Throws EInOutError.
 void writeProjectFile(const std::string& path, const SourceTable& table,
                       const PageInputs& in, const PageStep& step = {});
+
+// The same from rows handed over one at a time: feedRows(page) calls
+// page(r, fields) for r = 1, 2, ... in order (`padded` as for
+// ProjectPages::page). The file replaces an earlier one only when feedRows
+// returns; if it throws, nothing is written.
+using PageFn = std::function<void(std::size_t row, std::span<const std::string_view> fields)>;
+using RowFeed = std::function<void(const PageFn& page)>;
+void writeProjectFile(const std::string& path, std::span<const std::string_view> headerFields,
+                      std::size_t colCount, const PageInputs& in, const RowFeed& feedRows,
+                      const PageStep& step = {}, bool padded = false);
 
 }  // namespace rq

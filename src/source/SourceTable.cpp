@@ -1,10 +1,11 @@
 #include "source/SourceTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "commonutil/CommonUtil.h"
-#include "source/LineReader.h"
+#include "source/FieldScanner.h"
+#include "source/PieceReader.h"
 
 namespace rq {
 
@@ -18,45 +19,93 @@ struct ParseResult {
     std::uint64_t written = 0;
 };
 
-// Splits every line of `data` (which lies in the arena at `base`) and
-// compacts the fields to the arena's front.
-//
-// The write position never passes the read position: a line that starts at
-// offset s follows s bytes of earlier lines and line ends, of which at most
-// s were written back, and within a line the splitter writes at most one
-// byte per byte it has read (see csvSplitInto). The line reader looks only
-// at bytes from the line's CR on, which no write has reached.
+// Receives the fields of every line from the splitter, which has compacted
+// them to the arena's front: field f ends at write offset ends[f].
+// `base` is where the splitter's output starts in the arena.
 template <class Offset>
-ParseResult splitAllLines(std::string_view data, LineEnd lineEnd, char* base, PodArray<Offset>& ends,
-                          PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
-    // First guesses only; the arrays grow as needed and are trimmed after.
-    ends.reserve(data.size() / 16 + 16);
-    rowFirst.reserve(data.size() / 128 + 16);
+struct TableBuilder {
+    PodArray<Offset>& ends;
+    PodArray<Offset>& rowFirst;
+    std::vector<std::uint64_t>& maxBytes;
+    std::size_t fieldsInLine = 0;
+    std::size_t widestLine = 0;
+    std::uint64_t prevEnd = 0;
+    std::uint64_t base = 0;
 
-    ParseResult res;
-    res.lines = forEachLineOf(data, lineEnd, [&](std::string_view line) {
+    ROWQUILL_INLINE void field(std::size_t end) {
+        const std::uint64_t at = base + end;
+        const std::uint64_t len = at - prevEnd;
+        prevEnd = at;
+        ends.push_back(static_cast<Offset>(at));
+        if (fieldsInLine < maxBytes.size()) {
+            if (len > maxBytes[fieldsInLine]) maxBytes[fieldsInLine] = len;
+        } else {
+            maxBytes.push_back(len);
+        }
+        ++fieldsInLine;
+    }
+    ROWQUILL_INLINE void line() {
+        if (fieldsInLine > widestLine) widestLine = fieldsInLine;
+        fieldsInLine = 0;
         rowFirst.push_back(static_cast<Offset>(ends.size()));
-        std::size_t k = 0;
-        std::size_t prevEnd = 0;
-        const std::uint64_t lineStart = res.written;
-        csvSplitInto(line, base + lineStart, [&](std::size_t end) {
-            const std::uint64_t len = end - prevEnd;
-            prevEnd = end;
-            ends.push_back(static_cast<Offset>(lineStart + end));
-            if (k < maxBytes.size()) {
-                if (len > maxBytes[k]) maxBytes[k] = len;
-            } else {
-                maxBytes.push_back(len);
-            }
-            ++k;
-        });
-        res.written = lineStart + prevEnd;
-        if (k > res.widestLine) res.widestLine = k;
-    });
-    rowFirst.push_back(static_cast<Offset>(ends.size()));
+    }
+};
+
+// First guesses only; the arrays grow as needed and are trimmed after.
+template <class Offset>
+void reserveFor(std::uint64_t fileBytes, PodArray<Offset>& ends, PodArray<Offset>& rowFirst) {
+    ends.reserve(static_cast<std::size_t>(fileBytes / 16 + 16));
+    rowFirst.reserve(static_cast<std::size_t>(fileBytes / 128 + 16));
+    rowFirst.push_back(0);
+}
+
+// Splits every line of the arena's bytes and compacts the fields to its
+// front (see FieldScanner).
+template <class Offset>
+ParseResult splitAllLines(char* base, std::size_t size, const ScanOptions& options,
+                          PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
+                          std::vector<std::uint64_t>& maxBytes) {
+    reserveFor(size, ends, rowFirst);
+    TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
+    FieldScanner<TableBuilder<Offset>, FieldStore::InPlace> scanner(builder, options);
+    scanner.scan(base, size, true);
     ends.shrinkToFit();
     rowFirst.shrinkToFit();
-    return res;
+    return {scanner.lines(), builder.widestLine, scanner.written()};
+}
+
+// Thrown when a file grows past what 32-bit offsets hold while it is read.
+struct NeedsWideOffsets {};
+
+// Reads the file piece by piece and splits each piece straight into the
+// arena: the file's bytes pass through a small buffer that stays in the
+// processor's cache, and the arena is written once.
+template <class Offset>
+ParseResult readAllLines(LockedReadFile& file, std::uint64_t sizeHint, ByteBuffer& arena,
+                         const ScanOptions& options, PodArray<Offset>& ends,
+                         PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
+    reserveFor(sizeHint, ends, rowFirst);
+    arena.resize(static_cast<std::size_t>(sizeHint) + kScanPadding);
+    TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
+    FieldScanner<TableBuilder<Offset>, FieldStore::Padded> scanner(builder, options);
+    PieceReader reader(file, options.lineEnd);
+    std::uint64_t written = 0;
+    for (;;) {
+        const PieceReader::Piece piece = reader.next();
+        // The fields of a piece never take more bytes than the piece.
+        const std::uint64_t need = written + piece.size + kScanPadding;
+        if (need > arena.size()) arena.resize(static_cast<std::size_t>(std::max(need, 2 * written)));
+        if constexpr (sizeof(Offset) < 8) {
+            if (need >= kMax32) throw NeedsWideOffsets{};
+        }
+        builder.base = written;
+        const bool ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd, arena.data() + written);
+        written += scanner.written();
+        if (ctrlZ || piece.atEnd) break;
+    }
+    ends.shrinkToFit();
+    rowFirst.shrinkToFit();
+    return {scanner.lines(), builder.widestLine, written};
 }
 
 }  // namespace
@@ -66,34 +115,69 @@ SourceTable::SourceTable() {
     rowFirst_.push(0);
 }
 
-SourceTable SourceTable::parse(ByteBuffer bytes, SourceEncoding encoding) {
-    return parseBytes(std::move(bytes), false, encoding);
+SourceTable SourceTable::parse(ByteBuffer bytes, SourceEncoding encoding, widescan::Kernel kernel) {
+    return parseBytes(std::move(bytes), false, encoding, kernel);
 }
 
 SourceTable SourceTable::parseWithWideOffsets(ByteBuffer bytes) {
-    return parseBytes(std::move(bytes), true, SourceEncoding::Auto);
+    return parseBytes(std::move(bytes), true, SourceEncoding::Auto, widescan::bestKernel());
 }
 
-SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding) {
+SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding, widescan::Kernel kernel) {
     ByteBuffer copy(bytes.size());
     if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
-    return parse(std::move(copy), encoding);
+    return parse(std::move(copy), encoding, kernel);
 }
 
-SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding) {
+SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding, widescan::Kernel kernel) {
     if (encoding != SourceEncoding::ShiftJis) {
         // Converted while it is read, a piece at a time, into the arena:
         // the arena only ever holds CP932 bytes.
         ByteBuffer arena;
         std::size_t size = 0;
         SourceFormat format;
-        if (readFileAsCp932(path, encoding, arena, size, format)) return split(std::move(arena), size, format, false);
+        if (readFileAsCp932(path, encoding, arena, size, format))
+            return split(std::move(arena), size, format, false, kernel);
         // Not UTF-8: the bytes as they are.
     }
-    return parse(readWholeFile(path), SourceEncoding::ShiftJis);
+    // Shift-JIS: the line-end rule first (whether a CR comes before Ctrl-Z,
+    // usually seen in the first piece), then the pieces split straight into
+    // the arena.
+    LockedReadFile file(path);
+    SourceFormat format;
+    format.lineEnd = probeLineEnd(file);
+    file.rewind();
+    const std::uint64_t size = file.stamp().size;
+    try {
+        return read(file, size, size >= kMax32 / 2, format, kernel);
+    } catch (const NeedsWideOffsets&) {
+        file.rewind();
+        return read(file, size, true, format, kernel);
+    }
 }
 
-SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding) {
+SourceTable SourceTable::read(LockedReadFile& file, std::uint64_t sizeHint, bool wide,
+                              const SourceFormat& format, widescan::Kernel kernel) {
+    SourceTable t;
+    t.format_ = format;
+    t.ends_ = OffsetArray();
+    t.rowFirst_ = OffsetArray();
+    t.ends_.setWide(wide);
+    t.rowFirst_.setWide(wide);
+    const ScanOptions options{format.lineEnd, kernel};
+    const ParseResult res =
+        wide ? readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
+                            t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
+             : readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
+                            t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
+    t.rows_ = res.lines;
+    t.cols_ = 1 + res.widestLine;
+    t.arena_.shrink(static_cast<std::size_t>(res.written));
+    return t;
+}
+
+SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding,
+                                    widescan::Kernel kernel) {
     std::string_view data = cutAtEndOfFile(bytes.view());
     const SourceFormat format = decideFormat(encoding, data);
     std::size_t size = data.size();
@@ -103,26 +187,27 @@ SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEn
         const std::size_t mark = format.byteOrderMark ? kUtf8Mark.size() : 0;
         size = convertUtf8ToCp932(data.data() + mark, data.size() - mark, bytes.data(), format.lineEnd, mark);
     }
-    return split(std::move(bytes), size, format, wideOffsets);
+    return split(std::move(bytes), size, format, wideOffsets, kernel);
 }
 
-SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets) {
+SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets,
+                               widescan::Kernel kernel) {
     SourceTable t;
     t.arena_ = std::move(arena);
     t.format_ = format;
-    const std::string_view data(t.arena_.data(), size);
 
     // Field indices never exceed byte offsets, so one width serves both.
-    const bool wide = wideOffsets || data.size() >= kMax32;
+    const bool wide = wideOffsets || size >= kMax32;
     t.ends_ = OffsetArray();
     t.rowFirst_ = OffsetArray();
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
     char* const base = t.arena_.data();
+    const ScanOptions options{format.lineEnd, kernel};
     const ParseResult res =
-        wide ? splitAllLines(data, t.format_.lineEnd, base, t.ends_.as<std::uint64_t>(),
+        wide ? splitAllLines(base, size, options, t.ends_.as<std::uint64_t>(),
                              t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
-             : splitAllLines(data, t.format_.lineEnd, base, t.ends_.as<std::uint32_t>(),
+             : splitAllLines(base, size, options, t.ends_.as<std::uint32_t>(),
                              t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;

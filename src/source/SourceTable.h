@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "source/FieldScanner.h"
 #include "source/OffsetArray.h"
 #include "source/SourceDecoding.h"
 
@@ -22,15 +23,19 @@ public:
 
     // Parses a whole source file's bytes (consumes the buffer: a UTF-8 file
     // is converted to CP932 and the fields are compacted, both in place).
-    // Throws SourceDecodeError for a UTF-8 file it cannot convert.
-    static SourceTable parse(ByteBuffer bytes, SourceEncoding encoding = SourceEncoding::Auto);
-    static SourceTable parse(std::string_view bytes,
-                             SourceEncoding encoding = SourceEncoding::Auto);  // copies first
+    // Throws SourceDecodeError for a UTF-8 file it cannot convert. `kernel`
+    // chooses the splitter's scanning kernel (every kernel gives the same
+    // table).
+    static SourceTable parse(ByteBuffer bytes, SourceEncoding encoding = SourceEncoding::Auto,
+                             widescan::Kernel kernel = widescan::bestKernel());
+    static SourceTable parse(std::string_view bytes, SourceEncoding encoding = SourceEncoding::Auto,
+                             widescan::Kernel kernel = widescan::bestKernel());  // copies first
     // As parse(), with 64-bit offsets even for a small file (what a file of
     // 4 GiB or more gets); lets tests cover that layout.
     static SourceTable parseWithWideOffsets(ByteBuffer bytes);
     // Reads and parses a file. Throws EInOutError or SourceDecodeError.
-    static SourceTable load(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto);
+    static SourceTable load(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto,
+                            widescan::Kernel kernel = widescan::bestKernel());
 
     // How the file was read (encoding, mark, line ends).
     const SourceFormat& format() const noexcept { return format_; }
@@ -52,9 +57,14 @@ public:
     void truncateToHeader();
 
 private:
-    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding);
+    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding,
+                                  widescan::Kernel kernel);
     // The table of CP932 text arena[0..size) (already cut at Ctrl-Z).
-    static SourceTable split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets);
+    static SourceTable split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets,
+                             widescan::Kernel kernel);
+    // The table of a Shift-JIS file read piece by piece.
+    static SourceTable read(LockedReadFile& file, std::uint64_t sizeHint, bool wideOffsets,
+                            const SourceFormat& format, widescan::Kernel kernel);
 
     ByteBuffer arena_;
     // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena

@@ -176,6 +176,20 @@ TEST(StrReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
     }
 }
 
+// The replace pass's search, by its last byte, against the library's.
+TEST(StrReplaceAll, FindTextAgreesWithStringFind) {
+    std::mt19937 rng(5);
+    const char alphabet[] = {'\x81', '\x5e', 'a', '\0'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(rng() % 40, 'a'), search(rng() % 4, 'a');
+        for (char& c : text) c = alphabet[rng() % 4];
+        for (char& c : search) c = alphabet[rng() % 4];
+        const std::size_t from = rng() % 45;
+        const std::size_t want = search.empty() ? std::string::npos : std::string_view(text).find(search, from);
+        ASSERT_EQ(rq::findText(text, search, from), want) << round;
+    }
+}
+
 TEST(StrReplaceAll, AppendKeepsWhatWasThere) {
     std::string out = "head:";
     rq::appendReplaced(out, "a/b", "/", "\r\n");

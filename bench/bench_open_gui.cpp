@@ -1,0 +1,119 @@
+// The window's read command on a large source, from the open dialog's OK to
+// the first paint of the filled grid (offscreen), against SourceTable::load
+// of the same file in the same process. Runs alternate (window, load,
+// window, load, ...); prints the medians and their ratio:
+//   window_seconds=W load_seconds=L ratio=R rows=N cols=C runs=K
+//
+//   bench_open_gui SOURCE [RUNS]
+#include <QApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "bench_memory.h"
+#include "mainwindow/TRowquill.h"
+#include "source/SourceTable.h"
+#include "ui/Application.h"
+#include "ui/FileDialog.h"
+#include "ui/StringGrid.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes the time of the first paint of the grid's cells after arm().
+class PaintWatch : public QObject {
+public:
+    void arm() {
+        armed_ = true;
+        painted_ = false;
+    }
+    bool painted() const { return painted_; }
+    Clock::time_point at() const { return at_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (armed_ && e->type() == QEvent::Paint) {
+            // Only once the paint itself has run.
+            const bool r = QObject::eventFilter(o, e);
+            at_ = Clock::now();
+            painted_ = true;
+            armed_ = false;
+            return r;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool armed_ = false;
+    bool painted_ = false;
+    Clock::time_point at_;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: bench_open_gui SOURCE [RUNS]\n");
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
+    QApplication app(argc, argv);
+    rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
+    const QString source = QString::fromLocal8Bit(argv[1]);
+
+    Clock::time_point ok;
+    rq::ui::FileDialog::setHook([&](const rq::ui::FileDialog& d) -> QString {
+        if (d.kind() != rq::ui::FileDialog::Kind::Open) return QString();
+        ok = Clock::now();  // the user's OK
+        return source;
+    });
+
+    try {
+        rq::TRowquill window;
+        window.resize(1000, 700);
+        window.show();
+        QApplication::processEvents();
+        PaintWatch watch;
+        window.StringGrid1->viewport()->installEventFilter(&watch);
+
+        std::vector<double> windowSeconds, loadSeconds;
+        for (int i = 0; i < runs; ++i) {
+            // An empty grid first, so every run fills it from nothing.
+            window.StringGrid1->clear();
+            QApplication::processEvents();
+
+            watch.arm();
+            window.OriginalCSVReadBtn->click();
+            while (!watch.painted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            windowSeconds.push_back(std::chrono::duration<double>(watch.at() - ok).count());
+
+            window.StringGrid1->clear();
+            QApplication::processEvents();
+            const auto start = Clock::now();
+            const rq::SourceTable table = rq::SourceTable::load(argv[1]);
+            loadSeconds.push_back(rqbench::secondsSince(start));
+        }
+        window.StringGrid1->viewport()->removeEventFilter(&watch);
+        const double w = median(windowSeconds);
+        const double l = median(loadSeconds);
+        std::printf("window_seconds=%.3f load_seconds=%.3f ratio=%.2f rows=%d cols=%d runs=%d\n", w, l,
+                    w / l, window.StringGrid1->RowCount(), window.StringGrid1->ColCount(), runs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_open_gui: %s: %s\n", argv[1], e.what());
+        return 1;
+    }
+    rq::ui::FileDialog::setHook({});
+    return 0;
+}

@@ -1,0 +1,372 @@
+#pragma once
+// The line and field splitter for whole buffers of source-file bytes, on top
+// of the wide scanner (commonutil/WideScan.h): only the bytes a rule speaks
+// of are visited, and the text between them moves in runs.
+//
+// Line rules (LineEnd, LineReader.h):
+//   Cr - CR ends a line, an LF right after it belongs to the line end, any
+//        other LF is an ordinary byte ("a\nb\r\n" is one line);
+//   Lf - LF ends a line (files without a CR byte).
+//   Both: Ctrl-Z (0x1A) ends the file like its physical end; a line end at
+//   the very end adds no empty line; an empty file is one empty line.
+// Field rules (one line at a time; quoting never spans a line end):
+//   ','  not in quotes  -> field ends        ','  in quotes -> text
+//   '"'  at field start -> opens quotes      '"' '"'        -> one quote of text
+//   '"'  otherwise      -> dropped, closes quotes            other -> text
+//
+// Storing modes (FieldStore):
+//   Count   - only reports where fields and lines end;
+//   InPlace - writes every line's fields back to the front of the buffer,
+//             one after the other, without separators, quotes or line ends
+//             (the write position never passes the read position, so no
+//             unread byte is overwritten);
+//   Padded  - the same into a separate output buffer, copying whole
+//             blocks of 64 and 32 bytes: the input must have kScanPadding
+//             readable bytes after its end, the output kScanPadding writable
+//             bytes after the last byte the fields fill;
+//   Views   - every field stays where it is in the buffer; only a field
+//             whose quotes are dropped moves its own text towards its start.
+//             Most fields are thus never copied.
+//
+// Handler:
+//   void field(std::size_t end);  // a field ends; `end` is the write offset
+//                                 // after its last byte
+//   void field(std::size_t begin, std::size_t end);  // instead, for Views
+//   void line();                  // the line's last field has been reported
+//   void line(std::size_t fields);  // instead of both, for Count
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "commonutil/ByteScan.h"
+#include "commonutil/WideScan.h"
+#include "source/LineReader.h"
+
+namespace rq {
+
+enum class FieldStore { Count, InPlace, Padded, Views };
+inline constexpr std::size_t kScanPadding = 64;
+
+struct ScanOptions {
+    LineEnd lineEnd = LineEnd::Cr;
+    widescan::Kernel kernel = widescan::bestKernel();
+};
+
+#if defined(__GNUC__)
+#define ROWQUILL_INLINE inline __attribute__((always_inline))
+#else
+#define ROWQUILL_INLINE inline
+#endif
+
+namespace detail {
+
+// memmove for a run of field text moving towards the buffer's front: every
+// byte is loaded before any is stored, so overlap is harmless.
+ROWQUILL_INLINE void moveLeft(char* dst, const char* src, std::size_t n) noexcept {
+    if (n <= 16) {
+        if (n >= 8) {
+            const std::uint64_t a = bytescan::load8(src);
+            const std::uint64_t b = bytescan::load8(src + n - 8);
+            std::memcpy(dst, &a, 8);
+            std::memcpy(dst + n - 8, &b, 8);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, src, 4);
+            std::memcpy(&b, src + n - 4, 4);
+            std::memcpy(dst, &a, 4);
+            std::memcpy(dst + n - 4, &b, 4);
+        } else if (n > 0) {
+            const char a = src[0], b = src[n / 2], c = src[n - 1];
+            dst[0] = a;
+            dst[n / 2] = b;
+            dst[n - 1] = c;
+        }
+    } else if (n <= 32) {
+        const std::uint64_t a = bytescan::load8(src), b = bytescan::load8(src + 8);
+        const std::uint64_t c = bytescan::load8(src + n - 16), d = bytescan::load8(src + n - 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + 8, &b, 8);
+        std::memcpy(dst + n - 16, &c, 8);
+        std::memcpy(dst + n - 8, &d, 8);
+    } else {
+        std::memmove(dst, src, n);
+    }
+}
+
+// Copies n bytes, up to 63 bytes past the end: one 64-byte block covers
+// most fields without a branch on their length.
+ROWQUILL_INLINE void copyPadded(char* dst, const char* src, std::size_t n) noexcept {
+    std::memcpy(dst, src, 64);
+    for (std::size_t i = 64; i < n; i += 32) std::memcpy(dst + i, src + i, 32);
+}
+
+}  // namespace detail
+
+// Splits buffers of whole lines; keeps what must carry over from one buffer
+// to the next (an LF that may follow a CR at a buffer's end, the number of
+// lines so far), so a file can be fed in pieces that each end at a line end.
+template <class Handler, FieldStore kStore>
+class FieldScanner {
+public:
+    FieldScanner(Handler& handler, const ScanOptions& options)
+        : h_(handler),
+          mark_(widescan::markFunction(options.kernel)),
+          markApart_(widescan::markApartFunction(options.kernel)),
+          eol_(options.lineEnd == LineEnd::Lf ? '\n' : '\r'),
+          crRule_(options.lineEnd == LineEnd::Cr) {
+        if (mark_ == nullptr) mark_ = widescan::markFunction(widescan::Kernel::Portable);
+        if (markApart_ == nullptr) markApart_ = widescan::markApartFunction(widescan::Kernel::Portable);
+    }
+
+    // Splits data[0, n). The bytes must end at a line end unless atEnd (the
+    // physical end of the file follows them). Returns true when a Ctrl-Z
+    // ended the file; nothing after it counts. written() is then the number
+    // of bytes the fields filled at `out` (data itself for InPlace).
+    bool scan(const char* data, std::size_t n, bool atEnd, char* out = nullptr) {
+        if constexpr (kStore == FieldStore::Count) {
+            return count(data, n, atEnd);
+        } else {
+            return split(data, n, atEnd, out);
+        }
+    }
+
+    std::size_t written() const noexcept { return w_; }
+    std::size_t lines() const noexcept { return lines_; }
+
+private:
+    bool split(const char* data, std::size_t n, bool atEnd, char* out) {
+        if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views)
+            out = const_cast<char*>(data);
+        d_ = data;
+        out_ = out;
+        n_ = n;
+        w_ = 0;
+        std::size_t start = 0;
+        if (skipLf_ && n > 0) {
+            if (data[0] == '\n') start = 1;
+            skipLf_ = false;
+        }
+        runStart_ = fieldBegin_ = lineBegin_ = start;
+        if constexpr (kStore == FieldStore::Views) w_ = start;
+        inQuotes_ = false;
+        skip_ = SIZE_MAX;
+        atEnd_ = atEnd;
+
+        constexpr std::size_t kWindow = 64 * kWindowBlocks;
+        for (std::size_t base = start & ~std::size_t{63}; base < n; base += kWindow) {
+            const std::size_t len = n - base < kWindow ? n - base : kWindow;
+            std::size_t blocks = len / 64;
+            mark_(data + base, blocks, eol_, masks_);
+            if (len % 64 != 0) {
+                masks_[blocks] = widescan::markTail(mark_, data + base + 64 * blocks, len % 64, eol_);
+                ++blocks;
+            }
+            if (base < start) masks_[0] &= ~std::uint64_t{0} << (start - base);
+            for (std::size_t b = 0; b < blocks; ++b) {
+                std::uint64_t m = masks_[b];
+                while (m != 0) {
+                    const std::size_t pos = base + 64 * b + static_cast<std::size_t>(std::countr_zero(m));
+                    m &= m - 1;
+                    if (visit(pos)) return true;
+                }
+            }
+        }
+        if (atEnd && (lineBegin_ < n || lines_ == 0)) endLine(n);
+        return false;
+    }
+
+    static constexpr std::size_t kWindowBlocks = 64;
+
+    // Counting mode: stops only at quotes, line ends and Ctrl-Z; the commas
+    // between two such stops all end fields, or (inside quotes) none does,
+    // and are counted at once.
+    bool count(const char* data, std::size_t n, bool atEnd) {
+        d_ = data;
+        n_ = n;
+        atEnd_ = atEnd;
+        std::size_t start = 0;
+        if (skipLf_ && n > 0) {
+            if (data[0] == '\n') start = 1;
+            skipLf_ = false;
+        }
+        fieldBegin_ = lineBegin_ = start;
+        inQuotes_ = false;
+        skip_ = SIZE_MAX;
+        std::size_t fields = 1;
+
+        constexpr std::size_t kWindow = 64 * kWindowBlocks;
+        for (std::size_t base = start & ~std::size_t{63}; base < n; base += kWindow) {
+            const std::size_t len = n - base < kWindow ? n - base : kWindow;
+            std::size_t blocks = len / 64;
+            markApart_(data + base, blocks, eol_, commas_, masks_);
+            if (len % 64 != 0) {
+                widescan::markTailApart(markApart_, data + base + 64 * blocks, len % 64, eol_,
+                                        commas_[blocks], masks_[blocks]);
+                ++blocks;
+            }
+            if (base < start) {
+                commas_[0] &= ~std::uint64_t{0} << (start - base);
+                masks_[0] &= ~std::uint64_t{0} << (start - base);
+            }
+            for (std::size_t b = 0; b < blocks; ++b) {
+                const std::size_t blockStart = base + 64 * b;
+                std::uint64_t commas = commas_[b];
+                std::uint64_t stops = masks_[b];
+                while (stops != 0) {
+                    const auto bit = static_cast<unsigned>(std::countr_zero(stops));
+                    stops &= stops - 1;
+                    const std::uint64_t before = commas & ((std::uint64_t{1} << bit) - 1);
+                    commas &= ~before;
+                    if (!inQuotes_ && before != 0) {
+                        fields += bytescan::popcount64(before);
+                        fieldBegin_ = blockStart + 64 - static_cast<std::size_t>(std::countl_zero(before));
+                    }
+                    if (countStop(blockStart + bit, fields)) return true;
+                }
+                if (!inQuotes_ && commas != 0) {
+                    fields += bytescan::popcount64(commas);
+                    fieldBegin_ = blockStart + 64 - static_cast<std::size_t>(std::countl_zero(commas));
+                }
+            }
+        }
+        if (atEnd && (lineBegin_ < n || lines_ == 0)) {
+            h_.line(fields);
+            ++lines_;
+        }
+        return false;
+    }
+
+    // A quote, a line end or Ctrl-Z while counting; true at Ctrl-Z.
+    ROWQUILL_INLINE bool countStop(std::size_t pos, std::size_t& fields) {
+        const auto c = static_cast<unsigned char>(d_[pos]);
+        if (c == eol_) {
+            h_.line(fields);
+            ++lines_;
+            fields = 1;
+            std::size_t next = pos + 1;
+            if (crRule_) {
+                if (next < n_ && d_[next] == '\n') {
+                    ++next;
+                } else if (next == n_ && !atEnd_) {
+                    skipLf_ = true;
+                }
+            }
+            fieldBegin_ = lineBegin_ = next;
+            inQuotes_ = false;
+        } else if (c == '"') {
+            if (pos == skip_) {
+                // The second quote of a pair.
+            } else if (pos == fieldBegin_) {
+                inQuotes_ = true;
+            } else if (pos + 1 < n_ && d_[pos + 1] == '"') {
+                skip_ = pos + 1;
+            } else {
+                inQuotes_ = false;
+            }
+        } else {  // Ctrl-Z
+            if (pos > lineBegin_ || lines_ == 0) {
+                h_.line(fields);
+                ++lines_;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // Returns true at Ctrl-Z.
+    ROWQUILL_INLINE bool visit(std::size_t pos) {
+        const auto c = static_cast<unsigned char>(d_[pos]);
+        if (c == ',') {
+            if (inQuotes_) return false;
+            endField(pos);
+            runStart_ = fieldBegin_ = pos + 1;
+            if constexpr (kStore == FieldStore::Views) w_ = pos + 1;
+        } else if (c == eol_) {
+            endLine(pos);
+            std::size_t next = pos + 1;
+            if (crRule_) {
+                if (next < n_ && d_[next] == '\n') {
+                    ++next;
+                } else if (next == n_ && !atEnd_) {
+                    skipLf_ = true;
+                }
+            }
+            runStart_ = fieldBegin_ = lineBegin_ = next;
+            if constexpr (kStore == FieldStore::Views) w_ = next;
+            inQuotes_ = false;
+        } else if (c == '"') {
+            if (pos == fieldBegin_) {
+                inQuotes_ = true;
+                runStart_ = pos + 1;
+            } else if (pos == skip_) {
+                // The second quote of a pair, already taken as text.
+            } else if (pos + 1 < n_ && d_[pos + 1] == '"') {
+                flush(pos + 1);  // keeps one quote
+                runStart_ = pos + 2;
+                skip_ = pos + 1;
+            } else {
+                flush(pos);
+                inQuotes_ = false;
+                runStart_ = pos + 1;
+            }
+        } else {  // Ctrl-Z: the file ends here
+            if (pos > lineBegin_ || lines_ == 0) endLine(pos);
+            return true;
+        }
+        return false;
+    }
+
+    ROWQUILL_INLINE void endField(std::size_t pos) {
+        flush(pos);
+        if constexpr (kStore == FieldStore::Views) {
+            h_.field(fieldBegin_, w_);
+        } else {
+            h_.field(w_);
+        }
+    }
+
+    ROWQUILL_INLINE void endLine(std::size_t pos) {
+        endField(pos);
+        h_.line();
+        ++lines_;
+    }
+
+    ROWQUILL_INLINE void flush(std::size_t pos) {
+        if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views) {
+            const std::size_t len = pos - runStart_;
+            if (w_ != runStart_) detail::moveLeft(out_ + w_, d_ + runStart_, len);
+            w_ += len;
+        } else if constexpr (kStore == FieldStore::Padded) {
+            const std::size_t len = pos - runStart_;
+            if (len != 0) detail::copyPadded(out_ + w_, d_ + runStart_, len);
+            w_ += len;
+        } else {
+            (void)pos;
+        }
+    }
+
+    Handler& h_;
+    widescan::MarkFn mark_;
+    widescan::MarkApartFn markApart_;
+    unsigned char eol_;
+    bool crRule_;
+    bool skipLf_ = false;
+    std::size_t lines_ = 0;
+
+    // Per scan() call.
+    const char* d_ = nullptr;
+    char* out_ = nullptr;
+    std::size_t n_ = 0;
+    std::size_t w_ = 0;
+    std::size_t runStart_ = 0;    // first byte of text not yet moved
+    std::size_t fieldBegin_ = 0;  // a quote opens a field only here
+    std::size_t lineBegin_ = 0;
+    std::size_t skip_ = SIZE_MAX;  // second quote of a pair
+    bool inQuotes_ = false;
+    bool atEnd_ = false;
+    std::uint64_t masks_[kWindowBlocks];
+    std::uint64_t commas_[kWindowBlocks];
+};
+
+}  // namespace rq

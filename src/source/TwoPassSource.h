@@ -1,0 +1,92 @@
+#pragma once
+// A source file read twice through fixed buffers, for a converter that never
+// holds the table: the first pass (survey) finds what is needed before the
+// first page (the header line's fields, the number of lines, the largest
+// field count of any line), the second hands over the data rows one at a
+// time. The file stays open under its read lock from the constructor to the
+// destructor, so no other program of ours writes it in between; one that
+// ignores the lock and changes the file's size or modification time makes
+// the second pass fail with SourceChanged.
+//
+// The file's format (encoding, mark, line-end rule) is settled first, by
+// reading only as much as it takes (usually one piece of a Shift-JIS file,
+// all of a UTF-8 one). Each piece of a UTF-8 file is then converted to
+// CP932 on its way from the reader to the splitter (decode()); a piece ends
+// at a line end, so no character is ever cut.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "source/FieldScanner.h"
+#include "source/PieceReader.h"
+#include "source/SourceDecoding.h"
+
+namespace rq {
+
+struct SourceOutline {
+    std::vector<std::string> headerFields;
+    std::size_t lines = 0;       // the table's rows, header included (>= 1)
+    std::size_t widestLine = 0;  // largest field count of any line
+};
+
+// The file is not the one the first pass read.
+class SourceChanged : public std::runtime_error {
+public:
+    explicit SourceChanged(std::string path);
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+class TwoPassSource {
+public:
+    using RowFn = std::function<void(std::size_t row, std::span<const std::string_view> fields)>;
+
+    // Opens the file under its read lock and settles its format. Throws
+    // EInOutError.
+    explicit TwoPassSource(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto,
+                           widescan::Kernel kernel = widescan::bestKernel(),
+                           std::size_t bufferBytes = PieceReader::kDefaultBytes);
+    ~TwoPassSource();
+
+    const SourceFormat& format() const noexcept { return format_; }
+
+    // First pass. Throws EInOutError, SourceChanged, SourceDecodeError.
+    const SourceOutline& survey();
+    // Second pass (after survey): onRow(r, fields) for every data row
+    // r = 1 .. lines - 1, in order; cells past the last field are empty. The
+    // fields stay valid until onRow returns, and kScanPadding readable bytes
+    // follow each of them. Returns only when the file is
+    // still the one the first pass read, before and after this pass.
+    // Throws EInOutError, SourceChanged, SourceDecodeError, and whatever
+    // onRow throws.
+    void forEachDataRow(const RowFn& onRow);
+
+    const std::string& path() const noexcept { return file_.path(); }
+
+private:
+    // The piece as CP932 text, kScanPadding readable bytes after it.
+    // `linesBefore`: lines of the file before it (for error messages).
+    PieceReader::Piece decode(const PieceReader::Piece& piece, std::size_t linesBefore);
+    void checkStamp() const;
+
+    LockedReadFile file_;
+    LockedReadFile::Stamp stamp_;
+    SourceFormat format_;
+    ScanOptions options_;
+    std::optional<PieceReader> reader_;
+    std::unique_ptr<char[]> converted_;  // a UTF-8 piece as CP932
+    std::size_t convertedBytes_ = 0;
+    SourceOutline outline_;
+    bool surveyed_ = false;
+};
+
+}  // namespace rq

@@ -1,0 +1,109 @@
+"""rowquill-cli reads its source twice (a survey, then the pages): a source
+whose size or modification time changes between the two passes is refused
+with nothing written, an unchanged one converts as in one go. The tool stops
+itself between the passes when ROWQUILL_TEST_STOP_BETWEEN_PASSES is set, so
+the test changes the file at exactly that point, without timing."""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+import rowquill_testlib as lib
+
+CLI = os.path.join(lib.PROGRAM_DIR, "rowquill-cli")
+SOURCE = b"Name,Text,Keys,Price\r\n" + b"".join(
+    b"Item %d,text %d\x81\x5emore,key,%d\r\n" % (i, i, i) for i in range(1, 200))
+SENTINEL = b"an earlier project file\r\n"
+
+
+def grow(path):
+    with open(path, "ab") as f:
+        f.write(b"Late,row,added,1\r\n")
+
+
+def same_size_new_time(path):
+    with open(path, "r+b") as f:
+        f.write(b"Nome")
+    st = os.stat(path)
+    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + 1_000_000_000))
+
+
+def only_new_time(path):
+    st = os.stat(path)
+    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns - 5_000_000_000))
+
+
+def shrink(path):
+    with open(path, "r+b") as f:
+        f.truncate(len(SOURCE) // 2)
+
+
+def unchanged(path):
+    pass
+
+
+class ChangedBetweenPasses(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="rowquill-cli-stream-")
+        self.source = os.path.join(self.dir, "items.csv")
+        self.output = os.path.join(self.dir, "items.twp")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def args(self):
+        return [CLI, self.source, "-o", self.output, "--title", "T", "--copyright", "C",
+                "--line-break", "／"]
+
+    def run_with_change(self, change):
+        """Runs the tool, applies `change` while it is stopped between the
+        passes, lets it go on; returns (exit status, stderr text)."""
+        env = dict(os.environ, ROWQUILL_TEST_STOP_BETWEEN_PASSES="1")
+        p = subprocess.Popen(self.args(), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            _, status = os.waitpid(p.pid, os.WUNTRACED)
+            self.assertTrue(os.WIFSTOPPED(status), "the tool stops between its passes")
+            change(self.source)
+            os.kill(p.pid, signal.SIGCONT)
+            _, err = p.communicate(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        return p.returncode, err.decode("utf-8", "replace")
+
+    def test_changed_source_is_refused_and_nothing_written(self):
+        for change in (grow, same_size_new_time, only_new_time, shrink):
+            with self.subTest(change.__name__):
+                with open(self.source, "wb") as f:
+                    f.write(SOURCE)
+                with open(self.output, "wb") as f:
+                    f.write(SENTINEL)
+                status, err = self.run_with_change(change)
+                self.assertEqual(status, 1, err)
+                self.assertIn(self.source, err)
+                self.assertIn("変更されました", err)
+                self.assertEqual(err.count("\n"), 1, "one error line")
+                with open(self.output, "rb") as f:
+                    self.assertEqual(f.read(), SENTINEL, "the earlier project file is kept")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["items.csv", "items.twp"],
+                                 "no temporary file left")
+
+    def test_unchanged_source_converts_as_without_the_stop(self):
+        with open(self.source, "wb") as f:
+            f.write(SOURCE)
+        status, err = self.run_with_change(unchanged)
+        self.assertEqual((status, err), (0, ""))
+        with open(self.output, "rb") as f:
+            stopped = f.read()
+        r = subprocess.run(self.args(), capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.output, "rb") as f:
+            self.assertEqual(f.read(), stopped)
+        self.assertEqual(stopped.count(b"//Page//\r\n"), 199)
+
+
+if __name__ == "__main__":
+    unittest.main()

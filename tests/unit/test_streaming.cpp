@@ -1,0 +1,248 @@
+// The command-line tool's streaming path (two passes over the file, rows
+// handed to the writer one at a time) against the window's table path: the
+// same project bytes for the golden table's cases and for every source in
+// the fuzz corpus, with buffers small enough to cut every file into many
+// pieces. And a source that changes between the passes is refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "project/ProjectWriter.h"
+#include "source/SourceTable.h"
+#include "source/TwoPassSource.h"
+#include "test_platform_support.h"
+
+namespace fs = std::filesystem;
+using rq::testing::readFile;
+using rq::testing::ScratchDir;
+using rq::testing::writeFile;
+
+namespace {
+
+struct Source {
+    std::string name;
+    std::string path;
+    rq::PageInputs inputs;
+    std::string golden;  // expected project file, when a case table has one
+    std::vector<rq::SourceEncoding> encodings = {rq::SourceEncoding::Auto, rq::SourceEncoding::ShiftJis};
+    std::string refusal;  // the expected message of a refused read
+};
+
+std::vector<std::string> splitTabs(const std::string& s) {
+    std::vector<std::string> out(1);
+    for (char ch : s) {
+        if (ch == '\t') out.emplace_back();
+        else out.back() += ch;
+    }
+    return out;
+}
+
+std::string cp932(const std::string& utf8) { return rq::cp932::fromUtf8(utf8).bytes; }
+
+std::vector<Source> goldenSources() {
+    std::vector<Source> out;
+    const std::string table = readFile(std::string(ROWQUILL_GOLDEN) + "/cases.tsv");
+    std::size_t start = 0;
+    for (std::size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = table.substr(start, end - start);
+        if (line.empty() || line[0] == '#') continue;
+        const auto f = splitTabs(line);
+        if (f.size() != 9) continue;
+        Source s{f[0], std::string(ROWQUILL_TEST_DATA) + "/" + f[1], {},
+                 std::string(ROWQUILL_GOLDEN) + "/" + f[0] + ".twp"};
+        s.inputs.titleColumn = std::stoul(f[2]);
+        s.inputs.explanationColumn = std::stoul(f[3]);
+        s.inputs.keywordColumn = std::stoul(f[4]);
+        s.inputs.lineBreakText = cp932(f[5]);
+        s.inputs.title = cp932(f[6]);
+        s.inputs.copyright = cp932(f[7]);
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// The encodings and line ends table: fixed page inputs, one encoding each.
+std::vector<Source> encodingSources() {
+    std::vector<Source> out;
+    const std::string table = readFile(std::string(ROWQUILL_GOLDEN) + "/source_cases.tsv");
+    std::size_t start = 0;
+    for (std::size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = table.substr(start, end - start);
+        if (line.empty() || line[0] == '#') continue;
+        const auto f = splitTabs(line);
+        if (f.size() < 4) continue;
+        Source s{f[0], std::string(ROWQUILL_TEST_DATA) + "/" + f[1], {}, {}};
+        s.encodings = {f[2] == "utf-8"       ? rq::SourceEncoding::Utf8
+                       : f[2] == "shift-jis" ? rq::SourceEncoding::ShiftJis
+                                             : rq::SourceEncoding::Auto};
+        if (f[3].starts_with("!")) s.refusal = f[3].substr(1);
+        else s.golden = std::string(ROWQUILL_GOLDEN) + "/" + f[3];
+        s.inputs.lineBreakText = cp932("／");
+        s.inputs.title = cp932("表の手引き");
+        s.inputs.copyright = cp932("(c) 2024 Rowquill");
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// Every file of every fuzz corpus taken as a source, with the window's
+// default choices (capped at the header's fields) and a forced line break.
+std::vector<Source> corpusSources() {
+    std::vector<Source> out;
+    for (const auto& dir : fs::directory_iterator(ROWQUILL_FUZZ_CORPUS)) {
+        for (const auto& file : fs::directory_iterator(dir.path())) {
+            Source s{dir.path().filename().string() + "/" + file.path().filename().string(),
+                     file.path().string(), {}, {}};
+            s.inputs.title = "T";
+            s.inputs.copyright = "C";
+            s.inputs.lineBreakText = "\x81\x5e";  // "／"
+            out.push_back(std::move(s));
+        }
+    }
+    return out;
+}
+
+std::string viaTable(const Source& s, const std::string& out, rq::SourceEncoding encoding) {
+    const rq::SourceTable table = rq::SourceTable::load(s.path, encoding);
+    rq::PageInputs in = s.inputs;
+    const std::size_t header = std::max<std::size_t>(table.fieldCount(0), 1);
+    in.titleColumn = std::min(in.titleColumn, header);
+    in.explanationColumn = std::min(in.explanationColumn, header);
+    in.keywordColumn = std::min(in.keywordColumn, header);
+    rq::writeProjectFile(out, table, in);
+    return readFile(out);
+}
+
+std::string viaStream(const Source& s, const std::string& out, rq::SourceEncoding encoding,
+                      std::size_t bufferBytes) {
+    rq::TwoPassSource source(s.path, encoding, rq::widescan::bestKernel(), bufferBytes);
+    const rq::SourceOutline outline = source.survey();
+    rq::PageInputs in = s.inputs;
+    const std::size_t header = std::max<std::size_t>(outline.headerFields.size(), 1);
+    in.titleColumn = std::min(in.titleColumn, header);
+    in.explanationColumn = std::min(in.explanationColumn, header);
+    in.keywordColumn = std::min(in.keywordColumn, header);
+    const std::vector<std::string_view> fields(outline.headerFields.begin(), outline.headerFields.end());
+    std::size_t pages = 0;
+    rq::writeProjectFile(
+        out, fields, 1 + outline.widestLine, in,
+        [&source](const rq::PageFn& page) { source.forEachDataRow(page); }, [&pages] { ++pages; });
+    EXPECT_EQ(pages, outline.lines - 1) << s.name;
+    return readFile(out);
+}
+
+void expectSameBytes(const std::vector<Source>& sources) {
+    ScratchDir dir;
+    for (const Source& s : sources) {
+        for (rq::SourceEncoding encoding : s.encodings) {
+            std::string table;
+            try {
+                table = viaTable(s, dir / "table.twp", encoding);
+                EXPECT_EQ(s.refusal, "") << s.name << ": read, but the case table expects a refusal";
+            } catch (const rq::SourceDecodeError& e) {
+                if (!s.refusal.empty()) EXPECT_EQ(e.what(), s.refusal) << s.name;
+                // The stream refuses it the same way.
+                try {
+                    viaStream(s, dir / "stream.twp", encoding, 64);
+                    ADD_FAILURE() << s.name << ": the stream took what the table refused";
+                } catch (const rq::SourceDecodeError& f) {
+                    EXPECT_STREQ(f.what(), e.what()) << s.name;
+                }
+                continue;
+            }
+            if (!s.golden.empty() && encoding == s.encodings.front())
+                EXPECT_EQ(table, readFile(s.golden)) << s.name;
+            for (std::size_t buffer : {64, 1000, 1 << 20})
+                EXPECT_EQ(viaStream(s, dir / "stream.twp", encoding, buffer), table)
+                    << s.name << ", buffer " << buffer
+                    << (encoding == rq::SourceEncoding::Auto ? "" : ", read as Shift-JIS");
+        }
+    }
+}
+
+TEST(StreamingVsTable, GoldenCases) {
+    const auto sources = goldenSources();
+    ASSERT_GE(sources.size(), 10u);
+    expectSameBytes(sources);
+}
+
+TEST(StreamingVsTable, EncodingAndLineEndCases) {
+    const auto sources = encodingSources();
+    ASSERT_GE(sources.size(), 5u);
+    expectSameBytes(sources);
+}
+
+TEST(StreamingVsTable, FuzzCorpus) {
+    const auto sources = corpusSources();
+    ASSERT_GE(sources.size(), 20u);
+    expectSameBytes(sources);
+}
+
+// Lines longer than the buffer, CR LF pairs cut between their bytes, Ctrl-Z
+// in the middle and a file without a final line end.
+TEST(StreamingVsTable, PieceBoundaries) {
+    ScratchDir dir;
+    std::string bytes = "h1,h2,h3,h4\r\n";
+    for (int i = 0; i < 300; ++i) {
+        bytes += std::string(static_cast<std::size_t>(i % 97), 'a' + static_cast<char>(i % 26));
+        bytes += i % 5 == 0 ? ",\"q,\"\"x\"," : ",b,";
+        bytes += std::to_string(i) + (i % 3 == 0 ? "\r" : "\r\n");
+    }
+    const std::string withCtrlZ = bytes + "last,row\x1a" "after,the,end\r\n";
+    writeFile(dir / "a.csv", bytes + "no,final,line end");
+    writeFile(dir / "z.csv", withCtrlZ);
+    rq::PageInputs in;
+    in.title = "T";
+    in.copyright = "C";
+    expectSameBytes({{"no final line end", dir / "a.csv", in, {}}, {"Ctrl-Z", dir / "z.csv", in, {}}});
+}
+
+// Between the passes, and during the second: another size or another
+// modification time is another file.
+TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
+    ScratchDir dir;
+    const std::string path = dir / "s.csv";
+    const std::string bytes = "a,b\r\n1,2\r\n3,4\r\n";
+    const struct Change {
+        const char* name;
+        void (*apply)(const std::string& path);
+    } changes[] = {
+        {"grown", [](const std::string& p) { writeFile(p, "a,b\r\n1,2\r\n3,4\r\n5,6\r\n"); }},
+        {"same size, new time",
+         [](const std::string& p) {
+             writeFile(p, "a,b\r\n9,9\r\n9,9\r\n");
+             struct utimbuf t {1000000000, 1000000000};
+             ::utime(p.c_str(), &t);
+         }},
+    };
+    for (const Change& c : changes) {
+        writeFile(path, bytes);
+        rq::TwoPassSource source(path);
+        EXPECT_EQ(source.survey().lines, 3u);
+        c.apply(path);
+        std::size_t rows = 0;
+        EXPECT_THROW(source.forEachDataRow([&](std::size_t, auto) { ++rows; }), rq::SourceChanged)
+            << c.name;
+        EXPECT_EQ(rows, 0u) << c.name;
+    }
+
+    // Unchanged: every data row, in order.
+    writeFile(path, bytes);
+    rq::TwoPassSource source(path);
+    const rq::SourceOutline& outline = source.survey();
+    EXPECT_EQ(outline.headerFields, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(outline.widestLine, 2u);
+    std::vector<std::string> seen;
+    source.forEachDataRow([&](std::size_t r, std::span<const std::string_view> f) {
+        seen.push_back(std::to_string(r) + ":" + std::string(f[0]) + std::string(f[1]));
+    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:12", "2:34"}));
+}
+
+}  // namespace
