@@ -26,9 +26,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Notes the time of the first paint of the grid's cells after arm().
+// Notes the time of the first paint of the grid's cells after arm() that
+// shows the loaded table (the read runs on a worker thread, and the grid may
+// be painted empty meanwhile).
 class PaintWatch : public QObject {
 public:
+    explicit PaintWatch(const rq::ui::StringGrid& grid) : grid_(grid) {}
     void arm() {
         armed_ = true;
         painted_ = false;
@@ -38,7 +41,7 @@ public:
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (armed_ && e->type() == QEvent::Paint) {
+        if (armed_ && e->type() == QEvent::Paint && grid_.RowCount() > 1) {
             // Only once the paint itself has run.
             const bool r = QObject::eventFilter(o, e);
             at_ = Clock::now();
@@ -50,6 +53,7 @@ protected:
     }
 
 private:
+    const rq::ui::StringGrid& grid_;
     bool armed_ = false;
     bool painted_ = false;
     Clock::time_point at_;
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
         window.resize(1000, 700);
         window.show();
         QApplication::processEvents();
-        PaintWatch watch;
+        PaintWatch watch(*window.StringGrid1);
         window.StringGrid1->viewport()->installEventFilter(&watch);
 
         std::vector<double> windowSeconds, loadSeconds;
@@ -108,8 +112,7 @@ int main(int argc, char** argv) {
         window.StringGrid1->viewport()->removeEventFilter(&watch);
         const double w = median(windowSeconds);
         const double l = median(loadSeconds);
-        std::printf("window_seconds=%.3f load_seconds=%.3f ratio=%.2f rows=%d cols=%d runs=%d\n", w, l,
-                    w / l, window.StringGrid1->RowCount(), window.StringGrid1->ColCount(), runs);
+        std::printf("window_seconds=%.3f load_seconds=%.3f ratio=%.2f runs=%d\n", w, l, w / l, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_open_gui: %s: %s\n", argv[1], e.what());
         return 1;
