@@ -54,14 +54,17 @@ int main(int argc, char** argv) {
         bool same = true;
         for (int i = 0; i < runs; ++i) {
             const rq::SourceTable a = timedLoad(argv[1], sjis);
-            if (a.format().encoding != rq::TextEncoding::ShiftJis) throw std::runtime_error("not read as Shift-JIS");
+            if (a.format().encoding != rq::TextEncoding::ShiftJis)
+                throw std::runtime_error("not read as Shift-JIS");
             const rq::SourceTable b = timedLoad(argv[2], utf8);
             if (b.format().encoding != rq::TextEncoding::Utf8) throw std::runtime_error("not read as UTF-8");
             if (i == 0) same = sameCells(a, b);
         }
-        std::printf("sjis_seconds=%.3f sjis_cpu=%.3f utf8_seconds=%.3f utf8_cpu=%.3f ratio=%.2f cpu_ratio=%.2f same=%d\n",
-                    sjis.wall, sjis.cpu, utf8.wall, utf8.cpu, utf8.wall / sjis.wall, utf8.cpu / sjis.cpu,
-                    same ? 1 : 0);
+        std::printf(
+            "sjis_seconds=%.3f sjis_cpu=%.3f utf8_seconds=%.3f utf8_cpu=%.3f ratio=%.2f cpu_ratio=%.2f "
+            "same=%d\n",
+            sjis.wall, sjis.cpu, utf8.wall, utf8.cpu, utf8.wall / sjis.wall, utf8.cpu / sjis.cpu,
+            same ? 1 : 0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_encoding: %s\n", e.what());
         return 1;

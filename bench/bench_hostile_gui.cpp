@@ -101,7 +101,8 @@ struct Interaction {
 };
 
 const Interaction kInteractions[] = {
-    {"grid_wheel", [](rq::TRowquill& w, int i) { wheel(w.StringGrid1->viewport(), QPoint(0, i % 2 ? 120 : -120)); }},
+    {"grid_wheel",
+     [](rq::TRowquill& w, int i) { wheel(w.StringGrid1->viewport(), QPoint(0, i % 2 ? 120 : -120)); }},
     {"grid_wheel_sideways",
      [](rq::TRowquill& w, int i) { wheel(w.StringGrid1->viewport(), QPoint(i % 2 ? 120 : -120, 0)); }},
     {"grid_scroll_right",
@@ -110,15 +111,14 @@ const Interaction kInteractions[] = {
          bar->setValue(i % 2 ? bar->maximum() : bar->minimum() + bar->pageStep() / 2);
      }},
     {"grid_key_right",
-     [](rq::TRowquill& w, int i) {
-         key(w.StringGrid1, i % 2 ? Qt::Key_Right : Qt::Key_Left);
-     }},
+     [](rq::TRowquill& w, int i) { key(w.StringGrid1, i % 2 ? Qt::Key_Right : Qt::Key_Left); }},
     {"radio_click",
      [](rq::TRowquill& w, int i) {
          rq::ui::RadioGroup* g = w.TitleGroup;
          click(g->itemViewport(), g->itemRect(i % 2).center());
      }},
-    {"radio_wheel", [](rq::TRowquill& w, int i) { wheel(w.ExpGroup->itemViewport(), QPoint(0, i % 2 ? 120 : -120)); }},
+    {"radio_wheel",
+     [](rq::TRowquill& w, int i) { wheel(w.ExpGroup->itemViewport(), QPoint(0, i % 2 ? 120 : -120)); }},
 };
 
 std::vector<double> slowestAnswers(rq::TRowquill& w) {
@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
         w->show();
         QApplication::processEvents();
         const double readSeconds = readInWindow(*w, path);
-        std::printf("header_fields=%d read_seconds=%.3f core_seconds=%.3f items=%d cols=%d\n", fields, readSeconds,
-                    coreSeconds, w->keygroup->itemCount(), w->StringGrid1->ColCount());
+        std::printf("header_fields=%d read_seconds=%.3f core_seconds=%.3f items=%d cols=%d\n", fields,
+                    readSeconds, coreSeconds, w->keygroup->itemCount(), w->StringGrid1->ColCount());
         std::fflush(stdout);
         w->StringGrid1->setFocus();
         wideAnswers = slowestAnswers(*w);

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_load SOURCE\n");
         return 2;
     }
-    struct stat st{};
+    struct stat st {};
     if (stat(argv[1], &st) != 0) {
         std::perror(argv[1]);
         return 1;

@@ -64,9 +64,8 @@ Figure median(int runs, const rq::ByteBuffer& source, rq::ByteBuffer& work, Run&
 }
 
 void print(const char* name, const Figure& f, std::size_t bytes) {
-    std::printf("splitter=%s seconds=%.4f cpu=%.4f mb_per_s=%.0f fields=%zu lines=%zu\n", name,
-                f.seconds, f.cpu, static_cast<double>(bytes) / 1e6 / f.seconds, f.tally.fields,
-                f.tally.lines);
+    std::printf("splitter=%s seconds=%.4f cpu=%.4f mb_per_s=%.0f fields=%zu lines=%zu\n", name, f.seconds,
+                f.cpu, static_cast<double>(bytes) / 1e6 / f.seconds, f.tally.fields, f.tally.lines);
 }
 
 }  // namespace
@@ -98,8 +97,7 @@ int main(int argc, char** argv) {
             rq::forEachLine(std::string_view(data, n), [&](std::string_view line) {
                 const std::size_t lineStart = w;
                 t.prevEnd = 0;
-                w += rq::csvSplitInto(line, data + lineStart,
-                                      [&](std::size_t end) { t.field(end); });
+                w += rq::csvSplitInto(line, data + lineStart, [&](std::size_t end) { t.field(end); });
                 t.line();
             });
         });

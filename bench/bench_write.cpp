@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
         const double cpu = rqbench::cpuSeconds() - cpu0;
         const std::uint64_t peak = peakReset ? rqbench::peakRss() : std::max(sampled, rqbench::currentRss());
 
-        struct stat st{};
+        struct stat st {};
         stat(argv[2], &st);
-        std::printf("seconds=%.3f cpu=%.3f bytes=%lld rss_before=%llu rss_growth=%llu peak_method=%s\n", seconds, cpu,
-                    static_cast<long long>(st.st_size), static_cast<unsigned long long>(before),
+        std::printf("seconds=%.3f cpu=%.3f bytes=%lld rss_before=%llu rss_growth=%llu peak_method=%s\n",
+                    seconds, cpu, static_cast<long long>(st.st_size), static_cast<unsigned long long>(before),
                     static_cast<unsigned long long>(peak > before ? peak - before : 0),
                     peakReset ? "VmHWM" : "sampled");
     } catch (const std::exception& e) {

@@ -19,7 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_rules.h"
+#include "ReferenceRules.h"
+#include "fuzz_require.h"
 #include "commonutil/CommonUtil.h"
 #include "commonutil/WideScan.h"
 #include "source/FieldScanner.h"
@@ -43,8 +44,8 @@ using Lines = std::vector<std::vector<std::string>>;
 
 Lines modelFile(std::string_view bytes, bool lfOnly) {
     Lines out;
-    for (std::string_view line : fuzzmodel::splitLinesBy(bytes, lfOnly))
-        out.push_back(fuzzmodel::splitLine(line));
+    for (std::string_view line : reference::splitLinesBy(bytes, lfOnly))
+        out.push_back(reference::splitLine(line));
     return out;
 }
 
@@ -77,8 +78,8 @@ struct Collector {
 // each about `piece` bytes or more, as the file reader does; `store`
 // decides where the fields go.
 template <rq::FieldStore kStore>
-Lines wideSplit(std::string_view bytes, rq::LineEnd rule, rq::widescan::Kernel kernel,
-                std::size_t piece, std::size_t* counted = nullptr) {
+Lines wideSplit(std::string_view bytes, rq::LineEnd rule, rq::widescan::Kernel kernel, std::size_t piece,
+                std::size_t* counted = nullptr) {
     const char eol = rule == rq::LineEnd::Lf ? '\n' : '\r';
     Collector c;
     rq::FieldScanner<Collector, kStore> scanner(c, {rule, kernel});
@@ -94,9 +95,9 @@ Lines wideSplit(std::string_view bytes, rq::LineEnd rule, rq::widescan::Kernel k
         const std::unique_ptr<char[]> in(new char[n + pad]());
         if (n > 0) std::memcpy(in.get(), bytes.data() + at, n);
         const std::unique_ptr<char[]> out(new char[n + pad]);
-        c.out = kStore == rq::FieldStore::Padded ? out.get()
-                : kStore == rq::FieldStore::Count  ? nullptr
-                                                   : in.get();
+        c.out = kStore == rq::FieldStore::Padded  ? out.get()
+                : kStore == rq::FieldStore::Count ? nullptr
+                                                  : in.get();
         c.begin = 0;
         const bool ctrlZ = scanner.scan(in.get(), n, atEnd, out.get());
         if constexpr (kStore == rq::FieldStore::InPlace || kStore == rq::FieldStore::Padded)
@@ -131,7 +132,7 @@ void checkWideSplitter(std::string_view bytes, std::size_t piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> expected = fuzzmodel::splitLine(line);
+    const std::vector<std::string> expected = reference::splitLine(line);
 
     // Slots beyond the count must survive: pre-fill a few with markers.
     const std::size_t prefilled = size > 0 ? data[0] % 8 : 0;

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_rules.h"
+#include "fuzz_require.h"
 #include "platform/profile.h"
 
 namespace fs = std::filesystem;
@@ -89,14 +89,12 @@ void checkUntouched(std::string_view before, std::string_view after, const std::
            oldLines[oldLines.size() - 1 - tail] == newLines[newLines.size() - 1 - tail])
         ++tail;
     const std::size_t changed = oldLines.size() - head - tail;
-    if (changed > 1)
-        std::fprintf(stderr, "%zu old lines changed, from line %zu\n", changed, head);
+    if (changed > 1) std::fprintf(stderr, "%zu old lines changed, from line %zu\n", changed, head);
     FUZZ_REQUIRE(changed <= 1);
     if (changed == 1) {
         const std::string_view line = oldLines[head];
         const bool keyLine = containsNoCase(line, key);
-        const bool extendedLast = head + 1 == oldLines.size() && line.back() != '\n' &&
-                                  line.back() != '\r' &&
+        const bool extendedLast = head + 1 == oldLines.size() && line.back() != '\n' && line.back() != '\r' &&
                                   head < newLines.size() && newLines[head].starts_with(line);
         if (!keyLine && !extendedLast)
             std::fprintf(stderr, "changed line %zu: [%.*s]\n", head, static_cast<int>(line.size()),
@@ -122,11 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string old = rq::profile::readString(file.string(), section, key, "");
     FUZZ_REQUIRE(old.size() <= 2047);
 
+    bool written = true;  // in a writable folder, the write must succeed
     try {
         rq::profile::writeString(file.string(), section, key, value);
     } catch (...) {
-        FUZZ_REQUIRE(!"writeString failed in a writable folder");
+        written = false;
     }
+    FUZZ_REQUIRE(written);
 
     // A value that would add lines to the file is stored empty.
     const bool storable = value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
@@ -141,8 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(after == "[" + section + "]\r\n" + key + "=" + stored + "\r\n" ||
                      after == "[" + section + "]\r\n" + key + "=\"" + stored + "\"\r\n");
 
-    FUZZ_REQUIRE(rq::profile::readString(file.string(), section, key, "\x01") ==
-                 stored.substr(0, 2047));
+    FUZZ_REQUIRE(rq::profile::readString(file.string(), section, key, "\x01") == stored.substr(0, 2047));
 
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder())) ++entries;

@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "byte_rules.h"
+#include "fuzz_require.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
 #include "source/TwoPassSource.h"
@@ -87,9 +87,8 @@ std::string expectedProject(const rq::SourceTable& t, const rq::PageInputs& in) 
     line(in.title);
     line(in.copyright);
     for (std::string_view s :
-         {"2", "0", "3", "0", "windows{", "main=\"\",,27648,(r14876671),(r12632256)", "}end",
-          "config{", "BrowseButtons() ",
-          "CreateButton(\"Execute\",\"\x8F\x49\x97\xB9(&X)\",\"Exit()\") ", "}end", ""})
+         {"2", "0", "3", "0", "windows{", "main=\"\",,27648,(r14876671),(r12632256)", "}end", "config{",
+          "BrowseButtons() ", "CreateButton(\"Execute\",\"\x8F\x49\x97\xB9(&X)\",\"Exit()\") ", "}end", ""})
         line(s);
     const std::size_t T = in.titleColumn, E = in.explanationColumn, K = in.keywordColumn;
     for (std::size_t r = 1; r < t.rowCount(); ++r) {
@@ -201,7 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.lineBreakText = boxText(in, 6);
     const std::string source = in.ConsumeRemainingBytesAsString();
 
-    const rq::SourceTable table = rq::SourceTable::parse(std::string_view(source), rq::SourceEncoding::ShiftJis);
+    const rq::SourceTable table =
+        rq::SourceTable::parse(std::string_view(source), rq::SourceEncoding::ShiftJis);
     // Keeps one input's output to tens of megabytes.
     if ((table.rowCount() - 1) * table.colCount() > 1'000'000) return 0;
     const std::size_t dataColumns = table.colCount() - 1;

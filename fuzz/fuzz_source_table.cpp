@@ -1,9 +1,8 @@
 // The source table over arbitrary file bytes: one row per line by the line
 // rules, the fields of each line by the splitter's rules, cells in bounds
 // and empty past a line's last field, colCount() - 1 the largest field count,
-// column widths from the longest field. Both parse() entry points agree, and
-// cutting the table back to its header keeps the header intact. The same
-// holds with every scanning kernel.
+// column widths from the longest field. Both parse() entry points agree,
+// and the same holds with every scanning kernel.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "byte_rules.h"
+#include "ReferenceRules.h"
+#include "fuzz_require.h"
 #include "platform/cp932.h"
 #include "source/SourceTable.h"
 
@@ -26,8 +26,8 @@ struct Expected {
 
 Expected model(std::string_view bytes) {
     Expected e;
-    for (std::string_view line : fuzzmodel::splitLines(bytes)) {
-        e.rows.push_back(fuzzmodel::splitLine(line));
+    for (std::string_view line : reference::splitLines(bytes)) {
+        e.rows.push_back(reference::splitLine(line));
         const auto& fields = e.rows.back();
         e.maxFields = std::max(e.maxFields, fields.size());
         if (e.widest.size() < fields.size()) e.widest.resize(fields.size());
@@ -93,14 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(err.line() >= 1);
     }
 
-    table.truncateToHeader();
-    FUZZ_REQUIRE(table.rowCount() == 1);
-    checkRow(table, e, 0);
-    FUZZ_REQUIRE(table.cell(1, 1).empty());
-
     using rq::widescan::Kernel;
     for (const Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2}) {
-        if (rq::widescan::available(k)) check(rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis, k), e);
+        if (rq::widescan::available(k))
+            check(rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis, k), e);
     }
     return 0;
 }

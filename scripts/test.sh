@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the core, window and
-# end-to-end tests of the normal build (under Xvfb), then the core and its
-# tests again with AddressSanitizer + UndefinedBehaviorSanitizer, then a
-# short run of each fuzz target.
+# end-to-end tests of the werror build (the normal build with every warning
+# an error) under Xvfb, then the core and its tests again with
+# AddressSanitizer + UndefinedBehaviorSanitizer, then a short run of each
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+cmake --preset werror >/dev/null
+cmake --build --preset werror -j"$(nproc)"
 
 # One virtual display for the window tests (a free display number, chosen
-# by the server itself).
+# by the server itself); its log stays in the build folder.
 if [ -z "${DISPLAY:-}" ]; then
   displayfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$displayfile" \
-    >/tmp/rowquill-xvfb.log 2>&1 &
+    >build-werror/xvfb.log 2>&1 &
   XVFB_PID=$!
   trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
   for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
@@ -23,7 +25,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 status=0
-ctest --preset default -j2 || status=1
+ctest --preset werror -j2 || status=1
 
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$(nproc)"

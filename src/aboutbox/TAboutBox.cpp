@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "aboutbox/ProgramIcon.h"
+#include "ui/ProgramIcon.h"
 #include "ui/Application.h"
 
 namespace rq {
@@ -63,10 +63,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         QRect ring = rect();
-        const QColor rings[][2] = {{kShadow, kHighlight},
-                                   {kDarkShadow, kLight},
-                                   {kShadow, kHighlight},
-                                   {kHighlight, kShadow}};
+        const QColor rings[][2] = {
+            {kShadow, kHighlight}, {kDarkShadow, kLight}, {kShadow, kHighlight}, {kHighlight, kShadow}};
         for (const auto& colours : rings) {
             drawRing(painter, ring, colours[0], colours[1]);
             ring.adjust(1, 1, -1, -1);
@@ -107,7 +105,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     setFont(boxFont(false));
     fillWith(this, kBoxColour);
     setFocusPolicy(Qt::NoFocus);
-    setWindowIcon(programIcon());
+    setWindowIcon(ui::programIcon());
 
     Panel1 = new BevelPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -120,7 +118,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(QRect(client + QPoint(8, 8), QSize(65, 57)));
     ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ProgramIcon->setPixmap(programIconPixmap());  // at its own size, never stretched
+    ProgramIcon->setPixmap(ui::programIconPixmap());  // at its own size, never stretched
 
     ProductName = makeLabel(Panel1, QStringLiteral("Rowquill"), productNameFont());
     ProductName->setObjectName(QStringLiteral("ProductName"));
@@ -133,8 +131,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     Version->setObjectName(QStringLiteral("Version"));
     Version->move(client + QPoint(88, 48));
 
-    Copyright = makeLabel(Panel1, QStringLiteral("Copyright (C) 2026 Rowquill"),
-                          boxFont(true));
+    Copyright = makeLabel(Panel1, QStringLiteral("Copyright (C) 2026 Rowquill"), boxFont(true));
     Copyright->setObjectName(QStringLiteral("Copyright"));
     Copyright->move(client + QPoint(112, 80));
 
@@ -167,9 +164,7 @@ void TAboutBox::FormClick() {
     reject();
 }
 
-void TAboutBox::FormKeyDown() {
-    reject();
-}
+void TAboutBox::FormKeyDown() { reject(); }
 
 int TAboutBox::showModalBox() {
     fitAutoSizeLabels();
@@ -214,23 +209,15 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TAboutBox::mousePressEvent(QMouseEvent* event) {
-    clickEvent(this, event);
-}
+void TAboutBox::mousePressEvent(QMouseEvent* event) { clickEvent(this, event); }
 
-void TAboutBox::mouseReleaseEvent(QMouseEvent* event) {
-    clickEvent(this, event);
-}
+void TAboutBox::mouseReleaseEvent(QMouseEvent* event) { clickEvent(this, event); }
 
-void TAboutBox::keyPressEvent(QKeyEvent*) {
-    FormKeyDown();
-}
+void TAboutBox::keyPressEvent(QKeyEvent*) { FormKeyDown(); }
 
 // Tab on its own arrives here first: there is nothing to move the focus to,
 // and the key is used up, so the box stays. Shift+Tab (next == false) is left
 // to keyPressEvent and closes the box like every other key.
-bool TAboutBox::focusNextPrevChild(bool next) {
-    return next;
-}
+bool TAboutBox::focusNextPrevChild(bool next) { return next; }
 
 }  // namespace rq

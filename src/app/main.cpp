@@ -21,9 +21,9 @@
 #include <exception>
 #include <memory>
 
-#include "aboutbox/ProgramIcon.h"
+#include "ui/ProgramIcon.h"
 #include "aboutbox/TAboutBox.h"
-#include "mainwindow/SignalExit.h"
+#include "app/SignalExit.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/instance_lock.h"
 #include "ui/Application.h"
@@ -60,8 +60,7 @@ void loadQtTranslations(QApplication& app) {
     // Qt's own dialogs and buttons speak the window's language.
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral("qtbase_ja"), dir) ||
-        translator->load(QStringLiteral("qt_ja"), dir))
+    if (translator->load(QStringLiteral("qtbase_ja"), dir) || translator->load(QStringLiteral("qt_ja"), dir))
         QApplication::installTranslator(translator);
     else
         delete translator;
@@ -108,7 +107,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rowquill"));
-    QApplication::setWindowIcon(rq::programIcon());
+    QApplication::setWindowIcon(rq::ui::programIcon());
     QApplication::setStyle(new ShellStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(rq::ui::windowFont(12));
     loadQtTranslations(app);

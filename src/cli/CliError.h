@@ -14,8 +14,7 @@ enum ExitStatus : int {
 
 class CliError : public std::runtime_error {
 public:
-    CliError(int status, const std::string& message)
-        : std::runtime_error(message), status_(status) {}
+    CliError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
     int status() const noexcept { return status_; }
 
 private:

@@ -6,15 +6,11 @@
 
 namespace rq::cli {
 
-std::string withHelpHint(const std::string& message) {
-    return message + "（使い方は rowquill-cli --help）";
-}
+std::string withHelpHint(const std::string& message) { return message + "（使い方は rowquill-cli --help）"; }
 
 namespace {
 
-[[noreturn]] void usage(const std::string& message) {
-    throw CliError(kExitUsage, withHelpHint(message));
-}
+[[noreturn]] void usage(const std::string& message) { throw CliError(kExitUsage, withHelpHint(message)); }
 
 // Digits only: no sign, no blanks. A number too large for 64 bits is kept
 // as the largest value, which the range check then refuses with the rest.
@@ -23,7 +19,8 @@ ColumnNumber parseColumn(std::string_view option, std::string_view text) {
     unsigned long long value = 0;
     for (char ch : text) {
         if (ch < '0' || ch > '9')
-            usage(std::string(option) + " の値 \"" + std::string(text) + "\" は列番号（1 からの整数）ではありません");
+            usage(std::string(option) + " の値 \"" + std::string(text) +
+                  "\" は列番号（1 からの整数）ではありません");
         const unsigned digit = static_cast<unsigned>(ch - '0');
         if (value > (~0ULL - digit) / 10) {
             value = ~0ULL;
@@ -38,7 +35,8 @@ SourceEncoding parseEncoding(std::string_view option, std::string_view text) {
     if (text == "auto") return SourceEncoding::Auto;
     if (text == "shift-jis") return SourceEncoding::ShiftJis;
     if (text == "utf-8") return SourceEncoding::Utf8;
-    usage(std::string(option) + " の値 \"" + std::string(text) + "\" は auto, shift-jis, utf-8 のどれかにしてください");
+    usage(std::string(option) + " の値 \"" + std::string(text) +
+          "\" は auto, shift-jis, utf-8 のどれかにしてください");
 }
 
 template <class T>

@@ -26,27 +26,50 @@ namespace {
 [[noreturn]] void refuse(const std::string& message) { throw CliError(kExitUsage, message); }
 
 // How messages name the project file: "-" is standard output.
-std::string outputName(const std::string& output) {
-    return output == "-" ? std::string("標準出力") : output;
-}
+std::string outputName(const std::string& output) { return output == "-" ? std::string("標準出力") : output; }
 
 CliError interrupted(int signal, const std::string& output) {
     if (isStreamTarget(output))
-        return CliError(128 + signal, "中断しました。" + outputName(output) + " への書き込みは途中で止まっています");
+        return CliError(128 + signal,
+                        "中断しました。" + outputName(output) + " への書き込みは途中で止まっています");
     return CliError(128 + signal, "中断しました。" + output + " は書き込まれていません");
 }
 
 // Column number as typed (1 = first header field), or the window's default
-// choice capped at the header's last field. The grid column of header field
-// i is i, since grid column 0 holds the line numbers.
-std::size_t chooseColumn(const char* option, const std::optional<ColumnNumber>& typed,
-                         std::size_t fallback, std::size_t headerFields) {
-    if (!typed) return std::min(fallback, headerFields);
+// choice. The grid column of header field i is i, since grid column 0 holds
+// the line numbers.
+std::size_t chooseColumn(const char* option, const std::optional<ColumnNumber>& typed, PageColumn which,
+                         std::size_t headerFields) {
+    if (!typed) return defaultColumn(which, headerFields);
     if (typed->value < 1 || typed->value > headerFields)
         refuse(std::string(option) + " " + typed->typed + " は範囲外です: 見出し行の項目は " +
                std::to_string(headerFields) + " 個なので 1〜" + std::to_string(headerFields) +
                " を指定してください");
     return static_cast<std::size_t>(typed->value);
+}
+
+// What the command line says for a problem the page checks found.
+std::string refusal(const PageInputCheck& check) {
+    using enum PageInputProblem;
+    const char* const options[] = {"--title", "--copyright", "--line-break"};
+    const char* option = options[static_cast<int>(check.text)];
+    switch (check.problem) {
+        case EmptyTitle:
+            return "タイトル入力ください (--title)";
+        case EmptyCopyright:
+            return "著作権表示入力ください (--copyright)";
+        // Each is one line of the project file; a title taken from a Windows
+        // text file ("$(cat title.txt)") brings a CR along.
+        case LineBreakInText:
+            return std::string(option) + " に改行 (CR, LF) は使えません";
+        case Unencodable:
+            return unencodableMessage(option, check.character, check.invalidUtf8);
+        case None:
+        case NoSource:
+        case R7WithoutLineBreak:
+            break;
+    }
+    return "internal error: unexpected page check result";
 }
 
 // The exception in flight as the tool's error: a read failure names the
@@ -84,26 +107,21 @@ void convert(const CliOptions& o) {
     if (!o.output || o.output->empty())
         refuse(withHelpHint("書き出すプロジェクトファイルを -o PROJECT で指定してください"));
 
-    // The generation command's checks, in its order. A text of blanks counts
-    // as entered.
-    if (!o.title || o.title->empty()) refuse("タイトル入力ください (--title)");
-    if (!o.copyright || o.copyright->empty()) refuse("著作権表示入力ください (--copyright)");
-    // Each is one line of the project file; a title taken from a Windows text
-    // file ("$(cat title.txt)") brings a CR along.
-    if (hasLineBreak(*o.title)) refuse("--title に改行 (CR, LF) は使えません");
-    if (hasLineBreak(*o.copyright)) refuse("--copyright に改行 (CR, LF) は使えません");
-
+    // The generation command's checks, in its order, but for the R7 question,
+    // which waits until the source has been read. A text of blanks counts as
+    // entered.
     PageInputs in;
-    in.title = toCp932("--title", *o.title);
-    in.copyright = toCp932("--copyright", *o.copyright);
-    if (o.lineBreak) in.lineBreakText = toCp932("--line-break", *o.lineBreak);
+    const PageInputCheck check = checkPageInputs(
+        true, *o.source, {o.title.value_or(""), o.copyright.value_or(""), o.lineBreak.value_or("")}, in);
+    if (!check.ok() && check.problem != PageInputProblem::R7WithoutLineBreak) refuse(refusal(check));
 
     // From here on Ctrl-C stops the run before or between pages.
     catchInterrupts();
     const std::string& source = *o.source;
     const std::string& output = *o.output;
     if (isSameFile(source, output))
-        refuse(outputName(output) + ": 原料ファイルと同じファイルです。別のプロジェクトファイルを指定してください");
+        refuse(outputName(output) +
+               ": 原料ファイルと同じファイルです。別のプロジェクトファイルを指定してください");
 
     // The source is read twice and never held whole: a first pass for what
     // the writer needs before its first page, a second that splits and
@@ -118,19 +136,24 @@ void convert(const CliOptions& o) {
     }
     if (const int sig = interruptSignal()) throw interrupted(sig, output);
     if (outline.lines < 2)
-        refuse(source + ": データ行がありません。見出し行だけのファイルと空のファイルは変換できません"
-                        "（ウィンドウでは「グリッドインデックス が範囲を超えています」で読み込みが止まるファイルです）");
+        refuse(
+            source +
+            ": データ行がありません。見出し行だけのファイルと空のファイルは変換できません"
+            "（ウィンドウでは「グリッドインデックス が範囲を超えています」で読み込みが止まるファイルです）");
 
     const std::size_t headerFields = outline.headerFields.size();
-    in.titleColumn = chooseColumn("--title-column", o.titleColumn, 1, headerFields);
-    in.explanationColumn = chooseColumn("--explanation-column", o.explanationColumn, 2, headerFields);
-    in.keywordColumn = chooseColumn("--keyword-column", o.keywordColumn, 3, headerFields);
+    in.titleColumn = chooseColumn("--title-column", o.titleColumn, PageColumn::Title, headerFields);
+    in.explanationColumn =
+        chooseColumn("--explanation-column", o.explanationColumn, PageColumn::Explanation, headerFields);
+    in.keywordColumn = chooseColumn("--keyword-column", o.keywordColumn, PageColumn::Keywords, headerFields);
 
     // The window asks whether an R7 source may go without forced line breaks;
-    // here the question must be answered on the command line.
-    if (isR7Source(source) && !o.lineBreak)
-        refuse(source + ": R7 の原料ファイルなのに強制改行文字 (--line-break) がありません（R7 では通常 "
-                        "--line-break \"／\"）。強制改行なしでよければ --line-break \"\" を指定してください");
+    // here the question must be answered on the command line: any
+    // --line-break, "" too, is the answer.
+    if (check.problem == PageInputProblem::R7WithoutLineBreak && !o.lineBreak)
+        refuse(source +
+               ": R7 の原料ファイルなのに強制改行文字 (--line-break) がありません（R7 では通常 "
+               "--line-break \"／\"）。強制改行なしでよければ --line-break \"\" を指定してください");
 
     stopBetweenPassesForTests();
     const std::vector<std::string_view> header(outline.headerFields.begin(), outline.headerFields.end());

@@ -2,9 +2,6 @@
 
 #include <cstdio>
 
-#include "cli/CliError.h"
-#include "platform/cp932.h"
-
 namespace rq::cli {
 
 std::string utf8Of(char32_t cp) {
@@ -29,24 +26,19 @@ std::string utf8Of(char32_t cp) {
     return s;
 }
 
-std::string toCp932(std::string_view option, std::string_view utf8) {
-    cp932::Encoded enc = cp932::fromUtf8(utf8);
-    if (enc.ok()) return std::move(enc.bytes);
-
-    const char32_t cp = *enc.unencodable;
+std::string unencodableMessage(std::string_view option, char32_t cp, bool invalidUtf8) {
     // Bytes that are not UTF-8 (an overlong form too) are named as such,
     // never as the character they would spell.
-    if (enc.invalidUtf8)
-        throw CliError(kExitUsage, std::string(option) +
-                                       ": UTF-8 として読めないバイトがあります（端末の文字コードを UTF-8 にしてください）");
+    if (invalidUtf8)
+        return std::string(option) +
+               ": UTF-8 として読めないバイトがあります（端末の文字コードを UTF-8 にしてください）";
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
     // Control characters and surrogates would garble the line; show the code alone.
     const bool printable = cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0) &&
                            !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
     std::string shown = printable ? "「" + utf8Of(cp) + "」(" + code + ")" : std::string(code);
-    throw CliError(kExitUsage, std::string(option) + ": 文字 " + shown +
-                                   " は CP932 にないため書き込めません");
+    return std::string(option) + ": 文字 " + shown + " は CP932 にないため書き込めません";
 }
 
 }  // namespace rq::cli

@@ -6,9 +6,10 @@
 
 namespace rq::cli {
 
-// CP932 bytes of `utf8`. Throws CliError (status 2) naming the first
-// character CP932 lacks, its code point and the option.
-std::string toCp932(std::string_view option, std::string_view utf8);
+// The refusal of a TEXT option that has no CP932 form: the option, and the
+// first character CP932 lacks with its code point, or that the bytes are not
+// UTF-8 at all.
+std::string unencodableMessage(std::string_view option, char32_t cp, bool invalidUtf8);
 
 // UTF-8 form of one code point (for messages).
 std::string utf8Of(char32_t cp);

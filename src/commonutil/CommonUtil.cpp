@@ -64,10 +64,11 @@ void appendReplaced(std::string& out, std::string_view source, std::string_view 
         if (hit == std::string_view::npos) break;
         // Step over whole characters (a lead byte takes the byte after it)
         // up to the hit: landing past it means the hit is a trail byte.
-        while (boundary < hit) boundary += cp932::isLeadByte(static_cast<unsigned char>(source[boundary])) &&
-                                                   boundary + 1 < source.size()
-                                               ? 2
-                                               : 1;
+        while (boundary < hit)
+            boundary += cp932::isLeadByte(static_cast<unsigned char>(source[boundary])) &&
+                                boundary + 1 < source.size()
+                            ? 2
+                            : 1;
         if (boundary != hit) {
             from = hit + 1;
             continue;

@@ -37,8 +37,7 @@ std::size_t csvSplitInto(std::string_view line, char* out, OnFieldEnd&& onFieldE
         // Ordinary bytes: clear them eight at a time up to the next comma or quote.
         while (i + 8 <= n) {
             const std::uint64_t x = bytescan::load8(p + i);
-            const std::uint64_t special =
-                bytescan::matchMask(x, ',') | bytescan::matchMask(x, '"');
+            const std::uint64_t special = bytescan::matchMask(x, ',') | bytescan::matchMask(x, '"');
             if (special != 0) {
                 const std::size_t k = bytescan::firstFlagged(special);
                 if (k != 0) fieldStart = false;

@@ -23,23 +23,21 @@ inline std::uint64_t gatherHighBits(std::uint64_t m) noexcept {
     return ((m >> 7) * 0x0102040810204080ull) >> 56;
 }
 
-void markPortable(const char* p, std::size_t blocks, unsigned char lineEnd,
-                  std::uint64_t* masks) {
+void markPortable(const char* p, std::size_t blocks, unsigned char lineEnd, std::uint64_t* masks) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
         std::uint64_t mask = 0;
         for (unsigned w = 0; w < 8; ++w) {
             const std::uint64_t x = bytescan::load8(p + 8 * w);
             const std::uint64_t hits = bytescan::matchMask(x, ',') | bytescan::matchMask(x, '"') |
-                                       bytescan::matchMask(x, lineEnd) |
-                                       bytescan::matchMask(x, 0x1A);
+                                       bytescan::matchMask(x, lineEnd) | bytescan::matchMask(x, 0x1A);
             mask |= gatherHighBits(hits) << (8 * w);
         }
         masks[b] = mask;
     }
 }
 
-void markApartPortable(const char* p, std::size_t blocks, unsigned char lineEnd,
-                       std::uint64_t* commas, std::uint64_t* others) {
+void markApartPortable(const char* p, std::size_t blocks, unsigned char lineEnd, std::uint64_t* commas,
+                       std::uint64_t* others) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
         std::uint64_t c = 0, o = 0;
         for (unsigned w = 0; w < 8; ++w) {
@@ -58,8 +56,7 @@ void markApartPortable(const char* p, std::size_t blocks, unsigned char lineEnd,
 
 // ---- SSE2: four 16-byte vectors per block -----------------------------------
 
-inline std::uint64_t sse2Part(const char* p, __m128i comma, __m128i quote, __m128i eol,
-                              __m128i eof) {
+inline std::uint64_t sse2Part(const char* p, __m128i comma, __m128i quote, __m128i eol, __m128i eof) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
                                      _mm_or_si128(_mm_cmpeq_epi8(v, eol), _mm_cmpeq_epi8(v, eof)));
@@ -72,8 +69,7 @@ void markSse2(const char* p, std::size_t blocks, unsigned char lineEnd, std::uin
     const __m128i eol = _mm_set1_epi8(static_cast<char>(lineEnd));
     const __m128i eof = _mm_set1_epi8(0x1A);
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
-        masks[b] = sse2Part(p, comma, quote, eol, eof) |
-                   (sse2Part(p + 16, comma, quote, eol, eof) << 16) |
+        masks[b] = sse2Part(p, comma, quote, eol, eof) | (sse2Part(p + 16, comma, quote, eol, eof) << 16) |
                    (sse2Part(p + 32, comma, quote, eol, eof) << 32) |
                    (sse2Part(p + 48, comma, quote, eol, eof) << 48);
     }
@@ -91,7 +87,8 @@ void markApartSse2(const char* p, std::size_t blocks, unsigned char lineEnd, std
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
             const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, quote),
                                                _mm_or_si128(_mm_cmpeq_epi8(v, eol), _mm_cmpeq_epi8(v, eof)));
-            c |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))} << (16 * k);
+            c |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)))}
+                 << (16 * k);
             o |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(other))} << (16 * k);
         }
         commas[b] = c;
@@ -101,9 +98,8 @@ void markApartSse2(const char* p, std::size_t blocks, unsigned char lineEnd, std
 
 // ---- AVX2: two 32-byte vectors per block ------------------------------------
 
-__attribute__((target("avx2"))) inline std::uint64_t avx2Part(const char* p, __m256i comma,
-                                                               __m256i quote, __m256i eol,
-                                                               __m256i eof) {
+__attribute__((target("avx2"))) inline std::uint64_t avx2Part(const char* p, __m256i comma, __m256i quote,
+                                                              __m256i eol, __m256i eof) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hit =
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, comma), _mm256_cmpeq_epi8(v, quote)),
@@ -111,21 +107,19 @@ __attribute__((target("avx2"))) inline std::uint64_t avx2Part(const char* p, __m
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
 }
 
-__attribute__((target("avx2"))) void markAvx2(const char* p, std::size_t blocks,
-                                              unsigned char lineEnd, std::uint64_t* masks) {
+__attribute__((target("avx2"))) void markAvx2(const char* p, std::size_t blocks, unsigned char lineEnd,
+                                              std::uint64_t* masks) {
     const __m256i comma = _mm256_set1_epi8(',');
     const __m256i quote = _mm256_set1_epi8('"');
     const __m256i eol = _mm256_set1_epi8(static_cast<char>(lineEnd));
     const __m256i eof = _mm256_set1_epi8(0x1A);
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
-        masks[b] = avx2Part(p, comma, quote, eol, eof) |
-                   (avx2Part(p + 32, comma, quote, eol, eof) << 32);
+        masks[b] = avx2Part(p, comma, quote, eol, eof) | (avx2Part(p + 32, comma, quote, eol, eof) << 32);
     }
 }
 
-__attribute__((target("avx2"))) void markApartAvx2(const char* p, std::size_t blocks,
-                                                   unsigned char lineEnd, std::uint64_t* commas,
-                                                   std::uint64_t* others) {
+__attribute__((target("avx2"))) void markApartAvx2(const char* p, std::size_t blocks, unsigned char lineEnd,
+                                                   std::uint64_t* commas, std::uint64_t* others) {
     const __m256i comma = _mm256_set1_epi8(',');
     const __m256i quote = _mm256_set1_epi8('"');
     const __m256i eol = _mm256_set1_epi8(static_cast<char>(lineEnd));

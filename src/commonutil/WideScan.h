@@ -17,8 +17,7 @@ namespace rq::widescan {
 enum class Kernel { Portable, Sse2, Avx2 };
 
 // Fills masks[0 .. blocks) for the bytes p[0 .. 64 * blocks).
-using MarkFn = void (*)(const char* p, std::size_t blocks, unsigned char lineEnd,
-                        std::uint64_t* masks);
+using MarkFn = void (*)(const char* p, std::size_t blocks, unsigned char lineEnd, std::uint64_t* masks);
 
 // The kernel's function, or nullptr when this build or processor lacks it.
 MarkFn markFunction(Kernel kernel) noexcept;
@@ -34,8 +33,8 @@ std::uint64_t markTail(MarkFn mark, const char* p, std::size_t n, unsigned char 
 // The same bytes in two masks per block: commas, and the others ('"', the
 // line-end byte, Ctrl-Z). Counting fields needs to stop only at the others;
 // the commas between two of them are counted with a population count.
-using MarkApartFn = void (*)(const char* p, std::size_t blocks, unsigned char lineEnd,
-                             std::uint64_t* commas, std::uint64_t* others);
+using MarkApartFn = void (*)(const char* p, std::size_t blocks, unsigned char lineEnd, std::uint64_t* commas,
+                             std::uint64_t* others);
 MarkApartFn markApartFunction(Kernel kernel) noexcept;
 void markTailApart(MarkApartFn mark, const char* p, std::size_t n, unsigned char lineEnd,
                    std::uint64_t& commas, std::uint64_t& others) noexcept;

@@ -40,13 +40,15 @@ void TRowquill::dropEvent(QDropEvent* event) {
 
 void TRowquill::dropFiles(const QList<QUrl>& urls) {
     if (urls.size() > 1) {
-        ui::MessageBox(QStringLiteral("ファイルは 1 つずつドロップしてください（%1 個のファイルがドロップされました）。")
-                           .arg(urls.size()),
-                       kDropCaption, ui::MB_OK);
+        ui::MessageBox(
+            QStringLiteral("ファイルは 1 つずつドロップしてください（%1 個のファイルがドロップされました）。")
+                .arg(urls.size()),
+            kDropCaption, ui::MB_OK);
         return;
     }
     if (urls.isEmpty() || !urls.front().isLocalFile() || urls.front().toLocalFile().isEmpty()) {
-        const QString what = urls.isEmpty() ? QStringLiteral("ファイルではないもの") : urls.front().toDisplayString();
+        const QString what =
+            urls.isEmpty() ? QStringLiteral("ファイルではないもの") : urls.front().toDisplayString();
         ui::MessageBox(QStringLiteral("ドロップされた %1 はこのコンピューター上のファイルではありません。"
                                       "読み込めるのはローカルのファイル 1 つだけです。")
                            .arg(what),

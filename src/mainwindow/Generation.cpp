@@ -5,12 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <atomic>
-#include <stdexcept>
 #include <utility>
 
 #include "mainwindow/SourceState.h"
 #include "mainwindow/TRowquill.h"
-#include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"
@@ -24,13 +22,23 @@ namespace rq {
 
 namespace {
 
-const QString kCaution = QStringLiteral("注意");
-
-struct BoxText {
-    QLineEdit* box;
-    const char* name;  // the box's label, as the user sees it
-    std::string* bytes;
+// The box a page text is typed into, and its label as the user sees it.
+struct Box {
+    QLineEdit* edit;
+    const char* name;
 };
+
+Box boxOf(const TRowquill& w, PageText text) {
+    switch (text) {
+        case PageText::Title:
+            return {w.Titleedit, "タイトル表示"};
+        case PageText::Copyright:
+            return {w.LicenceEdit, "著作権表示"};
+        case PageText::LineBreak:
+            break;
+    }
+    return {w.CharForceCRLF, "強制改行文字"};
+}
 
 // "「タイトル表示」の文字「😀」(U+1F600) は Shift-JIS で書けません"
 QString unencodableText(const char* boxName, char32_t ch) {
@@ -40,23 +48,54 @@ QString unencodableText(const char* boxName, char32_t ch) {
              QStringLiteral("%1").arg(static_cast<uint>(ch), 4, 16, QLatin1Char('0')).toUpper());
 }
 
-// Converts the three boxes to CP932; returns the first box that holds a
-// character CP932 lacks (its message in `message`), or nullptr.
-QLineEdit* encodeBoxes(const TRowquill& w, PageInputs& in, QString& message) {
-    const BoxText boxes[] = {{w.Titleedit, "タイトル表示", &in.title},
-                             {w.LicenceEdit, "著作権表示", &in.copyright},
-                             {w.CharForceCRLF, "強制改行文字", &in.lineBreakText}};
-    for (const BoxText& b : boxes) {
-        cp932::Encoded e = cp932::fromUtf8(b.box->text().toStdString());
-        if (!e.ok()) {
-            message = unencodableText(b.name, *e.unencodable);
-            return b.box;
+// Says what the check found, in a box, and puts the focus where the user
+// can mend it. Returns false when the command stops here.
+bool goesOn(TRowquill& w, const PageInputCheck& check) {
+    using enum PageInputProblem;
+    const QString caution = QStringLiteral("注意");
+    QWidget* focus = nullptr;
+    QString text;
+    switch (check.problem) {
+        case None:
+            return true;
+        case R7WithoutLineBreak:
+            return ui::MessageBox(QStringLiteral("R7の場合強制改行文字は\"／\"でなくていいですか"), caution,
+                                  ui::MB_OKCANCEL) != ui::IDCANCEL;
+        case NoSource:
+            ui::MessageBox(QStringLiteral("オリジナルCSVまだ読まれていません"),
+                           QStringLiteral("twp変換できません"), ui::MB_OK);
+            w.OriginalCSVReadBtn->setFocus();
+            return false;
+        case EmptyTitle:
+            text = QStringLiteral("タイトル入力ください");
+            focus = w.Titleedit;
+            break;
+        case EmptyCopyright:
+            text = QStringLiteral("著作権表示入力ください");
+            focus = w.LicenceEdit;
+            break;
+        case LineBreakInText: {
+            // The boxes' filter keeps breaks out of what is typed or pasted;
+            // this catches text that came another way.
+            const Box box = boxOf(w, check.text);
+            text = QStringLiteral("「%1」に改行は入れられません").arg(QString::fromUtf8(box.name));
+            focus = box.edit;
+            break;
         }
-        *b.bytes = std::move(e.bytes);
+        case Unencodable: {
+            const Box box = boxOf(w, check.text);
+            text = unencodableText(box.name, check.character);
+            focus = box.edit;
+            break;
+        }
     }
-    return nullptr;
+    ui::MessageBox(text, caution, ui::MB_OK);
+    focus->setFocus();
+    return false;
 }
 
+// The grid column of a group's chosen item: item i names header field i + 1,
+// which grid column i + 1 shows; 0 when nothing is chosen.
 std::size_t chosenColumn(const ui::RadioGroup* g) {
     const int index = g->ItemIndex();
     return index < 0 ? 0 : static_cast<std::size_t>(index) + 1;
@@ -68,79 +107,49 @@ std::string TRowquill::Mojitocrlf(const std::string& text, const std::string& se
     return CommonUtil1.StrReplaceAll(text, search, "\r\n");
 }
 
+void TRowquill::setChosenColumns(PageInputs& in) const {
+    in.titleColumn = chosenColumn(TitleGroup);
+    in.explanationColumn = chosenColumn(ExpGroup);
+    in.keywordColumn = chosenColumn(keygroup);
+}
+
 void TRowquill::twpGenerateBtnClick() {
-    if (!CsvLoaded) {
-        ui::MessageBox(QStringLiteral("オリジナルCSVまだ読まれていません"), QStringLiteral("twp変換できません"), ui::MB_OK);
-        OriginalCSVReadBtn->setFocus();
-        return;
-    }
-    if (Titleedit->text().isEmpty()) {
-        ui::MessageBox(QStringLiteral("タイトル入力ください"), kCaution, ui::MB_OK);
-        Titleedit->setFocus();
-        return;
-    }
-    if (LicenceEdit->text().isEmpty()) {
-        ui::MessageBox(QStringLiteral("著作権表示入力ください"), kCaution, ui::MB_OK);
-        LicenceEdit->setFocus();
-        return;
-    }
-    // One line each in the project file. The boxes' filter keeps breaks out
-    // of what is typed or pasted; this catches text that came another way.
-    const std::pair<QLineEdit*, const char*> oneLineBoxes[] = {{Titleedit, "タイトル表示"},
-                                                               {LicenceEdit, "著作権表示"}};
-    for (const auto& [box, name] : oneLineBoxes) {
-        const QString text = box->text();
-        if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))) {
-            ui::MessageBox(QStringLiteral("「%1」に改行は入れられません").arg(QString::fromUtf8(name)), kCaution,
-                           ui::MB_OK);
-            box->setFocus();
-            return;
-        }
-    }
+    const std::string title = Titleedit->text().toStdString();
+    const std::string copyright = LicenceEdit->text().toStdString();
+    const std::string lineBreak = CharForceCRLF->text().toStdString();
     PageInputs in;
-    QString message;
-    if (QLineEdit* box = encodeBoxes(*this, in, message)) {
-        ui::MessageBox(message, kCaution, ui::MB_OK);
-        box->setFocus();
-        return;
-    }
-    if (isR7Source(QFile::encodeName(OpenDialog1.FileName).toStdString()) &&
-        trimControls(in.lineBreakText).empty()) {
-        const int answer = ui::MessageBox(QStringLiteral("R7の場合強制改行文字は\"／\"でなくていいですか"),
-                                          kCaution, ui::MB_OKCANCEL);
-        if (answer == ui::IDCANCEL) return;
-    }
+    const PageInputCheck check = checkPageInputs(
+        CsvLoaded, QFile::encodeName(OpenDialog1.FileName).toStdString(), {title, copyright, lineBreak}, in);
+    if (!goesOn(*this, check)) return;
     if (!SaveDialog1.Execute(this)) return;
     // Writing over the source (or a link to it) would lose it.
     if (isSameFile(QFile::encodeName(OpenDialog1.FileName).toStdString(),
                    QFile::encodeName(SaveDialog1.FileName).toStdString())) {
         ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください")
                            .arg(SaveDialog1.FileName),
-                       kCaution, ui::MB_OK);
+                       QStringLiteral("注意"), ui::MB_OK);
         return;
     }
-    twpGenerator(SaveDialog1.FileName);
+    twpGenerator(SaveDialog1.FileName, std::move(in));
 }
 
-void TRowquill::twpGenerator(const QString& fileName) {
+void TRowquill::twpGenerator(const QString& fileName, PageInputs in) {
     // Every run starts the bar at its minimum, so a complete file leaves it
     // full and a failed one where the failure stopped it.
     ProgressBar1->setMax(StringGrid1->RowCount() - 1);
     ProgressBar1->setPosition(ProgressBar1->Min());
-    PageInputs in;
-    QString message;
-    if (encodeBoxes(*this, in, message)) throw std::runtime_error(message.toStdString());
-    in.titleColumn = chosenColumn(TitleGroup);
-    in.explanationColumn = chosenColumn(ExpGroup);
-    in.keywordColumn = chosenColumn(keygroup);
+    setChosenColumns(in);
     // The pages are written off the window's thread, which shows the pages
     // counted so far; the table cannot change meanwhile (no input).
     std::atomic<int> pages{0};
     const int start = ProgressBar1->Position();
     const std::string path = QFile::encodeName(fileName).toStdString();
     const SourceTable& table = StringGrid1->table();
-    ui::runModal([&] { writeProjectFile(path, table, in, [&pages] { pages.fetch_add(1, std::memory_order_relaxed); }); },
-                 [&] { ProgressBar1->setPosition(start + pages.load(std::memory_order_relaxed)); });
+    ui::runModal(
+        [&] {
+            writeProjectFile(path, table, in, [&pages] { pages.fetch_add(1, std::memory_order_relaxed); });
+        },
+        [&] { ProgressBar1->setPosition(start + pages.load(std::memory_order_relaxed)); });
 }
 
 }  // namespace rq

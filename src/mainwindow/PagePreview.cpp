@@ -14,7 +14,6 @@
 #include "project/PageView.h"
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
-#include "ui/RadioGroup.h"
 #include "ui/StringGrid.h"
 
 namespace rq {
@@ -23,11 +22,6 @@ namespace {
 
 QString html(std::string_view cp932Bytes) {
     return QString::fromStdString(cp932::toUtf8(cp932Bytes)).toHtmlEscaped();
-}
-
-std::size_t chosenColumn(const ui::RadioGroup* g) {
-    const int index = g->ItemIndex();
-    return index < 0 ? 0 : static_cast<std::size_t>(index) + 1;
 }
 
 const QString kNoRows = QStringLiteral(
@@ -77,9 +71,7 @@ std::string PagePreview::currentPage() const {
     const SourceTable& table = grid.table();
     if (table.rowCount() < 2) return {};
     PageInputs in;
-    in.titleColumn = chosenColumn(owner_->TitleGroup);
-    in.explanationColumn = chosenColumn(owner_->ExpGroup);
-    in.keywordColumn = chosenColumn(owner_->keygroup);
+    owner_->setChosenColumns(in);
     // A break text CP932 cannot hold matches nothing (twp作成 refuses it).
     cp932::Encoded breakText = cp932::fromUtf8(owner_->CharForceCRLF->text().toStdString());
     if (breakText.ok()) in.lineBreakText = std::move(breakText.bytes);
@@ -105,14 +97,16 @@ void PagePreview::render() {
     }
     QString body;
     // The title line's style: bold italic, 16 points.
-    body += QStringLiteral("<p style=\"font-size:16pt; margin-bottom:8px\"><b><i>%1</i></b></p>").arg(html(page->title));
+    body += QStringLiteral("<p style=\"font-size:16pt; margin-bottom:8px\"><b><i>%1</i></b></p>")
+                .arg(html(page->title));
     QStringList lines;
     for (const std::string& line : page->explanation) lines << html(line);
     body += QStringLiteral("<p>%1</p>").arg(lines.join(QStringLiteral("<br>")));
     if (page->separator) body += QStringLiteral("<hr>");
     for (const auto& [label, value] : page->fields)
-        body += QStringLiteral("<p style=\"margin-top:6px\"><b><i>%1</i></b><br>"
-                               "&nbsp;&nbsp;&nbsp;&nbsp;%2</p>")
+        body += QStringLiteral(
+                    "<p style=\"margin-top:6px\"><b><i>%1</i></b><br>"
+                    "&nbsp;&nbsp;&nbsp;&nbsp;%2</p>")
                     .arg(html(label), html(value));
     view_->setHtml(QStringLiteral("<html><body>%1</body></html>").arg(body));
 }

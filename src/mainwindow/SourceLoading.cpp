@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
-#include <algorithm>
 
 #include "mainwindow/SourceState.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
+#include "project/PageInputs.h"
 #include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "ui/BusyCursor.h"
@@ -68,10 +68,10 @@ void TRowquill::readSource() {
         g->clearItems();
         g->addItems(texts);
     }
-    const int last = HeaderCount - 1;
-    TitleGroup->setItemIndex(std::min(0, last));
-    ExpGroup->setItemIndex(std::min(1, last));
-    keygroup->setItemIndex(std::min(2, last));
+    const auto fields = static_cast<std::size_t>(HeaderCount);
+    TitleGroup->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Title, fields)) - 1);
+    ExpGroup->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Explanation, fields)) - 1);
+    keygroup->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Keywords, fields)) - 1);
 
     RereadCSV(OpenDialog1.FileName);
 

@@ -2,8 +2,8 @@
 
 namespace rq {
 
-// 501 slots as the header array always had; CsvSplit grows it for a wider
-// header instead of cutting fields off.
+// 501 slots to start with; CsvSplit grows the vector for a wider header
+// instead of cutting fields off.
 std::vector<std::string> HeaderFields(501);
 int HeaderCount = 0;
 bool CsvLoaded = false;

@@ -21,18 +21,20 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <climits>
-#include <functional>
+#include <iterator>
 #include <tuple>
-#include <vector>
 
-#include "aboutbox/ProgramIcon.h"
 #include "mainwindow/SourceState.h"
+#include "ui/AnchorLayout.h"
 #include "ui/Application.h"
+#include "ui/GuardedCommand.h"
 #include "ui/ModalWait.h"
 #include "ui/OneLineValidator.h"
+#include "ui/ProgramIcon.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 #include "ui/StringGrid.h"
+#include "ui/TabChain.h"
 
 namespace rq {
 
@@ -44,20 +46,10 @@ namespace {
 constexpr int kClientWidth = 455;
 constexpr int kClientHeight = 414;
 
-enum Anchor : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
-
-// The client area keeps every control's place by itself; it tells the window
-// when its size changes, after the menu bar has taken its share.
-class ClientArea : public QWidget {
-public:
-    explicit ClientArea(QWidget* parent) : QWidget(parent) {}
-    std::function<void()> onResize;
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        if (onResize) onResize();
-    }
-};
+constexpr unsigned kLeft = ui::kAnchorLeft;
+constexpr unsigned kTop = ui::kAnchorTop;
+constexpr unsigned kRight = ui::kAnchorRight;
+constexpr unsigned kBottom = ui::kAnchorBottom;
 
 // The abort button's picture: a red diagonal cross; Qt greys it when the
 // button is disabled.
@@ -138,20 +130,14 @@ QAction* menuItem(QMenu* menu, const char* name, const QString& caption) {
 TRowquill::TRowquill(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Rowquill"));
     setWindowTitle(QStringLiteral("Rowquill"));
-    setWindowIcon(programIcon());
+    setWindowIcon(ui::programIcon());
     setFont(ui::windowFont(12));
     setAcceptDrops(true);
     buildMenu();
     buildLayout();
+    wireCommands();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-
-    OpenDialog1.Title = QStringLiteral("ヘルプ原料ファイル");
-    OpenDialog1.Filter = QStringLiteral("テキスト|*.txt|CSVファイル|*.csv|R7ファイル|*.r7|すべてのファイル|*.*");
-    OpenDialog1.FilterIndex = 2;
-    SaveDialog1.Filter = QStringLiteral("tomewright|*.twp");
-    SaveDialog1.FilterIndex = 1;
-    SaveDialog1.DefaultExt = QStringLiteral("twp");
-
+    setUpDialogs();
     ui::guarded([this] { FormCreate(); });
 }
 
@@ -180,13 +166,6 @@ void TRowquill::buildMenu() {
     Help1->setObjectName(QStringLiteral("Help1"));
     Rowquill1 = menuItem(Help1, "Rowquill1", QStringLiteral("Rowquill\u3000ヘルプ"));
     About1 = menuItem(Help1, "About1", QStringLiteral("About"));
-
-    connect(OriginalCSV2, &QAction::triggered, this, [this] { ui::guarded([this] { OriginalCSVReadBtnClick(); }); });
-    connect(twp1, &QAction::triggered, this, [this] { ui::guarded([this] { twpGenerateBtnClick(); }); });
-    connect(PagePreview1, &QAction::triggered, this, [this] { ui::guarded([this] { PagePreview1Click(); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { ui::guarded([this] { Exit1Click(); }); });
-    connect(Rowquill1, &QAction::triggered, this, [this] { ui::guarded([this] { Rowquill1Click(); }); });
-    connect(About1, &QAction::triggered, this, [this] { ui::guarded([this] { About1Click(); }); });
 
     // Keyboard access to the menu: F10 opens the first menu; a lone Alt
     // puts the menu bar in keyboard mode by itself (the style's Alt
@@ -221,13 +200,14 @@ void TRowquill::buildEncodingMenu() {
 }
 
 void TRowquill::buildLayout() {
-    auto* client = new ClientArea(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client_ = client;
+    // The client area is what the menu bar leaves of the window; the
+    // controls keep their distances to its edges.
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client_);
-    const auto place = [this](QWidget* w, int left, int top, int width, int height, unsigned anchors) {
-        anchored_.push_back({w, QRect(left, top, width, height), anchors});
-        w->setGeometry(left, top, width, height);
+    auto* anchors = new ui::AnchorLayout(client_, QSize(kClientWidth, kClientHeight));
+    const auto place = [anchors](QWidget* w, int left, int top, int width, int height, unsigned edges) {
+        anchors->place(w, QRect(left, top, width, height), edges);
     };
 
     StringGrid1 = new ui::StringGrid(client_);
@@ -293,7 +273,7 @@ void TRowquill::buildLayout() {
     place(ProgressBar1, 16, 403, 428, 9, kLeft | kRight | kBottom);
     // Labels are as large as their text; the layout's sizes are those of
     // the layout's face, which the metric-compatible fallback matches.
-    for (auto [l, left, top, width, anchors] :
+    for (auto [l, left, top, width, edges] :
          {std::tuple{Label1, 16, 358, 63, kLeft | kTop}, std::tuple{Label3, 328, 358, 72, kTop | kRight},
           std::tuple{Label2, 16, 382, 60, kLeft | kTop}}) {
         const QSize text = l->sizeHint();
@@ -301,41 +281,31 @@ void TRowquill::buildLayout() {
         // pixel of the same face does not move anything.
         const int w = text.width() > width + 1 ? text.width() : width;
         const int h = text.height() > 12 + 1 ? text.height() : 12;
-        place(l, left, top, w, h, anchors);
-    }
-
-    client->onResize = [this] { applyAnchors(); };
-
-    // A button and its menu item run the same handler.
-    connect(OriginalCSVReadBtn, &QPushButton::clicked, this,
-            [this] { ui::guarded([this] { OriginalCSVReadBtnClick(); }); });
-    connect(twpGenerateBtn, &QPushButton::clicked, this, [this] { ui::guarded([this] { twpGenerateBtnClick(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Exit1Click(); }); });
-}
-
-void TRowquill::applyAnchors() {
-    const int dw = client_->width() - kClientWidth;
-    const int dh = client_->height() - kClientHeight;
-    for (const Anchored& p : anchored_) {
-        QRect r = p.base;
-        if ((p.anchors & kRight) != 0) {
-            if ((p.anchors & kLeft) != 0)
-                r.setWidth(std::max(0, r.width() + dw));
-            else
-                r.moveLeft(r.left() + dw);
-        }
-        if ((p.anchors & kBottom) != 0) {
-            if ((p.anchors & kTop) != 0)
-                r.setHeight(std::max(0, r.height() + dh));
-            else
-                r.moveTop(r.top() + dh);
-        }
-        p.widget->setGeometry(r);
+        place(l, left, top, w, h, edges);
     }
 }
 
-void TRowquill::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
+// A button and its menu item run the same command.
+void TRowquill::wireCommands() {
+    ui::connectCommand(OriginalCSV2, &QAction::triggered, this, &TRowquill::OriginalCSVReadBtnClick);
+    ui::connectCommand(twp1, &QAction::triggered, this, &TRowquill::twpGenerateBtnClick);
+    ui::connectCommand(PagePreview1, &QAction::triggered, this, &TRowquill::PagePreview1Click);
+    ui::connectCommand(Exit1, &QAction::triggered, this, &TRowquill::Exit1Click);
+    ui::connectCommand(Rowquill1, &QAction::triggered, this, &TRowquill::Rowquill1Click);
+    ui::connectCommand(About1, &QAction::triggered, this, &TRowquill::About1Click);
+    ui::connectCommand(OriginalCSVReadBtn, &QPushButton::clicked, this, &TRowquill::OriginalCSVReadBtnClick);
+    ui::connectCommand(twpGenerateBtn, &QPushButton::clicked, this, &TRowquill::twpGenerateBtnClick);
+    ui::connectCommand(BitBtn1, &QPushButton::clicked, this, &TRowquill::Exit1Click);
+}
+
+void TRowquill::setUpDialogs() {
+    OpenDialog1.Title = QStringLiteral("ヘルプ原料ファイル");
+    OpenDialog1.Filter =
+        QStringLiteral("テキスト|*.txt|CSVファイル|*.csv|R7ファイル|*.r7|すべてのファイル|*.*");
+    OpenDialog1.FilterIndex = 2;
+    SaveDialog1.Filter = QStringLiteral("tomewright|*.twp");
+    SaveDialog1.FilterIndex = 1;
+    SaveDialog1.DefaultExt = QStringLiteral("twp");
 }
 
 void TRowquill::keyPressEvent(QKeyEvent* event) {
@@ -354,11 +324,7 @@ void TRowquill::keyPressEvent(QKeyEvent* event) {
 bool TRowquill::focusNextPrevChild(bool next) {
     // The stops in order; a radio group is a stop through its chosen item
     // only, the progress bar never.
-    struct Stop {
-        QWidget* area;    // what the focus may sit inside
-        QWidget* target;  // what receives it, or nullptr when skipped
-    };
-    const Stop stops[] = {
+    const ui::TabStop stops[] = {
         {StringGrid1, StringGrid1},
         {OriginalCSVReadBtn, OriginalCSVReadBtn},
         {TitleGroup, TitleGroup->chosenButton()},
@@ -370,28 +336,7 @@ bool TRowquill::focusNextPrevChild(bool next) {
         {BitBtn1, BitBtn1},
         {CharForceCRLF, CharForceCRLF},
     };
-    constexpr int count = static_cast<int>(std::size(stops));
-
-    QWidget* focus = QWidget::focusWidget();
-    int current = -1;
-    for (int i = 0; i < count && focus != nullptr; ++i) {
-        if (stops[i].area == focus || stops[i].area->isAncestorOf(focus)) {
-            current = i;
-            break;
-        }
-    }
-    const auto usable = [](QWidget* w) { return w != nullptr && w->isVisibleTo(w->window()) && w->isEnabled(); };
-
-    const int step = next ? 1 : -1;
-    int i = current < 0 ? (next ? -1 : count) : current;
-    for (int n = 0; n < count; ++n) {
-        i = (i + step + count) % count;
-        if (usable(stops[i].target)) {
-            stops[i].target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    return ui::moveAlongTabChain(this, stops, std::size(stops), next);
 }
 
 void TRowquill::FormCreate() {

@@ -2,10 +2,9 @@
 // The main window: one grid for the source table, three column choices,
 // three text boxes and the two commands.
 #include <QMainWindow>
-#include <QRect>
-#include <vector>
 
 #include "commonutil/CommonUtil.h"
+#include "project/PageInputs.h"
 #include "source/SourceDecoding.h"
 #include "ui/FileDialog.h"
 
@@ -76,7 +75,8 @@ public:
     void RereadCSV(const QString& fileName);
     void OriginalCSVReadBtnClick();
     void twpGenerateBtnClick();
-    void twpGenerator(const QString& fileName);
+    // Writes the project file from the grid with texts the checks passed.
+    void twpGenerator(const QString& fileName, PageInputs inputs);
     void FormCreate();
     void FormDestroy();
     void Exit1Click();
@@ -97,9 +97,10 @@ public:
 
     // The client area (below the menu bar) holding the controls.
     QWidget* clientArea() const { return client_; }
+    // Sets the three columns of `in` to the radio groups' choices.
+    void setChosenColumns(PageInputs& in) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -107,19 +108,12 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void buildLayout();
     void buildMenu();
     void buildEncodingMenu();
-    void applyAnchors();
+    void buildLayout();
+    void wireCommands();
+    void setUpDialogs();
 
-    // A control's place in the layout and the window edges it keeps its
-    // distance to.
-    struct Anchored {
-        QWidget* widget;
-        QRect base;
-        unsigned anchors;
-    };
-    std::vector<Anchored> anchored_;
     QWidget* client_ = nullptr;
     QWidget* preview_ = nullptr;
     bool destroyed_ = false;

@@ -77,10 +77,20 @@ std::optional<char32_t> firstCharacter(std::string_view s) {
     char32_t c;
     char32_t least;
     if (b0 < 0x80) return b0;
-    if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1Fu; least = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0Fu; least = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07u; least = 0x10000; }
-    else return std::nullopt;
+    if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        c = b0 & 0x1Fu;
+        least = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        c = b0 & 0x0Fu;
+        least = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        c = b0 & 0x07u;
+        least = 0x10000;
+    } else
+        return std::nullopt;
     if (s.size() <= static_cast<std::size_t>(extra)) return std::nullopt;
     for (int i = 1; i <= extra; ++i) {
         const auto b = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
@@ -141,7 +151,8 @@ std::uint16_t askConverter(char32_t c) {
         std::string out;
         cd.reset();
         if (cd.convert(rest, out) == 0) {
-            if (out.size() == 1) form = static_cast<std::uint16_t>(0xFF00 | static_cast<unsigned char>(out[0]));
+            if (out.size() == 1)
+                form = static_cast<std::uint16_t>(0xFF00 | static_cast<unsigned char>(out[0]));
             else if (out.size() == 2)
                 form = static_cast<std::uint16_t>((static_cast<unsigned char>(out[0]) << 8) |
                                                   static_cast<unsigned char>(out[1]));
@@ -163,8 +174,10 @@ std::string toUtf8(std::string_view bytes) {
     std::string out;
     if (!cd.ok()) {  // no converter: show every byte beyond ASCII as unreadable
         for (const char c : bytes) {
-            if (static_cast<unsigned char>(c) < 0x80) out += c;
-            else out += kReplacement;
+            if (static_cast<unsigned char>(c) < 0x80)
+                out += c;
+            else
+                out += kReplacement;
         }
         return out;
     }

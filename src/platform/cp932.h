@@ -14,10 +14,10 @@ std::string toUtf8(std::string_view cp932);
 
 // Result of encoding UTF-8 text into CP932.
 struct Encoded {
-    std::string bytes;                       // valid when ok()
-    std::optional<char32_t> unencodable;     // first character CP932 lacks
-    bool invalidUtf8 = false;                // the stop is bytes that are not
-                                             // UTF-8 (unencodable is U+FFFD)
+    std::string bytes;                    // valid when ok()
+    std::optional<char32_t> unencodable;  // first character CP932 lacks
+    bool invalidUtf8 = false;             // the stop is bytes that are not
+                                          // UTF-8 (unencodable is U+FFFD)
     bool ok() const { return !unencodable; }
 };
 Encoded fromUtf8(std::string_view utf8);
@@ -35,9 +35,7 @@ namespace detail {
 inline constexpr std::uint16_t kNoForm = 0xFEFF;
 extern std::atomic<std::uint16_t> gForms[0x10000];
 std::uint16_t askConverter(char32_t c);
-inline std::uint16_t rememberedForm(char32_t c) noexcept {
-    return gForms[c].load(std::memory_order_relaxed);
-}
+inline std::uint16_t rememberedForm(char32_t c) noexcept { return gForms[c].load(std::memory_order_relaxed); }
 }  // namespace detail
 
 // encodeCharacter() for the hot loop of a conversion: the remembered
@@ -55,9 +53,8 @@ inline int encodeCharacterFast(char32_t c, char out[2]) {
     return 2;
 }
 
-// Number of bytes a double-byte-aware scan sees as a lead byte at `b`.
-inline bool isLeadByte(unsigned char b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
+// True when `b` starts a double-byte character (lead bytes 0x81-0x9F and
+// 0xE0-0xFC); the byte after it is that character's trail byte.
+inline bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 }  // namespace rq::cp932

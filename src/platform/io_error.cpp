@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include "platform/path_names.h"
+
 namespace rq {
 namespace {
 
@@ -18,14 +20,6 @@ constexpr int kNetworkError = 59;
 constexpr int kBrokenPipe = 109;
 constexpr int kFileTooLarge = 223;  // beyond the file size limit (ulimit -f)
 
-// The folder part of a path: "a/b/c" -> "a/b", "c" -> ".", "/c" -> "/".
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 bool isFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -33,9 +27,14 @@ bool isFolder(const std::string& path) {
 
 bool hasTextOfItsOwn(int code) {
     switch (code) {
-        case kIoFileNotFound: case kIoPathNotFound: case kIoTooManyOpenFiles:
-        case kIoAccessDenied: case kIoSharingViolation: case kIoReadPastEnd:
-        case kIoDiskFull: case kIoNotNumeric:
+        case kIoFileNotFound:
+        case kIoPathNotFound:
+        case kIoTooManyOpenFiles:
+        case kIoAccessDenied:
+        case kIoSharingViolation:
+        case kIoReadPastEnd:
+        case kIoDiskFull:
+        case kIoNotNumeric:
             return true;
         default:
             return false;
@@ -46,13 +45,20 @@ bool hasTextOfItsOwn(int code) {
 
 std::string ioErrorText(int code) {
     switch (code) {
-        case kIoFileNotFound: return "ファイルが見つかりません";
-        case kIoPathNotFound: return "不正なファイル名です";
-        case kIoTooManyOpenFiles: return "オープンしたファイルが多すぎます";
-        case kIoAccessDenied: return "ファイルへのアクセスが拒否されました";
-        case kIoReadPastEnd: return "ファイルの末尾以降を読み込みました";
-        case kIoDiskFull: return "ディスクがいっぱいです";
-        case kIoNotNumeric: return "入力値が数値ではありません";
+        case kIoFileNotFound:
+            return "ファイルが見つかりません";
+        case kIoPathNotFound:
+            return "不正なファイル名です";
+        case kIoTooManyOpenFiles:
+            return "オープンしたファイルが多すぎます";
+        case kIoAccessDenied:
+            return "ファイルへのアクセスが拒否されました";
+        case kIoReadPastEnd:
+            return "ファイルの末尾以降を読み込みました";
+        case kIoDiskFull:
+            return "ディスクがいっぱいです";
+        case kIoNotNumeric:
+            return "入力値が数値ではありません";
         default: {
             char text[48];
             std::snprintf(text, sizeof text, "I/O エラー (%d)", code);
@@ -70,15 +76,25 @@ int ioCodeFromErrno(int err, IoOp op, const std::string& path) {
             // folder, or a name that cannot be a file at all, is a bad name.
             if (path.empty() || op == IoOp::Create) return kIoPathNotFound;
             return isFolder(folderOf(path)) ? kIoFileNotFound : kIoPathNotFound;
-        case ENOTDIR: case ENAMETOOLONG: case EINVAL: case ELOOP:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EINVAL:
+        case ELOOP:
             return kIoPathNotFound;
-        case EMFILE: case ENFILE:
+        case EMFILE:
+        case ENFILE:
             return kIoTooManyOpenFiles;
-        case EACCES: case EPERM: case EISDIR: case EROFS: case ENXIO:
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+        case ENXIO:
             return kIoAccessDenied;
-        case ENOSPC: case EDQUOT:
+        case ENOSPC:
+        case EDQUOT:
             return kIoDiskFull;
-        case ETXTBSY: case EBUSY:
+        case ETXTBSY:
+        case EBUSY:
             return kIoSharingViolation;
         case EIO:
             return op == IoOp::Read ? kReadFault : kWriteFault;
@@ -86,8 +102,12 @@ int ioCodeFromErrno(int err, IoOp op, const std::string& path) {
             return kBrokenPipe;
         case EFBIG:
             return kFileTooLarge;
-        case ENETDOWN: case ENETUNREACH: case ENETRESET: case ECONNABORTED:
-        case ECONNRESET: case EISCONN:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case ENETRESET:
+        case ECONNABORTED:
+        case ECONNRESET:
+        case EISCONN:
             return kNetworkError;
         default:
             return (err <= 0 || hasTextOfItsOwn(err)) ? kGeneralFailure : err;

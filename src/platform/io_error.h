@@ -1,6 +1,8 @@
 #pragma once
-// File failures as the program reports them: a numeric code in the classic
-// DOS/Windows numbering and a fixed Japanese text per code.
+// File failures as the program reports them: a numeric code (2 file not
+// found, 3 bad path, 4 too many open files, 5 access denied, 32 sharing
+// violation, 100 read past the end, 101 disk full, 106 not numeric; any other
+// number is a general I/O error) and a fixed Japanese text per code.
 #include <stdexcept>
 #include <string>
 
@@ -33,8 +35,9 @@ enum class IoOp { Open, Create, Read, Write, Sync, Rename, Close, Lock };
 int ioCodeFromErrno(int err, IoOp op, const std::string& path);
 
 // A failed file operation. what() is exactly ioErrorText(code()), so the
-// window shows the classic text; path() names the file for front ends that
-// want to say which file it was (the command-line tool does).
+// window shows the code's fixed text and nothing else; path() names the
+// file for front ends that want to say which file it was (the command-line
+// tool does).
 class EInOutError : public std::runtime_error {
 public:
     EInOutError(int code, std::string path);

@@ -4,7 +4,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/file_io.h"
+#include "platform/atomic_file_writer.h"
+#include "platform/file_read.h"
 #include "platform/io_error.h"
 
 // The file is a sequence of lines, each ending in CR LF, LF or CR (the last
@@ -107,8 +108,7 @@ struct SectionScan {
     bool lastLineOpen = false;  // the file's last line has no line end
 };
 
-SectionScan scanFor(std::string_view file, std::string_view section, std::string_view key,
-                    bool stopAtKey) {
+SectionScan scanFor(std::string_view file, std::string_view section, std::string_view key, bool stopAtKey) {
     SectionScan scan;
     LineCursor cursor(file);
     Line line;
@@ -158,9 +158,9 @@ std::string valueFromRaw(std::string_view raw) {
 // sections), so such a value is stored as an empty one.
 std::string valueToStore(const std::string& value) {
     if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return {};
-    const bool needsQuotes = !value.empty() &&
-        (isBlank(value.front()) || isBlank(value.back()) ||
-         (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    const bool needsQuotes =
+        !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                           (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
     return needsQuotes ? "\"" + value + "\"" : value;
 }
 
@@ -177,8 +177,8 @@ std::string currentContent(const std::string& file) {
     }
 }
 
-std::string withValue(const std::string& content, const std::string& section,
-                      const std::string& key, const std::string& stored) {
+std::string withValue(const std::string& content, const std::string& section, const std::string& key,
+                      const std::string& stored) {
     const SectionScan scan = scanFor(content, section, key, false);
     const std::string keyLine = key + "=" + stored;
 
@@ -212,8 +212,8 @@ std::string withValue(const std::string& content, const std::string& section,
 
 }  // namespace
 
-std::string readString(const std::string& file, const std::string& section,
-                       const std::string& key, const std::string& def) {
+std::string readString(const std::string& file, const std::string& section, const std::string& key,
+                       const std::string& def) {
     try {
         const ByteBuffer bytes = readWholeFile(file);
         const std::string_view content = bytes.view();
@@ -225,12 +225,12 @@ std::string readString(const std::string& file, const std::string& section,
     }
 }
 
-void writeString(const std::string& file, const std::string& section,
-                 const std::string& key, const std::string& value) {
+void writeString(const std::string& file, const std::string& section, const std::string& key,
+                 const std::string& value) {
     try {
         const std::string content = currentContent(file);
         writeWholeFile(file, withValue(content, section, key, valueToStore(value)));
-    } catch (...) {
+    } catch (const EInOutError&) {
         throw std::runtime_error(file + " に書き込めません");
     }
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/path_names.h"
+
 namespace rq {
 namespace {
 
@@ -28,19 +30,13 @@ std::string executablePath() {
 std::string programFolder() {
     if (!overriddenFolder().empty()) return overriddenFolder();
     const std::string exe = executablePath();
-    const auto slash = exe.find_last_of('/');
     // Without a path from the system, the settings file is looked for in the
     // current folder.
-    if (slash == std::string::npos) return "./";
-    return exe.substr(0, slash + 1);
+    if (exe.find('/') == std::string::npos) return "./";
+    return exe.substr(0, exe.size() - nameOf(exe).size());
 }
 
 void overrideProgramFolder(const std::string& folder) { overriddenFolder() = folder; }
-
-std::string fileNameWithoutFolder(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string settingsFilePath() { return programFolder() + "Inkmere"; }
 

@@ -10,9 +10,6 @@ std::string programFolder();
 // Test hook: makes programFolder() return `folder` (empty to undo).
 void overrideProgramFolder(const std::string& folder);
 
-// The file name without its folder: the text after the last "/".
-std::string fileNameWithoutFolder(const std::string& path);
-
 // The settings file's full name: program folder + "Inkmere".
 std::string settingsFilePath();
 

@@ -1,5 +1,7 @@
 #include "project/GenerationRules.h"
 
+#include "platform/cp932.h"
+
 namespace rq {
 
 std::string_view trimControls(std::string_view text) {
@@ -27,8 +29,32 @@ bool isR7Source(std::string_view fileName) {
     return upper(ext[1]) == 'R' && ext[2] == '7';
 }
 
-bool hasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+PageInputCheck checkPageInputs(bool sourceRead, std::string_view sourceName, const TypedPageTexts& typed,
+                               PageInputs& encoded) {
+    using enum PageInputProblem;
+    if (!sourceRead) return {NoSource};
+    if (typed.title.empty()) return {EmptyTitle};
+    if (typed.copyright.empty()) return {EmptyCopyright};
+    if (hasLineBreak(typed.title)) return {LineBreakInText, PageText::Title};
+    if (hasLineBreak(typed.copyright)) return {LineBreakInText, PageText::Copyright};
+
+    const struct {
+        PageText text;
+        std::string_view utf8;
+        std::string* bytes;
+    } texts[] = {{PageText::Title, typed.title, &encoded.title},
+                 {PageText::Copyright, typed.copyright, &encoded.copyright},
+                 {PageText::LineBreak, typed.lineBreak, &encoded.lineBreakText}};
+    for (const auto& t : texts) {
+        cp932::Encoded e = cp932::fromUtf8(t.utf8);
+        if (!e.ok()) return {Unencodable, t.text, *e.unencodable, e.invalidUtf8};
+        *t.bytes = std::move(e.bytes);
+    }
+
+    if (isR7Source(sourceName) && trimControls(encoded.lineBreakText).empty()) return {R7WithoutLineBreak};
+    return {};
 }
 
 }  // namespace rq

@@ -31,8 +31,8 @@ std::optional<PageView> parsePage(std::string_view page) {
     const std::vector<std::string_view> lines = crlfLines(page);
     // Fixed part: "//Page//" up to "\par\pard" is 13 lines.
     constexpr std::size_t kBody = 13;
-    if (lines.size() < kBody + 2 || lines[0] != "//Page//" || lines[9] != "begin{" || lines[10] != "\\keepn" ||
-        lines[12] != "\\par\\pard")
+    if (lines.size() < kBody + 2 || lines[0] != "//Page//" || lines[9] != "begin{" ||
+        lines[10] != "\\keepn" || lines[12] != "\\par\\pard")
         return std::nullopt;
     const std::string_view titleLine = lines[11];
     if (!titleLine.starts_with(kTitleOpen) || !titleLine.ends_with('}')) return std::nullopt;
@@ -49,8 +49,9 @@ std::optional<PageView> parsePage(std::string_view page) {
     while (j >= kBody + 3 && lines[j - 1].starts_with(kValueIndent) && lines[j - 2].starts_with(kLabelOpen) &&
            lines[j - 2].ends_with('}')) {
         const std::string_view label = lines[j - 2];
-        view.fields.emplace_back(std::string(label.substr(kLabelOpen.size(), label.size() - kLabelOpen.size() - 1)),
-                                 std::string(lines[j - 1].substr(kValueIndent.size())));
+        view.fields.emplace_back(
+            std::string(label.substr(kLabelOpen.size(), label.size() - kLabelOpen.size() - 1)),
+            std::string(lines[j - 1].substr(kValueIndent.size())));
         j -= 2;
     }
     std::reverse(view.fields.begin(), view.fields.end());

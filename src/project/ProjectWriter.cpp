@@ -131,8 +131,8 @@ void writeHead(ChunkedOutput& out, const PageInputs& in) {
 // last field), `label(c)` the header's; `kPadded`: 64 readable bytes follow
 // every cell. `replaced` is scratch space for the explanation.
 template <bool kPadded, class Cell, class Label>
-void writePage(ChunkedOutput& out, const PageInputs& in, std::size_t cols, bool breakLines,
-               std::size_t r, const Cell& cell, const Label& label, std::string& replaced) {
+void writePage(ChunkedOutput& out, const PageInputs& in, std::size_t cols, bool breakLines, std::size_t r,
+               const Cell& cell, const Label& label, std::string& replaced) {
     const auto addCell = [&out](std::string_view text) {
         if constexpr (kPadded) {
             out.addPadded(text);
@@ -236,8 +236,7 @@ void ProjectPages::end() {
     impl_->out.flush();
 }
 
-void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in,
-                  const PageStep& step) {
+void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in, const PageStep& step) {
     checkOneLineTexts(in);
     ChunkedOutput out(sink);
     writeHead(out, in);

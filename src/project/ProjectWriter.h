@@ -8,18 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "project/PageInputs.h"
 #include "source/SourceTable.h"
 
 namespace rq {
-
-struct PageInputs {
-    std::size_t titleColumn = 1;        // T: grid column, 1-based
-    std::size_t explanationColumn = 2;  // E
-    std::size_t keywordColumn = 3;      // K
-    std::string title;                  // CP932 bytes
-    std::string copyright;              // CP932 bytes
-    std::string lineBreakText;          // CP932 bytes, as typed (untrimmed)
-};
 
 // Called once before each page is written (the progress bar's step).
 using PageStep = std::function<void()>;
@@ -39,8 +31,8 @@ public:
 // a title or copyright notice that holds CR or LF.
 class ProjectPages {
 public:
-    ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields,
-                 std::size_t colCount, const PageInputs& in);
+    ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields, std::size_t colCount,
+                 const PageInputs& in);
     ~ProjectPages();
     ProjectPages(const ProjectPages&) = delete;
     ProjectPages& operator=(const ProjectPages&) = delete;
@@ -59,8 +51,7 @@ private:
 };
 
 // Streams the project to a sink.
-void writeProject(ByteSink& out, const SourceTable& table, const PageInputs& in,
-                  const PageStep& step = {});
+void writeProject(ByteSink& out, const SourceTable& table, const PageInputs& in, const PageStep& step = {});
 
 // The page block writeProject() writes for data row `row` (1 to
 // rowCount() - 1): "//Page//" to the empty line after "}end". Empty for a
@@ -69,8 +60,8 @@ std::string projectPage(const SourceTable& table, const PageInputs& in, std::siz
 
 // Writes the project file at `path` atomically (a failure leaves an earlier
 // file of that name as it was). Throws EInOutError.
-void writeProjectFile(const std::string& path, const SourceTable& table,
-                      const PageInputs& in, const PageStep& step = {});
+void writeProjectFile(const std::string& path, const SourceTable& table, const PageInputs& in,
+                      const PageStep& step = {});
 
 // The same from rows handed over one at a time: feedRows(page) calls
 // page(r, fields) for r = 1, 2, ... in order (`padded` as for

@@ -14,12 +14,9 @@
 #include <type_traits>
 #include <utility>
 
-namespace rq {
+#include "platform/huge_pages.h"
 
-// Asks the system to back a large block with huge pages where it can (one
-// page fault per 2 MiB instead of per 4 KiB while the block fills); a no-op
-// elsewhere and for small blocks.
-void adviseHugePages(void* block, std::size_t bytes) noexcept;
+namespace rq {
 
 template <class T>
 class PodArray {
@@ -88,13 +85,17 @@ public:
 
     template <class T>
     PodArray<T>& as() noexcept {
-        if constexpr (std::is_same_v<T, std::uint32_t>) return w32_;
-        else return w64_;
+        if constexpr (std::is_same_v<T, std::uint32_t>)
+            return w32_;
+        else
+            return w64_;
     }
 
     void push(std::uint64_t v) {
-        if (wide_) w64_.push_back(v);
-        else w32_.push_back(static_cast<std::uint32_t>(v));
+        if (wide_)
+            w64_.push_back(v);
+        else
+            w32_.push_back(static_cast<std::uint32_t>(v));
     }
     std::uint64_t operator[](std::size_t i) const noexcept { return wide_ ? w64_[i] : w32_[i]; }
     std::size_t size() const noexcept { return wide_ ? w64_.size() : w32_.size(); }

@@ -41,10 +41,14 @@ bool continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
         return 3;
     }
     int need;
-    if (b0 >= 0xC2 && b0 <= 0xDF) need = 2;
-    else if (b0 >= 0xE0 && b0 <= 0xEF) need = 3;
-    else if (b0 >= 0xF0 && b0 <= 0xF4) need = 4;
-    else return 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        need = 2;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        need = 3;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        need = 4;
+    else
+        return 0;
     for (std::size_t i = 1; i < static_cast<std::size_t>(need); ++i) {
         if (i >= left) return -1;
         if (!continuation(p[i])) return 0;
@@ -233,8 +237,8 @@ SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, Lin
                                 unsigned char byte, std::size_t fileOffset) {
     const LinePlace at = placeAtEnd(done, lineEnd);
     if (step.stop == Utf8Stop::Unencodable)
-        return SourceDecodeError(SourceDecodeError::Kind::Unencodable, at.line, fieldAtEnd(done.substr(at.start)),
-                                 step.character, 0, 0);
+        return SourceDecodeError(SourceDecodeError::Kind::Unencodable, at.line,
+                                 fieldAtEnd(done.substr(at.start)), step.character, 0, 0);
     return SourceDecodeError(SourceDecodeError::Kind::InvalidUtf8, at.line, 0, 0, byte, fileOffset + 1);
 }
 
@@ -274,19 +278,19 @@ std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, Line
 bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer& into, std::size_t& size,
                      SourceFormat& format) {
     constexpr std::size_t kPiece = std::size_t{1} << 20;
-    FileReader file(path);
+    LockedReadFile file(path);
     // Room for the whole file (CP932 is never longer than UTF-8); a block
     // this size is only address space until it is written.
     into.resize(file.sizeAtOpen() + kPiece);
     std::unique_ptr<char[]> piece(new char[kPiece]);
     char* const buf = piece.get();
 
-    std::size_t w = 0;            // CP932 bytes written
-    std::size_t carry = 0;        // bytes of a cut-off sequence at buf[0..)
-    std::uint64_t offset = 0;     // file offset of buf[0]
+    std::size_t w = 0;         // CP932 bytes written
+    std::size_t carry = 0;     // bytes of a cut-off sequence at buf[0..)
+    std::uint64_t offset = 0;  // file offset of buf[0]
     bool first = true, mark = false, multiByte = false, ended = false;
-    bool converting = true;       // false: an unencodable character waits
-    Utf8Step pendingStep;         // ... here, with its output so far
+    bool converting = true;  // false: an unencodable character waits
+    Utf8Step pendingStep;    // ... here, with its output so far
     std::size_t pendingWritten = 0;
     bool crAfterPending = false;
 
@@ -379,7 +383,7 @@ bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer&
 
 bool fileLooksUtf8(const std::string& path) {
     constexpr std::size_t kPiece = std::size_t{1} << 20;
-    FileReader file(path);
+    LockedReadFile file(path);
     std::unique_ptr<char[]> piece(new char[kPiece]);
     char* const buf = piece.get();
     std::size_t carry = 0;

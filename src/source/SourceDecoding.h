@@ -46,8 +46,8 @@ inline bool startsWithUtf8Mark(std::string_view bytes) noexcept {
 // nothing past U+10FFFF), stopping at the first byte that is not.
 struct Utf8Scan {
     bool valid = true;
-    bool multiByte = false;       // a sequence of 2 to 4 bytes was seen
-    std::size_t invalidAt = 0;    // offset of the offending byte when !valid
+    bool multiByte = false;     // a sequence of 2 to 4 bytes was seen
+    std::size_t invalidAt = 0;  // offset of the offending byte when !valid
 };
 Utf8Scan scanUtf8(std::string_view text) noexcept;
 
@@ -61,14 +61,14 @@ SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexc
 class SourceDecodeError : public std::runtime_error {
 public:
     enum class Kind { Unencodable, InvalidUtf8 };
-    SourceDecodeError(Kind kind, std::size_t line, std::size_t field, char32_t character,
-                      unsigned char byte, std::size_t fileOffset);
+    SourceDecodeError(Kind kind, std::size_t line, std::size_t field, char32_t character, unsigned char byte,
+                      std::size_t fileOffset);
     Kind kind() const noexcept { return kind_; }
-    std::size_t line() const noexcept { return line_; }        // from 1
-    std::size_t field() const noexcept { return field_; }      // from 1 (Unencodable)
-    char32_t character() const noexcept { return character_; } // (Unencodable)
-    unsigned char byte() const noexcept { return byte_; }      // (InvalidUtf8)
-    std::size_t fileOffset() const noexcept { return offset_; } // from 1 (InvalidUtf8)
+    std::size_t line() const noexcept { return line_; }          // from 1
+    std::size_t field() const noexcept { return field_; }        // from 1 (Unencodable)
+    char32_t character() const noexcept { return character_; }   // (Unencodable)
+    unsigned char byte() const noexcept { return byte_; }        // (InvalidUtf8)
+    std::size_t fileOffset() const noexcept { return offset_; }  // from 1 (InvalidUtf8)
 
 private:
     Kind kind_;
@@ -99,13 +99,14 @@ std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, Line
 // is Unencodable.
 enum class Utf8Stop { End, Incomplete, Invalid, Unencodable, EndOfFile };
 struct Utf8Step {
-    std::size_t read = 0;      // input bytes consumed
-    std::size_t written = 0;   // output bytes
+    std::size_t read = 0;     // input bytes consumed
+    std::size_t written = 0;  // output bytes
     Utf8Stop stop = Utf8Stop::End;
-    char32_t character = 0;    // when Unencodable
-    bool multiByte = false;    // a sequence of 2 to 4 bytes was consumed
+    char32_t character = 0;  // when Unencodable
+    bool multiByte = false;  // a sequence of 2 to 4 bytes was consumed
 };
-Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last, bool convert = true) noexcept;
+Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last,
+                          bool convert = true) noexcept;
 
 // The SourceDecodeError for a conversion stopped at `step`, where `done` is
 // all output so far and `fileOffset` the file offset of the stop.

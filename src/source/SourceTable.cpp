@@ -62,9 +62,8 @@ void reserveFor(std::uint64_t fileBytes, PodArray<Offset>& ends, PodArray<Offset
 // Splits every line of the arena's bytes and compacts the fields to its
 // front (see FieldScanner).
 template <class Offset>
-ParseResult splitAllLines(char* base, std::size_t size, const ScanOptions& options,
-                          PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
-                          std::vector<std::uint64_t>& maxBytes) {
+ParseResult splitAllLines(char* base, std::size_t size, const ScanOptions& options, PodArray<Offset>& ends,
+                          PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
     reserveFor(size, ends, rowFirst);
     TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
     FieldScanner<TableBuilder<Offset>, FieldStore::InPlace> scanner(builder, options);
@@ -82,8 +81,8 @@ struct NeedsWideOffsets {};
 // processor's cache, and the arena is written once.
 template <class Offset>
 ParseResult readAllLines(LockedReadFile& file, std::uint64_t sizeHint, ByteBuffer& arena,
-                         const ScanOptions& options, PodArray<Offset>& ends,
-                         PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
+                         const ScanOptions& options, PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
+                         std::vector<std::uint64_t>& maxBytes) {
     reserveFor(sizeHint, ends, rowFirst);
     arena.resize(static_cast<std::size_t>(sizeHint) + kScanPadding);
     TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
@@ -165,11 +164,11 @@ SourceTable SourceTable::read(LockedReadFile& file, std::uint64_t sizeHint, bool
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
     const ScanOptions options{format.lineEnd, kernel};
-    const ParseResult res =
-        wide ? readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
-                            t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
-             : readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
-                            t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
+    const ParseResult res = wide
+                                ? readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
+                                               t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
+                                : readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
+                                               t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;
     t.arena_.shrink(static_cast<std::size_t>(res.written));
@@ -190,8 +189,8 @@ SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEn
     return split(std::move(bytes), size, format, wideOffsets, kernel);
 }
 
-SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets,
-                               widescan::Kernel kernel) {
+SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceFormat& format,
+                               bool wideOffsets, widescan::Kernel kernel) {
     SourceTable t;
     t.arena_ = std::move(arena);
     t.format_ = format;
@@ -204,11 +203,10 @@ SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceF
     t.rowFirst_.setWide(wide);
     char* const base = t.arena_.data();
     const ScanOptions options{format.lineEnd, kernel};
-    const ParseResult res =
-        wide ? splitAllLines(base, size, options, t.ends_.as<std::uint64_t>(),
-                             t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
-             : splitAllLines(base, size, options, t.ends_.as<std::uint32_t>(),
-                             t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
+    const ParseResult res = wide ? splitAllLines(base, size, options, t.ends_.as<std::uint64_t>(),
+                                                 t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
+                                 : splitAllLines(base, size, options, t.ends_.as<std::uint32_t>(),
+                                                 t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;
     t.arena_.shrink(static_cast<std::size_t>(res.written));
@@ -234,19 +232,6 @@ std::string_view SourceTable::cell(std::size_t col, std::size_t row) const noexc
 std::uint64_t SourceTable::maxFieldBytes(std::size_t col) const noexcept {
     if (col == 0 || col - 1 >= maxBytes_.size()) return 0;
     return maxBytes_[col - 1];
-}
-
-void SourceTable::truncateToHeader() {
-    if (rows_ <= 1) return;
-    const std::uint64_t headerFields = rowFirst_[1];
-    const std::uint64_t headerBytes =
-        headerFields == 0 ? 0 : ends_[static_cast<std::size_t>(headerFields - 1)];
-    rows_ = 1;
-    rowFirst_.truncate(2);
-    ends_.truncate(static_cast<std::size_t>(headerFields));
-    ends_.shrinkToFit();
-    rowFirst_.shrinkToFit();
-    arena_.shrink(static_cast<std::size_t>(headerBytes));
 }
 
 }  // namespace rq

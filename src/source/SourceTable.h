@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_io.h"
+#include "platform/byte_buffer.h"
+#include "platform/file_read.h"
 #include "source/FieldScanner.h"
 #include "source/OffsetArray.h"
 #include "source/SourceDecoding.h"
@@ -51,10 +52,6 @@ public:
     std::uint64_t maxFieldBytes(std::size_t col) const noexcept;
     // Column width in pixels as the grid shows it: 8 per byte.
     std::uint64_t columnWidthPx(std::size_t col) const noexcept { return 8 * maxFieldBytes(col); }
-
-    // Keeps only row 0. The column count and column widths stay as the load
-    // set them, as a grid keeps its columns when rows are dropped.
-    void truncateToHeader();
 
 private:
     static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding,

@@ -128,10 +128,9 @@ PieceReader::Piece TwoPassSource::decode(const PieceReader::Piece& piece, std::s
     const Utf8Step step = convertUtf8Piece(in, n, converted_.get(), piece.atEnd, true);
     if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile) {
         // Lines are counted from the piece's start; the piece starts a line.
-        const SourceDecodeError e =
-            decodeErrorAt(step, std::string_view(converted_.get(), step.written), format_.lineEnd,
-                          static_cast<unsigned char>(in[step.read]),
-                          static_cast<std::size_t>(piece.offset + skip + step.read));
+        const SourceDecodeError e = decodeErrorAt(step, std::string_view(converted_.get(), step.written),
+                                                  format_.lineEnd, static_cast<unsigned char>(in[step.read]),
+                                                  static_cast<std::size_t>(piece.offset + skip + step.read));
         throw SourceDecodeError(e.kind(), linesBefore + e.line(), e.field(), e.character(), e.byte(),
                                 e.fileOffset());
     }

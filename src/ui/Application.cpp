@@ -52,8 +52,7 @@ int MessageBox(const QString& text, const QString& caption, int flags) {
     if (hookStore()) return hookStore()(MessageBoxCall{text, caption, flags});
 
     const bool okCancel = (flags & 0xF) == MB_OKCANCEL;
-    const QMessageBox::Icon icon =
-        (flags & MB_ICONERROR) != 0 ? QMessageBox::Critical : QMessageBox::NoIcon;
+    const QMessageBox::Icon icon = (flags & MB_ICONERROR) != 0 ? QMessageBox::Critical : QMessageBox::NoIcon;
     const QMessageBox::StandardButtons buttons =
         okCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
 
@@ -73,14 +72,12 @@ void refuseSecondStart() {
 }
 
 QString exceptionBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
 }
 
 void showException(const std::exception& e) {
-    MessageBox(exceptionBoxText(QString::fromUtf8(e.what())), applicationTitle(),
-               MB_OK | MB_ICONERROR);
+    MessageBox(exceptionBoxText(QString::fromUtf8(e.what())), applicationTitle(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace rq::ui

@@ -12,7 +12,9 @@ class QWidget;
 
 namespace rq::ui {
 
-// Message box flags and results, numbered like the classic API.
+// Message box flags and results. The values are part of the interface: the
+// low four bits choose the buttons (0 OK, 1 OK and Cancel), 0x10 adds the
+// error icon; IDOK is 1 and IDCANCEL 2.
 enum MessageBoxFlags : int { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ICONERROR = 0x10 };
 enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2 };
 

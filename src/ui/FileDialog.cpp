@@ -25,7 +25,7 @@ FileDialog::FileDialog(Kind kind) : kind_(kind) {}
 void FileDialog::setHook(Hook hook) { hookStore() = std::move(hook); }
 
 // "テキスト|*.txt|CSVファイル|*.csv" -> "テキスト (*.txt)", "CSVファイル (*.csv)".
-// Several patterns of one entry are joined by ";" in the classic form and by
+// Several patterns of one entry are joined by ";" in the "|" form and by
 // spaces in Qt's. A description without a pattern ends the list.
 QStringList FileDialog::qtFilters() const {
     QStringList out;
@@ -35,8 +35,7 @@ QStringList FileDialog::qtFilters() const {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns) p = p.trimmed();
         patterns.removeAll(QString());
-        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
+        out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return out;
 }
@@ -51,7 +50,8 @@ bool FileDialog::Execute(QWidget* owner) {
 
     QFileDialog dialog(owner, Title);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    // The entries show their descriptions only, as the classic dialogs do.
+    // The filter list shows each entry's description alone ("CSVファイル"),
+    // without its patterns.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // A name that does not exist (yet) is accepted in both kinds; the save

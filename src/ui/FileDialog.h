@@ -1,8 +1,8 @@
 #pragma once
 // Open and save dialogs that keep their state for the run: the chosen file
 // name and filter entry replace the dialog's own when the user confirms;
-// a cancelled dialog changes neither. Filters come in the classic
-// "description|pattern|description|pattern" form.
+// a cancelled dialog changes neither. Filters come as one string of
+// "description|pattern|description|pattern" pairs.
 #include <QString>
 #include <functional>
 #include <string>
@@ -16,11 +16,11 @@ public:
     enum class Kind { Open, Save };
     explicit FileDialog(Kind kind);
 
-    QString Title;          // empty: the dialog's own title
-    QString Filter;         // "テキスト|*.txt|CSVファイル|*.csv|..."
-    int FilterIndex = 1;    // 1-based, as the classic dialogs count
-    QString DefaultExt;     // without the dot ("twp"); empty for none
-    QString FileName;       // full name; the initial and the chosen one
+    QString Title;        // empty: the dialog's own title
+    QString Filter;       // "テキスト|*.txt|CSVファイル|*.csv|..."
+    int FilterIndex = 1;  // 1-based: 1 is the first description|pattern pair
+    QString DefaultExt;   // without the dot ("twp"); empty for none
+    QString FileName;     // full name; the initial and the chosen one
 
     // Shows the dialog modally (Qt's own, non-native dialog). Returns true
     // when the user confirmed; FileName and FilterIndex then hold the choice.

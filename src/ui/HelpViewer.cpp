@@ -29,16 +29,18 @@ constexpr std::size_t kHelpFileLimit = 16u << 20;
 // The viewer's own pages for a help file it cannot show; shown in place of
 // the file, so the user learns what went wrong without a modal box.
 QString cannotOpenPage(const QString& path, const QString& reason) {
-    return QStringLiteral("<html><body><h3>ヘルプファイル %1 を開けません</h3>"
-                          "<p>%2</p>"
-                          "<p>ヘルプファイル Rowquill.hlp がプログラムと同じフォルダーにあり、"
-                          "読み取りできることを確かめてください。</p></body></html>")
+    return QStringLiteral(
+               "<html><body><h3>ヘルプファイル %1 を開けません</h3>"
+               "<p>%2</p>"
+               "<p>ヘルプファイル Rowquill.hlp がプログラムと同じフォルダーにあり、"
+               "読み取りできることを確かめてください。</p></body></html>")
         .arg(path.toHtmlEscaped(), reason.toHtmlEscaped());
 }
 
 QString tooLargePage(const QString& path) {
-    return QStringLiteral("<html><body><h3>ヘルプファイル %1 は大きすぎて表示できません</h3>"
-                          "<p>表示できるのは %2 MB までのファイルです。</p></body></html>")
+    return QStringLiteral(
+               "<html><body><h3>ヘルプファイル %1 は大きすぎて表示できません</h3>"
+               "<p>表示できるのは %2 MB までのファイルです。</p></body></html>")
         .arg(path.toHtmlEscaped())
         .arg(kHelpFileLimit >> 20);
 }
@@ -182,13 +184,9 @@ void helpQuit() {
     if (s.viewer) s.viewer->close();
 }
 
-bool helpWasOpened() {
-    return state().opened;
-}
+bool helpWasOpened() { return state().opened; }
 
-QString helpLastPath() {
-    return state().lastPath;
-}
+QString helpLastPath() { return state().lastPath; }
 
 bool helpViewerVisible() {
     const HelpState& s = state();

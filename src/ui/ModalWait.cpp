@@ -28,7 +28,10 @@ public:
     ~InputBlocker() override {
         QCoreApplication::instance()->removeEventFilter(this);
         for (const QPointer<QWidget>& w : closing_)
-            if (w) QTimer::singleShot(0, w.data(), [w] { if (w) w->close(); });
+            if (w)
+                QTimer::singleShot(0, w.data(), [w] {
+                    if (w) w->close();
+                });
     }
 
 protected:

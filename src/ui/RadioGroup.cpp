@@ -71,7 +71,8 @@ public:
         if (row < 0 || row >= items.size()) return {};
         const int p = pitch();
         const qint64 top = static_cast<qint64>(row) * p - verticalScrollBar()->value();
-        return QRect(0, static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)), viewport()->width(), p);
+        return QRect(0, static_cast<int>(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)),
+                     viewport()->width(), p);
     }
 
     static QString label(const QString& text) {
@@ -133,14 +134,27 @@ protected:
         int to = chosen;
         switch (event->key()) {
             case Qt::Key_Up:
-            case Qt::Key_Left: to = chosen - 1; break;
+            case Qt::Key_Left:
+                to = chosen - 1;
+                break;
             case Qt::Key_Down:
-            case Qt::Key_Right: to = chosen + 1; break;
-            case Qt::Key_Home: to = 0; break;
-            case Qt::Key_End: to = static_cast<int>(items.size()) - 1; break;
-            case Qt::Key_PageUp: to = chosen - page; break;
-            case Qt::Key_PageDown: to = chosen + page; break;
-            default: return QAbstractScrollArea::keyPressEvent(event);
+            case Qt::Key_Right:
+                to = chosen + 1;
+                break;
+            case Qt::Key_Home:
+                to = 0;
+                break;
+            case Qt::Key_End:
+                to = static_cast<int>(items.size()) - 1;
+                break;
+            case Qt::Key_PageUp:
+                to = chosen - page;
+                break;
+            case Qt::Key_PageDown:
+                to = chosen + page;
+                break;
+            default:
+                return QAbstractScrollArea::keyPressEvent(event);
         }
         choose(std::clamp(to, 0, static_cast<int>(items.size()) - 1));
         event->accept();

@@ -55,9 +55,12 @@ QString SourceTableModel::drawnText(std::size_t col, std::size_t row) const {
 int SourceTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     switch (shape_) {
-        case Shape::Plain: return clampToInt(table_.rowCount());
-        case Shape::Fixed: return clampToInt(table_.rowCount() - 1);
-        case Shape::Hidden: break;
+        case Shape::Plain:
+            return clampToInt(table_.rowCount());
+        case Shape::Fixed:
+            return clampToInt(table_.rowCount() - 1);
+        case Shape::Hidden:
+            break;
     }
     return 0;
 }
@@ -65,9 +68,12 @@ int SourceTableModel::rowCount(const QModelIndex& parent) const {
 int SourceTableModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     switch (shape_) {
-        case Shape::Plain: return clampToInt(table_.colCount());
-        case Shape::Fixed: return clampToInt(table_.colCount() - 1);
-        case Shape::Hidden: break;
+        case Shape::Plain:
+            return clampToInt(table_.colCount());
+        case Shape::Fixed:
+            return clampToInt(table_.colCount() - 1);
+        case Shape::Hidden:
+            break;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Progress bar with the classic stepping rule: StepIt() adds Step to the
-// position; a position past Max starts over at Min. Setting Max keeps the
+// Progress bar that steps: StepIt() adds Step to the position, and a
+// position that would pass Max starts over at Min (it wraps, it does not
+// stop full). Setting Max keeps the
 // position (clamped into the range). Max == Min shows an empty bar.
 #include <QProgressBar>
 

@@ -39,8 +39,7 @@ public:
     }
 
     QSize sizeHint() const override {
-        return orientation() == Qt::Horizontal ? QSize(length(), thickness_)
-                                               : QSize(thickness_, length());
+        return orientation() == Qt::Horizontal ? QSize(length(), thickness_) : QSize(thickness_, length());
     }
 
 private:
@@ -89,8 +88,7 @@ int clampWidth(std::uint64_t px, int maxSection) {
 
 }  // namespace
 
-StringGrid::StringGrid(QWidget* parent)
-    : QTableView(parent), model_(std::make_unique<SourceTableModel>()) {
+StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(std::make_unique<SourceTableModel>()) {
     setHorizontalHeader(new FixedHeader(Qt::Horizontal, kDefaultRowHeight, this));
     setVerticalHeader(new FixedHeader(Qt::Vertical, kDefaultColWidth, this));
     horizontalHeader()->setDefaultSectionSize(kDefaultColWidth);
@@ -138,8 +136,8 @@ void StringGrid::clear() {
 }
 
 void StringGrid::setCurrentCell(int col, int row) {
-    // Like the classic grid: the row first, then the column; a fixed cell or
-    // one outside the table is refused.
+    // The row is checked first, then the column; a fixed cell or one outside
+    // the table is refused with the same index error.
     if (row < FixedRows() || row >= RowCount()) throwIndexError();
     if (col < FixedCols() || col >= ColCount()) throwIndexError();
     const QModelIndex index = model_->index(row - FixedRows(), col - FixedCols());

@@ -3,7 +3,6 @@ the About box is reached with the arrow keys and closed again; a lone Alt
 reaches the help viewer, which Ctrl+W closes; F10 reaches 終了, which ends
 the program."""
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -88,7 +87,7 @@ def main():
             proc.kill()
             proc.wait()
         if folder is not None:
-            shutil.rmtree(folder, ignore_errors=True)
+            lib.remove_tree(folder)
         if xvfb is not None:
             xvfb.terminate()
 

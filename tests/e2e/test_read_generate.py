@@ -12,7 +12,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 import rowquill_testlib as lib
@@ -144,7 +143,7 @@ def grey_share(png, box):
 def main():
     xvfb = lib.ensure_display()
     folder = lib.scratch_program_folder()
-    work = tempfile.mkdtemp(prefix="rowquill-e2e-")
+    work = lib.scratch_dir(prefix="rowquill-e2e-")
     proc = None
     try:
         source = os.path.join(lib.TEST_DATA, "sjis_nul.csv")
@@ -231,8 +230,8 @@ def main():
         if proc is not None:
             proc.kill()
             proc.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
+        lib.remove_tree(folder)
+        lib.remove_tree(work)
         if xvfb is not None:
             xvfb.terminate()
 

@@ -3,10 +3,8 @@ line ends read through the open dialog and generated (the project file holds
 CP932 bytes), then a header-only file read after it, after which twp作成
 refuses as before any read."""
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,7 +24,7 @@ def dismiss_box(pid, caption):
 def main():
     xvfb = lib.ensure_display()
     folder = lib.scratch_program_folder()
-    work = tempfile.mkdtemp(prefix="rowquill-e2e-utf8-")
+    work = lib.scratch_dir(prefix="rowquill-e2e-utf8-")
     proc = None
     try:
         source = os.path.join(lib.TEST_DATA, "utf8_lf.csv")
@@ -87,8 +85,8 @@ def main():
         if proc is not None:
             proc.kill()
             proc.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
+        lib.remove_tree(folder)
+        lib.remove_tree(work)
         if xvfb is not None:
             xvfb.terminate()
 

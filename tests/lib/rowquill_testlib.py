@@ -1,4 +1,5 @@
-"""Helpers for tests that start the real programs.
+"""The Python tests' kit: the scratch folder, rowquill-cli runs, the case
+tables, and the helpers for tests that start the window program.
 
 Each test copies the program into a scratch program folder of its own, so the
 settings file it reads and writes there is the test's alone.
@@ -14,11 +15,90 @@ PROGRAM_DIR = os.environ.get("ROWQUILL_PROGRAM_DIR", "")
 SOURCE_DIR = os.environ.get("ROWQUILL_SOURCE_DIR", "")
 TEST_DATA = os.path.join(SOURCE_DIR, "tests", "data")
 GOLDEN = os.path.join(SOURCE_DIR, "tests", "golden")
+CLI = os.path.join(PROGRAM_DIR, "rowquill-cli")
+
+
+def remove_tree(path):
+    """Removes a scratch folder and all it holds, also folders a test made
+    read-only."""
+    for root, dirs, _ in os.walk(path):
+        for d in dirs:
+            full = os.path.join(root, d)
+            if not os.path.islink(full):
+                os.chmod(full, 0o755)
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def scratch_dir(test=None, prefix="rowquill-test-"):
+    """A fresh folder under the temporary folder. With a test, it is removed
+    when the test ends; without one, the caller removes it (remove_tree)."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    if test is not None:
+        test.addCleanup(remove_tree, path)
+    return path
+
+
+def run_cli(args, title=None, copyright=None, quiet=False, timeout=120, **kw):
+    """Runs rowquill-cli with `args` (then --title, --copyright and --quiet
+    when given) and returns the finished process; its output is captured
+    unless stdout or stderr is given."""
+    extra = []
+    if title is not None:
+        extra += ["--title", title]
+    if copyright is not None:
+        extra += ["--copyright", copyright]
+    if quiet:
+        extra.append("--quiet")
+    if "stdout" not in kw and "stderr" not in kw:
+        kw["capture_output"] = True
+    return subprocess.run([CLI, *args, *extra], timeout=timeout, **kw)
+
+
+def read_case_table(path, names):
+    """The cases of a tab-separated UTF-8 table, each a dict of `names`.
+    Lines starting with "#" are comments. A line with another number of
+    fields is an error naming the file and the line, never skipped. Blanks
+    are significant, so nothing is stripped."""
+    cases = []
+    with open(path, encoding="utf-8", newline="") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\r\n")
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) != len(names):
+                raise AssertionError(f"{path}:{number}: {len(fields)} fields, the table has {len(names)}")
+            cases.append(dict(zip(names, fields)))
+    return cases
+
+
+GOLDEN_FIELDS = ["case", "source", "title_col", "exp_col", "key_col", "line_break", "title",
+                 "copyright", "note"]
+
+
+def golden_cases():
+    """The golden table shared by the core, window and command-line tests
+    (tests/golden/cases.tsv; its README says what each field means)."""
+    cases = read_case_table(os.path.join(GOLDEN, "cases.tsv"), GOLDEN_FIELDS)
+    for case in cases:
+        for column in ("title_col", "exp_col", "key_col"):
+            if not case[column].isdigit() or int(case[column]) < 1:
+                raise AssertionError(f"golden case {case['case']}: {column} {case[column]!r} is no column number")
+    return cases
+
+
+SOURCE_FIELDS = ["case", "source", "encoding", "expected", "note"]
+
+
+def source_cases():
+    """The source-file cases (tests/golden/source_cases.tsv): encodings and
+    line ends through the core, the window and rowquill-cli."""
+    return read_case_table(os.path.join(GOLDEN, "source_cases.tsv"), SOURCE_FIELDS)
 
 
 def scratch_program_folder(with_cli=False, with_help=True):
     """A fresh folder holding a copy of rowquill (and friends)."""
-    folder = tempfile.mkdtemp(prefix="rowquill-test-")
+    folder = scratch_dir()
     shutil.copy2(os.path.join(PROGRAM_DIR, "rowquill"), folder)
     if with_cli and os.path.exists(os.path.join(PROGRAM_DIR, "rowquill-cli")):
         shutil.copy2(os.path.join(PROGRAM_DIR, "rowquill-cli"), folder)
@@ -34,7 +114,7 @@ def private_env(runtime_dir=None):
     the lock of one test never meets another test's program."""
     env = dict(os.environ)
     if runtime_dir is None:
-        runtime_dir = tempfile.mkdtemp(prefix="rowquill-run-")
+        runtime_dir = scratch_dir(prefix="rowquill-run-")
         os.chmod(runtime_dir, 0o700)
     env["XDG_RUNTIME_DIR"] = runtime_dir
     env.pop("QT_QPA_PLATFORM", None)
@@ -68,7 +148,7 @@ def _isolation():
     global _isolation_prefix
     if _isolation_prefix is None:
         _isolation_prefix = []
-        probe = tempfile.mkdtemp(prefix="rowquill-lock-")
+        probe = scratch_dir(prefix="rowquill-lock-")
         try:
             for prefix in (["unshare", "--mount", "--propagation", "private"],
                            ["unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"]):
@@ -81,7 +161,7 @@ def _isolation():
                 print("rowquill tests: no mount namespace; programs share the user's lock folder",
                       file=sys.stderr)
         finally:
-            shutil.rmtree(probe, True)
+            remove_tree(probe)
     return _isolation_prefix or None
 
 

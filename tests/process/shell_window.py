@@ -7,7 +7,6 @@ menu bar at its top.
 import ctypes
 import ctypes.util
 import os
-import shutil
 import subprocess
 import time
 import unittest
@@ -43,7 +42,7 @@ class OwnDisplayTest(unittest.TestCase):
     def scratch(self):
         """A program folder of this test's own, removed afterwards."""
         folder = lib.scratch_program_folder()
-        self.addCleanup(shutil.rmtree, folder, True)
+        self.addCleanup(lib.remove_tree, folder)
         return folder
 
     def launch(self, folder, env, lock_dir=None):

@@ -5,24 +5,19 @@ import os
 import pty
 import select
 import signal
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import rowquill_testlib as lib
 
-CLI = os.path.join(lib.PROGRAM_DIR, "rowquill-cli")
+CLI = lib.CLI
+run_cli = lib.run_cli
 
 # Name,Text,Keys,Price / Apple,A red／fruit,fruit,120 ("／" is 81 5E in CP932)
 APPLE = b"Name,Text,Keys,Price\r\nApple,A red\x81\x5efruit,fruit,120\r\n"
 SENTINEL = b"an earlier project file\r\n"
-
-
-def run_cli(args, cwd=None):
-    return subprocess.run([CLI, *args], capture_output=True, timeout=120, cwd=cwd)
 
 
 def project_lines(data):
@@ -34,7 +29,7 @@ class Folder:
     """A scratch folder with a source file in it."""
 
     def __init__(self, name="data.csv", content=APPLE):
-        self.path = tempfile.mkdtemp(prefix="rowquill-cli-")
+        self.path = lib.scratch_dir(prefix="rowquill-cli-")
         self.source = self.file(name)
         if content is not None:
             with open(self.source, "wb") as f:
@@ -56,10 +51,7 @@ class Folder:
         return sorted(os.listdir(self.path))
 
     def remove(self):
-        for root, dirs, _ in os.walk(self.path):
-            for d in dirs:
-                os.chmod(os.path.join(root, d), 0o755)
-        shutil.rmtree(self.path, ignore_errors=True)
+        lib.remove_tree(self.path)
 
 
 # Refused runs: (name, source name, source bytes, how to build the arguments,
@@ -198,7 +190,7 @@ class Conversions(unittest.TestCase):
             return out.read()
 
     def test_golden_table(self):
-        cases = golden_cases()
+        cases = lib.golden_cases()
         self.assertTrue(cases, "the golden table has cases")
         for case in cases:
             with self.subTest(case["case"]):
@@ -228,7 +220,7 @@ class Conversions(unittest.TestCase):
     def test_source_cases(self):
         """tests/golden/source_cases.tsv: encodings and line ends, with the
         encoding passed as --encoding (left out for auto, the default)."""
-        cases = source_cases()
+        cases = lib.source_cases()
         self.assertGreaterEqual(len(cases), 7)
         for case in cases:
             with self.subTest(case["case"]):
@@ -411,29 +403,6 @@ class Progress(unittest.TestCase):
             self.assertEqual((status, shown), (0, b""))
         finally:
             f.remove()
-
-
-GOLDEN_FIELDS = ["case", "source", "title_col", "exp_col", "key_col", "line_break", "title",
-                 "copyright", "note"]
-
-
-def golden_cases():
-    """The golden table shared with the window's tests (tab-separated, UTF-8;
-    blanks are significant, so nothing is stripped)."""
-    cases = []
-    with open(os.path.join(lib.GOLDEN, "cases.tsv"), encoding="utf-8", newline="") as f:
-        for line in f:
-            line = line.rstrip("\r\n")
-            if not line or line.startswith("#"):
-                continue
-            cases.append(dict(zip(GOLDEN_FIELDS, line.split("\t"))))
-    return cases
-
-
-def source_cases():
-    with open(os.path.join(lib.GOLDEN, "source_cases.tsv"), encoding="utf-8", newline="") as f:
-        return [dict(zip(["case", "source", "encoding", "expected", "note"], line.rstrip("\r\n").split("\t")))
-                for line in f if line.strip() and not line.startswith("#")]
 
 
 def is_r7(path):

@@ -7,17 +7,15 @@ earlier project file stays as it was."""
 import fcntl
 import os
 import resource
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import rowquill_testlib as lib
 
-CLI = os.path.join(lib.PROGRAM_DIR, "rowquill-cli")
+CLI = lib.CLI
 SLOW_FSYNC = os.environ.get("ROWQUILL_SLOW_FSYNC", "")
 APPLE = b"Name,Text,Keys,Price\r\nApple,A red\x81\x5efruit,fruit,120\r\n"
 SENTINEL = b"an earlier project file\r\n"
@@ -37,8 +35,7 @@ class Folder:
     """A scratch folder with a source file and an earlier project file."""
 
     def __init__(self, test, content=APPLE, mode=None):
-        self.path = tempfile.mkdtemp(prefix="rowquill-targets-")
-        test.addCleanup(shutil.rmtree, self.path, True)
+        self.path = lib.scratch_dir(test, prefix="rowquill-targets-")
         if mode is not None:
             os.chmod(self.path, mode)
         self.source = self.put("data.csv", content)
@@ -61,10 +58,7 @@ class Folder:
 
 
 def cli(args, title="T", copyright="C", **kw):
-    if "stdout" not in kw and "stderr" not in kw:
-        kw["capture_output"] = True
-    return subprocess.run([CLI, *args, "--title", title, "--copyright", copyright, "--quiet"],
-                          timeout=120, **kw)
+    return lib.run_cli(args, title=title, copyright=copyright, quiet=True, **kw)
 
 
 def expected_project(test, title="T", copyright="C"):
@@ -187,8 +181,7 @@ class PlantedLinks(unittest.TestCase):
             with self.subTest(name):
                 f = Folder(self)
                 victim = f.put("victim", b"precious\n")
-                planted = tempfile.mkdtemp(prefix="rowquill-sticky-")
-                self.addCleanup(shutil.rmtree, planted, True)
+                planted = lib.scratch_dir(self, prefix="rowquill-sticky-")
                 os.chmod(planted, mode)
                 os.chown(planted, folder_owner, 0)
                 link = os.path.join(planted, "out.twp")

@@ -4,15 +4,13 @@ with nothing written, an unchanged one converts as in one go. The tool stops
 itself between the passes when ROWQUILL_TEST_STOP_BETWEEN_PASSES is set, so
 the test changes the file at exactly that point, without timing."""
 import os
-import shutil
 import signal
 import subprocess
-import tempfile
 import unittest
 
 import rowquill_testlib as lib
 
-CLI = os.path.join(lib.PROGRAM_DIR, "rowquill-cli")
+CLI = lib.CLI
 SOURCE = b"Name,Text,Keys,Price\r\n" + b"".join(
     b"Item %d,text %d\x81\x5emore,key,%d\r\n" % (i, i, i) for i in range(1, 200))
 SENTINEL = b"an earlier project file\r\n"
@@ -46,12 +44,9 @@ def unchanged(path):
 
 class ChangedBetweenPasses(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="rowquill-cli-stream-")
+        self.dir = lib.scratch_dir(self, prefix="rowquill-cli-stream-")
         self.source = os.path.join(self.dir, "items.csv")
         self.output = os.path.join(self.dir, "items.twp")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def args(self):
         return [CLI, self.source, "-o", self.output, "--title", "T", "--copyright", "C",
@@ -98,7 +93,7 @@ class ChangedBetweenPasses(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         with open(self.output, "rb") as f:
             stopped = f.read()
-        r = subprocess.run(self.args(), capture_output=True, timeout=60)
+        r = lib.run_cli(self.args()[1:], timeout=60)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(self.output, "rb") as f:
             self.assertEqual(f.read(), stopped)

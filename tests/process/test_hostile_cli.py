@@ -5,23 +5,20 @@ field rules (exit 0), or the tool refuses with one clear line naming the file
 and writes nothing. Every run has a time limit: a FIFO or a device must be
 refused at once, never read until the end of time."""
 import os
-import shutil
 import stat
 import subprocess
-import tempfile
 import unittest
 
 import rowquill_testlib as lib
 
-CLI = os.path.join(lib.PROGRAM_DIR, "rowquill-cli")
+CLI = lib.CLI
 ACCESS_DENIED = "ファイルへのアクセスが拒否されました"
 BAD_NAME = "不正なファイル名です"
 NO_DATA_ROW = "データ行がありません"
 
 
 def run_cli(args, timeout=120):
-    return subprocess.run([CLI, *args, "--title", "T", "--copyright", "C", "--quiet"],
-                          capture_output=True, timeout=timeout)
+    return lib.run_cli(args, title="T", copyright="C", quiet=True, timeout=timeout)
 
 
 def pages(project):
@@ -71,8 +68,7 @@ class Scratch:
     """A scratch folder, removed when the test ends (some hold 100 MB)."""
 
     def __init__(self, test):
-        self.path = tempfile.mkdtemp(prefix="rowquill-hostile-cli-")
-        test.addCleanup(shutil.rmtree, self.path, True)
+        self.path = lib.scratch_dir(test, prefix="rowquill-hostile-cli-")
 
     def file(self, name, content=None):
         p = os.path.join(self.path, name)

@@ -166,12 +166,12 @@ def run_installed(prefix):
         open_help_menu_item(main, 1)  # Rowquill　ヘルプ
         viewer = wait_titled(proc.pid, "Rowquill ヘルプ")
         time.sleep(0.5)
-        shots = tempfile.mkdtemp(prefix="rowquill-shot-")
+        shots = lib.scratch_dir(prefix="rowquill-shot-")
         shot = os.path.join(shots, "help.png")
         lib.screenshot(shot, window=viewer)
         # The guide's headings are maroon; the viewer's "cannot open" page has none.
         check(count_colour(shot, MAROON) > 200, "the help viewer shows the installed guide")
-        shutil.rmtree(shots, ignore_errors=True)
+        lib.remove_tree(shots)
 
         proc.send_signal(signal.SIGTERM)  # the session's end: the same exit processing
         check(sw.wait_exit(proc) == 0, "the program ends with exit code 0")
@@ -200,7 +200,7 @@ def main():
             programs.append("rowquill-cli")
 
         # A per-user style prefix whose name needs quoting in the desktop entry.
-        scratch = tempfile.mkdtemp(prefix="rowquill-install-")
+        scratch = lib.scratch_dir(prefix="rowquill-install-")
         prefix = os.path.join(scratch, "ホーム dir", ".local")
         out = install(prefix)
         check("bin/rowquill" in out, "the install reports the link it makes")
@@ -212,12 +212,12 @@ def main():
         check(os.path.islink(os.path.join(prefix, "bin", "rowquill")), "reinstall keeps the link")
 
         # A staged install (DESTDIR) names the final prefix, not the stage.
-        stage = tempfile.mkdtemp(prefix="rowquill-stage-")
+        stage = lib.scratch_dir(prefix="rowquill-stage-")
         install("/usr", destdir=stage)
         check_tree(os.path.join(stage, "usr"), "/usr", programs)
         if not failures:
-            shutil.rmtree(scratch, ignore_errors=True)
-            shutil.rmtree(stage, ignore_errors=True)
+            lib.remove_tree(scratch)
+            lib.remove_tree(stage)
     finally:
         if xvfb:
             xvfb.terminate()

@@ -1,8 +1,6 @@
 """Start-up of the real program under Xvfb: the single-instance guard."""
 import os
-import shutil
 import signal
-import tempfile
 import time
 import unittest
 
@@ -46,9 +44,8 @@ class StartupTest(sw.OwnDisplayTest):
         # must not both run (the last to end would overwrite the other's
         # settings).
         def other_folder():
-            d = tempfile.mkdtemp(prefix="rowquill-env-")
+            d = lib.scratch_dir(self, prefix="rowquill-env-")
             os.chmod(d, 0o700)
-            self.addCleanup(shutil.rmtree, d, True)
             return d
 
         def without(env, *names):

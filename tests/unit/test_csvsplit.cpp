@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commonutil/CommonUtil.h"
+#include "ReferenceRules.h"
 
 using namespace std::string_literals;
 
@@ -46,7 +47,8 @@ TEST(CsvSplit, ByteRules) {
         {"NUL is an ordinary byte", "a\0b,c"s, {"a\0b"s, "c"}},
         {"LF is an ordinary byte", "a\nb,c", {"a\nb", "c"}},
         // Longer than a word, specials at every offset of a word.
-        {"long runs", R"("abcdefghijklmnop,qrstuvwx""yz",0123456789abcdef,)",
+        {"long runs",
+         R"("abcdefghijklmnop,qrstuvwx""yz",0123456789abcdef,)",
          {R"(abcdefghijklmnop,qrstuvwx"yz)", "0123456789abcdef", ""}},
         {"specials at word ends", R"(1234567,"abcdef""",""""""""x)", {"1234567", R"(abcdef")", R"("""x)"}},
     };
@@ -72,42 +74,16 @@ TEST(CsvSplit, NoFieldLimit) {
     EXPECT_EQ(fields[600], "");
 }
 
-// The plain byte loop the word-at-a-time splitter must agree with, on
-// random lines dense in commas and quotes, both into a separate buffer and
-// in place.
-std::vector<std::string> referenceSplit(const std::string& s) {
-    std::vector<std::string> out(1);
-    bool inQuotes = false, fieldStart = true;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char b = s[i];
-        if (b == ',' && !inQuotes) {
-            out.emplace_back();
-            fieldStart = true;
-        } else if (b == ',') {
-            out.back() += b;
-        } else if (b == '"' && fieldStart) {
-            inQuotes = true;
-            fieldStart = false;
-        } else if (b == '"' && i + 1 < s.size() && s[i + 1] == '"') {
-            out.back() += '"';
-            ++i;
-        } else if (b == '"') {
-            inQuotes = false;
-        } else {
-            out.back() += b;
-            fieldStart = false;
-        }
-    }
-    return out;
-}
-
+// The plain byte loop (ReferenceRules.h, shared with the fuzz target) the
+// word-at-a-time splitter must agree with, on random lines dense in commas
+// and quotes, both into a separate buffer and in place.
 TEST(CsvSplit, AgreesWithPlainByteLoopInPlaceAndNot) {
     std::mt19937 rng(12345);
     const char alphabet[] = {'a', ',', '"', '"', '\0', '\x83', ' ', 'b'};
     for (int round = 0; round < 3000; ++round) {
         std::string line(rng() % 70, 'a');
         for (char& ch : line) ch = alphabet[rng() % sizeof alphabet];
-        const auto expected = referenceSplit(line);
+        const auto expected = reference::splitLine(line);
         EXPECT_EQ(split(line), expected) << "line #" << round;
 
         std::string buf = line;
@@ -132,8 +108,11 @@ TEST(StrReplaceAll, Cases) {
         {"absent search", "abc", "z", "X", "abc"},
         {"empty source", "", "a", "X", ""},
         // Full-width solidus (CP932 81 5E) three times by CR LF: same length.
-        {"two-byte search by CR LF", "a\x81\x5E" "b\x81\x5E" "c\x81\x5E", "\x81\x5E", "\r\n",
-         "a\r\nb\r\nc\r\n"},
+        {"two-byte search by CR LF",
+         "a\x81\x5E"
+         "b\x81\x5E"
+         "c\x81\x5E",
+         "\x81\x5E", "\r\n", "a\r\nb\r\nc\r\n"},
         {"non-overlapping from the left", "aaa", "aa", "b", "ba"},
         {"adjacent occurrences", "aaaa", "aa", "b", "bb"},
         {"search a shrinking step leaves", "aab", "ab", "a", "aa"},
@@ -159,7 +138,12 @@ TEST(StrReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
         {"0x5C at a boundary between them breaks", "\x95\x5C\\\x83\x5C", "\\", "\r\n",
          "\x95\x5C\r\n\x83\x5C"},
         {"ASCII 0x5C after ASCII breaks", "a\\b\\", "\\", "\r\n", "a\r\nb\r\n"},
-        {"0x5E inside ／ (81 5E) is left alone", "A red\x81\x5E" "fruit", "^", "\r\n", "A red\x81\x5E" "fruit"},
+        {"0x5E inside ／ (81 5E) is left alone",
+         "A red\x81\x5E"
+         "fruit",
+         "^", "\r\n",
+         "A red\x81\x5E"
+         "fruit"},
         {"0x5E at a boundary breaks", "\x81\x5E^x", "^", "\r\n", "\x81\x5E\r\nx"},
         {"two-byte search across two characters is no match", "\x95\x5C\x83\x41", "\x5C\x83", "\r\n",
          "\x95\x5C\x83\x41"},
@@ -167,7 +151,10 @@ TEST(StrReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
         {"half-width katakana is one byte", "\xB1\\\xB2", "\\", "\r\n", "\xB1\r\n\xB2"},
         {"a lone lead byte at the end is one character", "a\\\x95", "\\", "-", "a-\x95"},
         // Where every match is at a boundary the bytes are today's.
-        {"／ in ordinary text", "a\x81\x5E" "b\x95\x5C\x81\x5E", "\x81\x5E", "\r\n", "a\r\nb\x95\x5C\r\n"},
+        {"／ in ordinary text",
+         "a\x81\x5E"
+         "b\x95\x5C\x81\x5E",
+         "\x81\x5E", "\r\n", "a\r\nb\x95\x5C\r\n"},
         {"after a match the walk goes on from its end", "\x81\x5E\x83\x5C\\", "\x81\x5E", "", "\x83\x5C\\"},
     };
     rq::TCommonUtil util;
@@ -185,7 +172,8 @@ TEST(StrReplaceAll, FindTextAgreesWithStringFind) {
         for (char& c : text) c = alphabet[rng() % 4];
         for (char& c : search) c = alphabet[rng() % 4];
         const std::size_t from = rng() % 45;
-        const std::size_t want = search.empty() ? std::string::npos : std::string_view(text).find(search, from);
+        const std::size_t want =
+            search.empty() ? std::string::npos : std::string_view(text).find(search, from);
         ASSERT_EQ(rq::findText(text, search, from), want) << round;
     }
 }

@@ -17,17 +17,20 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "platform/fault_injection.h"
+#include "platform/file_io.h"
 #include "platform/io_error.h"
 #include "platform/profile.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
-#include "test_platform_support.h"
+#include "FaultLoop.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -59,70 +62,10 @@ const FaultCase kCases[] = {
     {"ENOSPC once, creating", ENOSPC, rq::fault::Mode::Once, false},
 };
 
-// Runs `operation` with the n-th file call failing, for n = 1, 2, ... up to
-// one past the number of calls a clean run makes. `checkError` judges the
-// exception; `expected` is what a successful run leaves in the file.
-void runFaultLoop(const FaultCase& fc, const std::string& fileName, std::string_view previous,
-                  const std::function<void(const std::string& target)>& operation,
-                  const std::function<void(const std::exception&)>& checkError,
-                  const std::string& expected) {
-    rq::testing::ScratchDir folder;
-    const fs::path target = fs::path(folder.path()) / fileName;
-    auto reset = [&] {
-        fs::remove(target);
-        if (fc.previousFile) put(target, previous);
-    };
-
-    // A clean run tells how many file calls the operation makes.
-    reset();
-    rq::fault::disarm();
-    operation(target.string());
-    const long calls = rq::fault::callsSinceArm();
-    ASSERT_GT(calls, 2) << "the operation makes hardly any file calls: is the hook wired?";
-    ASSERT_EQ(contentOf(target), expected);
-
-    int failures = 0;
-    for (long n = 1; n <= calls + 1; ++n) {
-        SCOPED_TRACE("file call " + std::to_string(n) + " of " + std::to_string(calls) + " fails");
-        reset();
-        rq::fault::arm(n, fc.err, fc.mode);
-        bool failed = false;
-        try {
-            operation(target.string());
-        } catch (const std::exception& e) {
-            failed = true;
-            rq::fault::disarm();
-            checkError(e);
-        }
-        rq::fault::disarm();
-
-        if (failed) {
-            ++failures;
-            if (fc.previousFile) {
-                EXPECT_EQ(contentOf(target), std::string(previous)) << "previous file changed";
-            } else {
-                EXPECT_FALSE(fs::exists(target)) << "a half-written file was left";
-            }
-        } else {
-            EXPECT_EQ(contentOf(target), expected) << "a swallowed failure changed the bytes";
-        }
-        const std::vector<std::string> want =
-            (failed && !fc.previousFile) ? std::vector<std::string>{} : std::vector<std::string>{fileName};
-        EXPECT_EQ(rq::testing::listFolder(folder.path()), want) << "a temporary file was left in the folder";
-        if (fc.mode == rq::fault::Mode::FromThenOn && n <= calls) {
-            EXPECT_TRUE(failed) << "every call from " << n << " on failed, yet the write succeeded";
-        }
-        if (n == calls + 1) {
-            EXPECT_FALSE(failed) << "no call failed, yet the write failed";
-        }
-    }
-    EXPECT_GT(failures, 0);
-}
-
 // "Name,Text,Keys,Price" with one data row: a small project of one page.
 const rq::SourceTable& smallTable() {
-    static const rq::SourceTable t = rq::SourceTable::parse(
-        std::string_view("Name,Text,Keys,Price\r\nApple,A red/fruit,fruit,120\r\n"));
+    static const rq::SourceTable t =
+        rq::SourceTable::parse(std::string_view("Name,Text,Keys,Price\r\nApple,A red/fruit,fruit,120\r\n"));
     return t;
 }
 
@@ -140,64 +83,170 @@ public:
     void write(std::string_view b) override { bytes.append(b); }
 };
 
-class ProjectWriterFaults : public ::testing::TestWithParam<FaultCase> {};
-
-TEST_P(ProjectWriterFaults, PreviousFileKeptAndIoErrorReported) {
-    const FaultCase& fc = GetParam();
+std::string smallProject() {
     StringSink sink;
     rq::writeProject(sink, smallTable(), smallInputs());
-    ASSERT_NE(sink.bytes.find("//Page//\r\nHLP000001\r\n"), std::string::npos);
+    return sink.bytes;
+}
 
-    runFaultLoop(
-        fc, "help.twp", "an earlier project\r\n//End//\r\n",
-        [](const std::string& target) { rq::writeProjectFile(target, smallTable(), smallInputs()); },
-        [&](const std::exception& e) {
-            const auto* io = dynamic_cast<const rq::EInOutError*>(&e);
-            ASSERT_NE(io, nullptr) << "not an I/O error: " << e.what();
-            EXPECT_EQ(std::string(io->what()), rq::ioErrorText(io->code()));
-            if (fc.err == ENOSPC) {
-                EXPECT_EQ(io->code(), rq::kIoDiskFull);
-                EXPECT_STREQ(io->what(), "ディスクがいっぱいです");
+// One whole-file write the user's data goes through.
+struct Operation {
+    const char* name;
+    const char* fileName;
+    std::string previous;         // the file's bytes before, when there is one
+    std::string expected;         // after a clean run that replaced `previous`
+    std::string expectedCreated;  // after a clean run that made the file
+    std::function<void(const std::string& target)> run;
+    // Judges the exception a failed run threw on `target`.
+    std::function<void(const std::exception&, const std::string& target, const FaultCase&)> checkError;
+    // At least this many of the calls must be able to fail, when replacing a
+    // file and when making one (a write that first reads the old file counts
+    // those calls too): a call that escapes the count shows up here.
+    int minFailuresReplacing;
+    int minFailuresCreating;
+    unsigned previousMode;  // the earlier file's mode, which a failed write keeps
+};
+
+void expectIoErrorFor(const std::exception& e, const std::string& target, const FaultCase& fc) {
+    const auto* io = dynamic_cast<const rq::EInOutError*>(&e);
+    ASSERT_NE(io, nullptr) << "not an I/O error: " << e.what();
+    EXPECT_EQ(std::string(io->what()), rq::ioErrorText(io->code()));
+    EXPECT_EQ(io->path(), target);
+    if (fc.err == ENOSPC) {
+        EXPECT_EQ(io->code(), rq::kIoDiskFull);
+        EXPECT_STREQ(io->what(), "ディスクがいっぱいです");
+    } else {
+        // EIO is errno 5, which must not pass for "access denied".
+        EXPECT_NE(io->code(), rq::kIoAccessDenied);
+        EXPECT_EQ(std::string(io->what()).rfind("I/O エラー (", 0), 0u) << io->what();
+    }
+}
+
+void expectSettingsWriteError(const std::exception& e, const std::string& target, const FaultCase&) {
+    EXPECT_EQ(std::string(e.what()), target + " に書き込めません");
+}
+
+// Two megabytes and a few bytes: more than the writer's buffer holds.
+const std::string& largeContent() {
+    static const std::string bytes = rq::testing::junkBytes((2u << 20) + 5, 6);
+    return bytes;
+}
+
+const Operation kOperations[] = {
+    // open and lock of the previous file, mkstemp, fchmod, write, fsync,
+    // close, rename.
+    {"WholeFileWrite", "target.twp", "previous\r\n", largeContent(), largeContent(),
+     [](const std::string& target) { rq::writeWholeFile(target, largeContent()); }, expectIoErrorFor, 8, 6,
+     0640},
+    {"ProjectWriter", "help.twp", "an earlier project\r\n//End//\r\n", smallProject(), smallProject(),
+     [](const std::string& target) { rq::writeProjectFile(target, smallTable(), smallInputs()); },
+     expectIoErrorFor, 1, 1, 0644},
+    // The settings file is read before it is replaced: the read's calls and
+    // the replace's calls can all fail.
+    {"SettingsWrite", "Inkmere", "[Other]\r\nA=1\r\n[TWPsub]\r\nCurFile=/old/a.csv\r\nTwpFile=/old/b.twp\r\n",
+     "[Other]\r\nA=1\r\n[TWPsub]\r\nCurFile=/home/u/new.csv\r\nTwpFile=/old/b.twp\r\n",
+     "[TWPsub]\r\nCurFile=/home/u/new.csv\r\n",
+     [](const std::string& target) {
+         rq::profile::writeString(target, "TWPsub", "CurFile", "/home/u/new.csv");
+     },
+     expectSettingsWriteError, 8, 1, 0644},
+};
+
+// Runs the operation with the n-th file call failing, for n = 1, 2, ... up
+// to one past the number of calls a clean run makes.
+void runFaultLoop(const Operation& op, const FaultCase& fc) {
+    rq::testing::ScratchDir folder;
+    const fs::path target = fs::path(folder.path()) / op.fileName;
+    const std::string expected = fc.previousFile ? op.expected : op.expectedCreated;
+    auto reset = [&] {
+        fs::remove(target);
+        if (fc.previousFile) {
+            put(target, op.previous);
+            fs::permissions(target, static_cast<fs::perms>(op.previousMode));
+        }
+    };
+
+    // A clean run tells how many file calls the operation makes.
+    reset();
+    const long calls = rq::testing::countFileCalls([&] { op.run(target.string()); });
+    ASSERT_GT(calls, 2) << "the operation makes hardly any file calls: is the hook wired?";
+    ASSERT_EQ(contentOf(target), expected);
+
+    int failures = 0;
+    rq::testing::forEachFailingCall(1, calls + 1, fc.err, fc.mode, [&](long n) {
+        reset();
+        bool failed = false;
+        try {
+            op.run(target.string());
+        } catch (const std::exception& e) {
+            failed = true;
+            rq::fault::disarm();
+            op.checkError(e, target.string(), fc);
+        }
+        rq::fault::disarm();
+
+        if (failed) {
+            ++failures;
+            if (fc.previousFile) {
+                EXPECT_EQ(contentOf(target), op.previous) << "previous file changed";
+                EXPECT_EQ(rq::testing::modeOf(target.string()), op.previousMode)
+                    << "previous file's mode changed";
             } else {
-                // EIO is errno 5, which must not pass for "access denied".
-                EXPECT_NE(io->code(), rq::kIoAccessDenied);
-                EXPECT_EQ(std::string(io->what()).rfind("I/O エラー (", 0), 0u) << io->what();
+                EXPECT_FALSE(fs::exists(target)) << "a half-written file was left";
             }
-        },
-        sink.bytes);
+        } else {
+            EXPECT_EQ(contentOf(target), expected) << "a swallowed failure changed the bytes";
+        }
+        const std::vector<std::string> want =
+            (failed && !fc.previousFile) ? std::vector<std::string>{} : std::vector<std::string>{op.fileName};
+        EXPECT_EQ(rq::testing::listFolder(folder.path()), want) << "a temporary file was left in the folder";
+        if (fc.mode == rq::fault::Mode::FromThenOn && n <= calls) {
+            EXPECT_TRUE(failed) << "every call from " << n << " on failed, yet the write succeeded";
+        }
+        if (n == calls + 1) {
+            EXPECT_FALSE(failed) << "no call failed, yet the write failed";
+        }
+    });
+    EXPECT_GE(failures, fc.previousFile ? op.minFailuresReplacing : op.minFailuresCreating);
+    EXPECT_GT(failures, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ProjectWriterFaults, ::testing::ValuesIn(kCases),
-                         [](const auto& tp) {
-                             std::string n = tp.param.name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
-
-class SettingsWriteFaults : public ::testing::TestWithParam<FaultCase> {};
-
-TEST_P(SettingsWriteFaults, PreviousFileKeptAndWriteErrorReported) {
-    const FaultCase& fc = GetParam();
-    const std::string previous =
-        "[Other]\r\nA=1\r\n[TWPsub]\r\nCurFile=/old/a.csv\r\nTwpFile=/old/b.twp\r\n";
-    const std::string expected =
-        fc.previousFile ? "[Other]\r\nA=1\r\n[TWPsub]\r\nCurFile=/home/u/new.csv\r\nTwpFile=/old/b.twp\r\n"
-                        : "[TWPsub]\r\nCurFile=/home/u/new.csv\r\n";
-    std::string lastTarget;
-    runFaultLoop(
-        fc, "Inkmere", previous,
-        [&](const std::string& target) {
-            lastTarget = target;
-            rq::profile::writeString(target, "TWPsub", "CurFile", "/home/u/new.csv");
-        },
-        [&](const std::exception& e) { EXPECT_EQ(std::string(e.what()), lastTarget + " に書き込めません"); },
-        expected);
+TEST(FaultLoop, TheSmallProjectHasItsPage) {
+    EXPECT_NE(smallProject().find("//Page//\r\nHLP000001\r\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SettingsWriteFaults, ::testing::ValuesIn(kCases),
+using FaultRow = std::tuple<const Operation*, const FaultCase*>;
+
+class WholeFileWriteFaults : public ::testing::TestWithParam<FaultRow> {};
+
+// For every operation and every way its calls can fail:
+//  - the failure reaches the caller with the message the user will see;
+//  - the file that was there before is byte for byte as it was (or still
+//    absent when there was none);
+//  - nothing else is left in the folder (no temporary file).
+TEST_P(WholeFileWriteFaults, PreviousFileKeptAndErrorReported) {
+    const auto [op, fc] = GetParam();
+    runFaultLoop(*op, *fc);
+}
+
+std::vector<const Operation*> operations() {
+    std::vector<const Operation*> out;
+    for (const Operation& op : kOperations) out.push_back(&op);
+    return out;
+}
+
+std::vector<const FaultCase*> faultCases() {
+    std::vector<const FaultCase*> out;
+    for (const FaultCase& fc : kCases) out.push_back(&fc);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(, WholeFileWriteFaults,
+                         ::testing::Combine(::testing::ValuesIn(operations()),
+                                            ::testing::ValuesIn(faultCases())),
                          [](const auto& tp) {
-                             std::string n = tp.param.name;
+                             std::string n =
+                                 std::string(std::get<0>(tp.param)->name) + "_" + std::get<1>(tp.param)->name;
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;

@@ -29,7 +29,10 @@ struct Collector {
         begin = end;
     }
     void field(std::size_t from, std::size_t end) { current.emplace_back(data + from, end - from); }
-    void line() { lines.push_back(std::move(current)); current.clear(); }
+    void line() {
+        lines.push_back(std::move(current));
+        current.clear();
+    }
 };
 
 Lines wideSplit(std::string bytes, LineEnd rule, Kernel kernel) {
@@ -44,8 +47,7 @@ Lines wideSplit(std::string bytes, LineEnd rule, Kernel kernel) {
 // The same file fed in pieces, each ending just after a line end (the way
 // the streaming reader feeds it), so an LF may start the next piece; the
 // fields stay in the piece (as the streaming reader keeps them).
-Lines wideSplitInPieces(const std::string& bytes, LineEnd rule, Kernel kernel,
-                        std::size_t pieceHint) {
+Lines wideSplitInPieces(const std::string& bytes, LineEnd rule, Kernel kernel, std::size_t pieceHint) {
     const char eol = rule == LineEnd::Lf ? '\n' : '\r';
     Collector c;
     rq::FieldScanner<Collector, rq::FieldStore::Views> scanner(c, {rule, kernel});
@@ -137,10 +139,13 @@ TEST(FieldScanner, Cases) {
         {"LF rule: LF ends a line", lf, "a,b\nc\n", {{"a", "b"}, {"c"}}},
         {"LF rule: CR is data", lf, "a\rb\n", {{"a\rb"}}},
         {"Ctrl-Z ends the file mid line", cr, "a,b\r\nc\x1a\r\nd", {{"a", "b"}, {"c"}}},
-        {"Ctrl-Z right after a line end", lf, "a\n\x1a" "b", {{"a"}}},
+        {"Ctrl-Z right after a line end",
+         lf,
+         "a\n\x1a"
+         "b",
+         {{"a"}}},
         {"Ctrl-Z inside quotes", cr, "\"a,\x1a,b\"\r\nc", {{"a,"}}},
-        {"quote rules", cr, "\"a,b\",c\"\"d,e\"f,\"\"\"x\",\"\"",
-         {{"a,b", "c\"d", "ef", "\"x", ""}}},
+        {"quote rules", cr, "\"a,b\",c\"\"d,e\"f,\"\"\"x\",\"\"", {{"a,b", "c\"d", "ef", "\"x", ""}}},
         {"open quotes end with the line", cr, "\"a,b\r\nc,d", {{"a,b"}, {"c", "d"}}},
         {"pair right before the line end", lf, "x\"\"\ny", {{"x\""}, {"y"}}},
         {"NUL and Shift-JIS bytes are text", cr, "\x82\xa0\0,\x83\x5c"s, {{"\x82\xa0\0"s, "\x83\x5c"}}},

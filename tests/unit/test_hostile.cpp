@@ -12,10 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <future>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -25,12 +23,14 @@
 #include "source/LineReader.h"
 #include "source/SourceHeader.h"
 #include "source/SourceTable.h"
-#include "test_platform_support.h"
+#include "HangGuard.h"
+#include "TestFiles.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
+using rq::testing::finishesWithin;
 using rq::testing::ScratchDir;
 
 // Writes a file into the folder and returns its path.
@@ -38,25 +38,6 @@ std::string putFile(const ScratchDir& folder, const std::string& name, std::stri
     const std::string p = folder / name;
     rq::testing::writeFile(p, std::string(bytes));
     return p;
-}
-
-// Runs `body` on a thread and fails (instead of hanging the whole run) when
-// it does not finish in time; `unblock` gets a stuck call going again.
-void finishesWithin(std::chrono::seconds limit, const std::function<void()>& body,
-                    const std::function<void()>& unblock = {}) {
-    auto done = std::async(std::launch::async, body);
-    if (done.wait_for(limit) == std::future_status::ready) {
-        done.get();
-        return;
-    }
-    ADD_FAILURE() << "still running after " << limit.count() << " s";
-    if (unblock) {
-        unblock();
-        done.wait();
-    } else {
-        std::fflush(nullptr);
-        std::_Exit(1);  // a read that never ends cannot be joined
-    }
 }
 
 // Nothing silently cut: with no quote bytes and no Ctrl-Z, the cells, the
@@ -99,27 +80,56 @@ std::string hundredThousandFields() {
 using namespace std::string_literals;
 const std::string kNul = "a\0b,\0\r\n\0\0,c\0\r\n"s;
 // "Name,Text\r\n1,2\r\n" as UTF-16LE with its byte-order mark.
-const std::string kUtf16Le = "\xFF\xFE" "N\0a\0m\0e\0,\0T\0e\0x\0t\0\r\0\n\0" "1\0,\0" "2\0\r\0\n\0"s;
+const std::string kUtf16Le =
+    "\xFF\xFE"
+    "N\0a\0m\0e\0,\0T\0e\0x\0t\0\r\0\n\0"
+    "1\0,\0"
+    "2\0\r\0\n\0"s;
 
 const DataCase kDataCases[] = {
     // One field of 100 MB: the byte count below shows it arrived whole.
     {"OneHundredMegabyteLine", [] { return std::string(100u << 20, 'x'); }, 1, 2, {}},
-    {"HundredThousandFields", hundredThousandFields, 2, 100001,
+    {"HundredThousandFields",
+     hundredThousandFields,
+     2,
+     100001,
      {{1, 0, "f0"}, {100000, 0, "f99999"}, {100000, 1, "f99999"}}},
-    {"NulBytes", [] { return kNul; }, 2, 3,
+    {"NulBytes",
+     [] { return kNul; },
+     2,
+     3,
      {{1, 0, "a\0b"s}, {2, 0, "\0"s}, {1, 1, "\0\0"s}, {2, 1, "c\0"s}}},
-    {"LoneCrLineEnds", [] { return std::string("Name,Text\rApple,red\r\r"); }, 3, 3,
+    {"LoneCrLineEnds",
+     [] { return std::string("Name,Text\rApple,red\r\r"); },
+     3,
+     3,
      {{1, 1, "Apple"}, {2, 1, "red"}, {1, 2, ""}}},
     {"LoneCrOnly", [] { return std::string("\r"); }, 1, 2, {{1, 0, ""}}},
     {"LeadByteAtEnd", [] { return std::string("a,b\r\nc,\x82"); }, 2, 3, {{2, 1, "\x82"}}},
     // The mark says UTF-8 and is dropped.
-    {"Utf8ByteOrderMark", [] { return std::string("\xEF\xBB\xBFName,Text\r\n1,2\r\n"); }, 2, 3,
+    {"Utf8ByteOrderMark",
+     [] { return std::string("\xEF\xBB\xBFName,Text\r\n1,2\r\n"); },
+     2,
+     3,
      {{1, 0, "Name"}, {2, 1, "2"}}},
     // CR is followed by a NUL, not LF: each LF/NUL pair opens the next line.
-    {"Utf16File", [] { return kUtf16Le; }, 3, 3,
-     {{1, 0, "\xFF\xFEN\0a\0m\0e\0"s}, {2, 0, "\0T\0e\0x\0t\0"s}, {1, 1, "\0\n\0" "1\0"s},
-      {2, 1, "\0" "2\0"s}, {1, 2, "\0\n\0"s}}},
-    {"LfOnlyLines", [] { return std::string("h1,h2\nx,y\n"); }, 2, 3,
+    {"Utf16File",
+     [] { return kUtf16Le; },
+     3,
+     3,
+     {{1, 0, "\xFF\xFEN\0a\0m\0e\0"s},
+      {2, 0, "\0T\0e\0x\0t\0"s},
+      {1, 1,
+       "\0\n\0"
+       "1\0"s},
+      {2, 1,
+       "\0"
+       "2\0"s},
+      {1, 2, "\0\n\0"s}}},
+    {"LfOnlyLines",
+     [] { return std::string("h1,h2\nx,y\n"); },
+     2,
+     3,
      {{2, 0, "h2"}, {1, 1, "x"}, {2, 1, "y"}}},
 };
 
@@ -141,7 +151,8 @@ TEST_P(HostileData, EveryByteReachesTheTable) {
     });
     ASSERT_EQ(table.rowCount(), dc.rows);
     ASSERT_EQ(table.colCount(), dc.cols);
-    for (const auto& [c, r, text] : dc.cells) EXPECT_TRUE(table.cell(c, r) == text) << "cell " << c << "," << r;
+    for (const auto& [c, r, text] : dc.cells)
+        EXPECT_TRUE(table.cell(c, r) == text) << "cell " << c << "," << r;
     expectEveryByteInTable(table, bytes);
 
     // The header the read command offers is the table's row 0.
@@ -153,7 +164,9 @@ TEST_P(HostileData, EveryByteReachesTheTable) {
 
 TEST(HostileCtrlZ, InTheMiddleEndsTheFile) {
     ScratchDir folder;
-    const std::string path = putFile(folder, "source.csv", "a,b\r\nc,d\r\ne\x1a" "f,g\r\nh\r\n");
+    const std::string path = putFile(folder, "source.csv",
+                                     "a,b\r\nc,d\r\ne\x1a"
+                                     "f,g\r\nh\r\n");
     const rq::SourceTable t = rq::SourceTable::load(path);
     EXPECT_EQ(t.rowCount(), 3u);
     EXPECT_EQ(t.colCount(), 3u);
@@ -211,16 +224,19 @@ TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
         [&] { rq::readWholeFile(path); },
     };
     for (const auto& read : reads) {
-        finishesWithin(10s, [&] {
-            try {
-                read();
-                ADD_FAILURE() << "read " << path << " without an error";
-            } catch (const rq::EInOutError& e) {
-                EXPECT_EQ(e.code(), rc.code);
-                EXPECT_STREQ(e.what(), rc.message);
-                EXPECT_EQ(e.path(), path);
-            }
-        }, unblockFifo);
+        finishesWithin(
+            10s,
+            [&] {
+                try {
+                    read();
+                    ADD_FAILURE() << "read " << path << " without an error";
+                } catch (const rq::EInOutError& e) {
+                    EXPECT_EQ(e.code(), rc.code);
+                    EXPECT_STREQ(e.what(), rc.message);
+                    EXPECT_EQ(e.path(), path);
+                }
+            },
+            unblockFifo);
     }
 }
 

@@ -14,7 +14,7 @@
 #include "platform/io_error.h"
 #include "platform/profile.h"
 #include "project/ProjectWriter.h"
-#include "test_platform_support.h"
+#include "TestFiles.h"
 
 namespace rq {
 namespace {
@@ -112,9 +112,8 @@ TEST(SameFile, TellsTheSourceFromOtherTargets) {
         std::string target;
         bool same;
     } cases[] = {
-        {d / "data.csv", true}, {d / "soft", true},        {d / "hard", true},
-        {d / "./data.csv", true}, {d / "other.csv", false}, {d / "new.twp", false},
-        {d / "dangling", false},
+        {d / "data.csv", true},   {d / "soft", true},     {d / "hard", true},      {d / "./data.csv", true},
+        {d / "other.csv", false}, {d / "new.twp", false}, {d / "dangling", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isSameFile(d / "data.csv", c.target), c.same) << c.target;
 }

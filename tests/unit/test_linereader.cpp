@@ -34,21 +34,28 @@ TEST(LineReader, Rules) {
         {"only an LF", "\n", {""}},
         {"empty lines between LFs", "a\n\n\nb\n", {"a", "", "", "b"}},
         {"a CR after Ctrl-Z does not count", "a\nb\x1A\r\n", {"a", "b"}},
-        {"LF-only file cut at Ctrl-Z", "a\n\x1A" "b\nc\n", {"a"}},
+        {"LF-only file cut at Ctrl-Z",
+         "a\n\x1A"
+         "b\nc\n",
+         {"a"}},
         {"empty middle line", "a\r\n\r\nb", {"a", "", "b"}},
         {"two CRs", "\r\r", {"", ""}},
         {"CR then CR LF", "a\r\r\n", {"a", ""}},
         {"Ctrl-Z mid line ends the file", "a\r\nb\x1A\r\nc", {"a", "b"}},
-        {"Ctrl-Z after a line end", "a\r\n\x1A" "b\r\n", {"a"}},
-        {"Ctrl-Z first", "\x1A" "abc", {""}},
+        {"Ctrl-Z after a line end",
+         "a\r\n\x1A"
+         "b\r\n",
+         {"a"}},
+        {"Ctrl-Z first",
+         "\x1A"
+         "abc",
+         {""}},
         {"LF after Ctrl-Z is not read", "a\r\x1A\nb", {"a"}},
         {"NUL is data", "a\0b\r\nc"s, {"a\0b"s, "c"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
-        const std::size_t n = rq::forEachLine(c.data, [&](std::string_view line) {
-            got.emplace_back(line);
-        });
+        const std::size_t n = rq::forEachLine(c.data, [&](std::string_view line) { got.emplace_back(line); });
         EXPECT_EQ(got, c.lines) << c.name;
         EXPECT_EQ(n, c.lines.size()) << c.name;
         EXPECT_EQ(rq::firstLine(c.data), c.lines.front()) << c.name;
@@ -63,7 +70,9 @@ TEST(LineReader, LineEndRuleFollowsTheBytesBeforeCtrlZ) {
 }
 
 TEST(LineReader, CutAtEndOfFile) {
-    EXPECT_EQ(rq::cutAtEndOfFile("ab\x1A" "cd\x1A"), "ab");
+    EXPECT_EQ(rq::cutAtEndOfFile("ab\x1A"
+                                 "cd\x1A"),
+              "ab");
     EXPECT_EQ(rq::cutAtEndOfFile("abc"), "abc");
     EXPECT_EQ(rq::cutAtEndOfFile(""), "");
 }

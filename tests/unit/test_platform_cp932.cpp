@@ -7,7 +7,11 @@ namespace rq {
 namespace {
 
 TEST(Cp932Encode, CharactersGetTheirCodePageBytes) {
-    const struct { const char* name; std::string utf8; std::string cp932; } cases[] = {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string cp932;
+    } cases[] = {
         {"ASCII unchanged", "Apple,Price\t~\\", "Apple,Price\t~\\"},
         {"fullwidth solidus", "／", "\x81\x5e"},
         {"kanji", "終了", "\x8f\x49\x97\xb9"},
@@ -17,7 +21,10 @@ TEST(Cp932Encode, CharactersGetTheirCodePageBytes) {
         {"trail byte equal to backslash", "ソ表", "\x83\x5c\x95\x5c"},
         {"halfwidth katakana", "ｱｲ", "\xb1\xb2"},
         {"vendor extension", "①", "\x87\x40"},
-        {"mixed", "a終了b", "a\x8f\x49" "\x97\xb9" "b"},
+        {"mixed", "a終了b",
+         "a\x8f\x49"
+         "\x97\xb9"
+         "b"},
         {"empty", "", ""},
     };
     for (const auto& c : cases) {
@@ -28,7 +35,11 @@ TEST(Cp932Encode, CharactersGetTheirCodePageBytes) {
 }
 
 TEST(Cp932Encode, TheFirstCharacterWithoutAFormIsNamed) {
-    const struct { const char* name; std::string utf8; char32_t first; } cases[] = {
+    const struct {
+        const char* name;
+        std::string utf8;
+        char32_t first;
+    } cases[] = {
         {"emoji", "\U0001F600", U'\U0001F600'},
         {"emoji after encodable text", "終了\U0001F600x", U'\U0001F600'},
         {"first of two", "a\u00e9\U0001F600", U'\u00e9'},
@@ -44,14 +55,24 @@ TEST(Cp932Encode, TheFirstCharacterWithoutAFormIsNamed) {
 
 TEST(Cp932Decode, BytesThatDoNotDecodeBecomeOneMarkEach) {
     const std::string mark = "\uFFFD";
-    const struct { const char* name; std::string cp932; std::string utf8; } cases[] = {
+    const struct {
+        const char* name;
+        std::string cp932;
+        std::string utf8;
+    } cases[] = {
         {"ASCII", "a,b\r\n", "a,b\r\n"},
         {"kanji", "\x8f\x49\x97\xb9", "終了"},
         {"trail byte equal to backslash", "\x83\x5c", "ソ"},
         {"halfwidth katakana", "\xb1", "ｱ"},
         {"lead byte at the end", "ab\x83", "ab" + mark},
-        {"lead byte before a byte that cannot trail", "\x83\x0d" "x", mark + "\rx"},
-        {"byte with no character", "a\xff" "b", "a" + mark + "b"},
+        {"lead byte before a byte that cannot trail",
+         "\x83\x0d"
+         "x",
+         mark + "\rx"},
+        {"byte with no character",
+         "a\xff"
+         "b",
+         "a" + mark + "b"},
         {"decoding goes on after a bad byte", "\xff\x8f\x49", mark + "終"},
         {"NUL passes", std::string("a\0b", 3), std::string("a\0b", 3)},
     };

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -6,14 +7,14 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/io_error.h"
-#include "test_platform_support.h"
+#include "HangGuard.h"
+#include "TestFiles.h"
 
 namespace rq {
 namespace {
@@ -35,18 +36,12 @@ int codeOf(const std::function<void()>& fn) {
     return 0;
 }
 
-// Runs `fn` in a child process that is killed after a few seconds, so that a
-// call that blocks (a FIFO opened for reading) fails the test instead of
-// hanging it. Returns the I/O code, 0 for success, -1 for a hang or crash.
-int codeOfInChild(const std::function<void()>& fn) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::alarm(5);
-        ::_exit(codeOf(fn) & 0xFF);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The I/O code of `fn`, failing the run (instead of hanging it) when a call
+// blocks, as opening a FIFO for reading would.
+int codeOfGuarded(const std::function<void()>& fn) {
+    int code = -1;
+    testing::finishesWithin(std::chrono::seconds(5), [&] { code = codeOf(fn); });
+    return code;
 }
 
 // Another open file description with an OFD lock on `path`: it conflicts with
@@ -70,7 +65,10 @@ private:
 
 TEST(ReadWholeFile, ReturnsEveryByte) {
     ScratchDir dir;
-    const struct { const char* name; std::string bytes; } cases[] = {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
         {"empty", ""},
         {"line ends and control bytes", std::string("a\r\nb\rc\n\x1a\0d", 11)},
         {"all byte values", junkBytes(4096, 1)},
@@ -102,27 +100,35 @@ const std::vector<RefusedRead>& refusedReads() {
     static const std::vector<RefusedRead> cases = {
         {"missing file", [](const ScratchDir& d) { return d / "missing.csv"; }, 2},
         {"missing folder", [](const ScratchDir& d) { return d / "nofolder/a.csv"; }, 3},
-        {"through a file", [](const ScratchDir& d) {
+        {"through a file",
+         [](const ScratchDir& d) {
              writeFile(d / "plain", "x");
              return d / "plain/a.csv";
-         }, 3},
+         },
+         3},
         {"empty name", [](const ScratchDir&) { return std::string(); }, 3},
         {"name too long", [](const ScratchDir& d) { return d / std::string(300, 'n'); }, 3},
         {"folder", [](const ScratchDir& d) { return d.path(); }, 5},
-        {"no read permission (also for root)", [](const ScratchDir& d) {
+        {"no read permission (also for root)",
+         [](const ScratchDir& d) {
              writeFile(d / "secret", "x");
              ::chmod((d / "secret").c_str(), 0200);
              return d / "secret";
-         }, 5},
-        {"fifo", [](const ScratchDir& d) {
+         },
+         5},
+        {"fifo",
+         [](const ScratchDir& d) {
              ::mkfifo((d / "fifo").c_str(), 0600);
              return d / "fifo";
-         }, 5},
+         },
+         5},
         {"character device", [](const ScratchDir&) { return std::string("/dev/zero"); }, 5},
-        {"link to a folder", [](const ScratchDir& d) {
+        {"link to a folder",
+         [](const ScratchDir& d) {
              ::symlink(d.path().c_str(), (d / "dirlink").c_str());
              return d / "dirlink";
-         }, 5},
+         },
+         5},
     };
     return cases;
 }
@@ -131,8 +137,8 @@ TEST(ReadWholeFile, RefusesWhatIsNoReadableRegularFile) {
     for (const auto& c : refusedReads()) {
         ScratchDir dir;
         const std::string path = c.make(dir);
-        EXPECT_EQ(codeOfInChild([&] { readWholeFile(path); }), c.code) << c.name;
-        EXPECT_EQ(codeOfInChild([&] { readFirstLineBytes(path); }), c.code) << c.name;
+        EXPECT_EQ(codeOfGuarded([&] { readWholeFile(path); }), c.code) << c.name;
+        EXPECT_EQ(codeOfGuarded([&] { readFirstLineBytes(path); }), c.code) << c.name;
     }
 }
 
@@ -164,7 +170,10 @@ TEST(ReadFirstLineBytes, StopsAtTheFirstLineEnd) {
         {"CR LF", "abc\r\ndef\r\n", "abc\r", 64u << 10},
         {"CR alone", "abc\rdef", "abc\r", 64u << 10},
         {"LF is no line end", "ab\ncd\rx", "ab\ncd\r", 64u << 10},
-        {"Ctrl-Z", "ab\x1a" "cd", "ab\x1a", 64u << 10},
+        {"Ctrl-Z",
+         "ab\x1a"
+         "cd",
+         "ab\x1a", 64u << 10},
         {"no line end: whole file", "abc", "abc", 3},
         {"empty file", "", "", 0},
         {"first line of a large file: rest not read", big, big.substr(0, 101), 1u << 20},
@@ -222,8 +231,8 @@ TEST(AtomicFileWriter, ALinkHasItsTargetReplacedAndStaysALink) {
     ::mkdir((dir / "real").c_str(), 0700);
     const struct {
         const char* name;
-        std::string linkTo;       // as stored in the link
-        std::string targetPath;   // where the bytes must land
+        std::string linkTo;      // as stored in the link
+        std::string targetPath;  // where the bytes must land
         bool targetExists;
     } cases[] = {
         {"absolute", dir / "real/abs.twp", dir / "real/abs.twp", true},
@@ -242,7 +251,9 @@ TEST(AtomicFileWriter, ALinkHasItsTargetReplacedAndStaysALink) {
         ASSERT_EQ(::lstat(link.c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
         EXPECT_EQ(readFile(c.targetPath), "new") << c.name;
-        if (c.targetExists) EXPECT_EQ(modeOf(c.targetPath), 0640u) << c.name;
+        if (c.targetExists) {
+            EXPECT_EQ(modeOf(c.targetPath), 0640u) << c.name;
+        }
     }
     // A link to a link leads to the same file.
     ::symlink("link-absolute", (dir / "link2").c_str());
@@ -256,41 +267,51 @@ TEST(AtomicFileWriter, RefusedTargetsStayAsTheyWere) {
         std::function<std::string(const ScratchDir&)> make;
         int code;
     } cases[] = {
-        {"read-only file (also for root)", [](const ScratchDir& d) {
+        {"read-only file (also for root)",
+         [](const ScratchDir& d) {
              writeFile(d / "ro.twp", "keep");
              ::chmod((d / "ro.twp").c_str(), 0444);
              return d / "ro.twp";
-         }, 5},
-        {"folder", [](const ScratchDir& d) {
+         },
+         5},
+        {"folder",
+         [](const ScratchDir& d) {
              ::mkdir((d / "sub").c_str(), 0700);
              return d / "sub";
-         }, 5},
+         },
+         5},
         {"missing folder", [](const ScratchDir& d) { return d / "nofolder/x.twp"; }, 3},
-        {"through a file", [](const ScratchDir& d) {
+        {"through a file",
+         [](const ScratchDir& d) {
              writeFile(d / "plain", "keep");
              return d / "plain/x.twp";
-         }, 3},
-        {"read-only folder (also for root)", [](const ScratchDir& d) {
+         },
+         3},
+        {"read-only folder (also for root)",
+         [](const ScratchDir& d) {
              ::mkdir((d / "rof").c_str(), 0500);
              return d / "rof/x.twp";
-         }, 5},
-        {"fifo", [](const ScratchDir& d) {
+         },
+         5},
+        {"fifo",
+         [](const ScratchDir& d) {
              ::mkfifo((d / "fifo").c_str(), 0600);
              return d / "fifo";
-         }, 5},
+         },
+         5},
         {"empty name", [](const ScratchDir&) { return std::string(); }, 3},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
         const std::string path = c.make(dir);
         const auto before = testing::folderSnapshot(dir.path());
-        EXPECT_EQ(codeOfInChild([&] { writeWholeFile(path, "new"); }), c.code) << c.name;
+        EXPECT_EQ(codeOfGuarded([&] { writeWholeFile(path, "new"); }), c.code) << c.name;
         EXPECT_EQ(testing::folderSnapshot(dir.path()), before) << c.name;
     }
 }
 
 TEST(AtomicFileWriter, AnotherProcesssLockIsASharingViolation) {
-    for (const short type : {F_RDLCK, F_WRLCK}) {
+    for (const short type : {short{F_RDLCK}, short{F_WRLCK}}) {
         ScratchDir dir;
         const std::string path = dir / "f";
         writeFile(path, "keep");
@@ -343,51 +364,6 @@ TEST(AtomicFileWriter, PiecesOfEverySizeArriveInOrder) {
     }
     w.commit();
     EXPECT_TRUE(readFile(dir / "f") == all);
-}
-
-// Makes the N-th counted file call fail, for N = 1, 2, ... until the write
-// succeeds: every failure must keep the previous file and leave nothing else.
-void failAtEachCall(fault::Mode mode, bool previousExists) {
-    ScratchDir dir;
-    const std::string path = dir / "target.twp";
-    const std::string previous = "previous\r\n";
-    const std::string next = junkBytes((2u << 20) + 5, 6);
-    if (previousExists) {
-        writeFile(path, previous);
-        ::chmod(path.c_str(), 0640);
-    }
-    const auto before = listFolder(dir.path());
-    int failures = 0;
-    for (long n = 1;; ++n) {
-        ASSERT_LT(n, 1000) << "never succeeded";
-        fault::arm(n, ENOSPC, mode);
-        try {
-            writeWholeFile(path, next);
-            fault::disarm();
-            break;
-        } catch (const EInOutError& e) {
-            fault::disarm();
-            ++failures;
-            EXPECT_EQ(e.code(), 101) << "call " << n;
-            EXPECT_STREQ(e.what(), "ディスクがいっぱいです") << "call " << n;
-            EXPECT_EQ(e.path(), path) << "call " << n;
-        }
-        ASSERT_EQ(listFolder(dir.path()), before) << "call " << n;
-        if (previousExists) {
-            ASSERT_EQ(readFile(path), previous) << "call " << n;
-            ASSERT_EQ(modeOf(path), 0640u) << "call " << n;
-        }
-    }
-    // open and lock of the previous file, mkstemp, fchmod, write, fsync,
-    // close, rename: a call that escapes the count would show up here.
-    EXPECT_GE(failures, previousExists ? 8 : 6);
-    EXPECT_TRUE(readFile(path) == next);
-}
-
-TEST(AtomicFileWriter, FailureAtAnyCallKeepsThePreviousFile) {
-    failAtEachCall(fault::Mode::Once, true);
-    failAtEachCall(fault::Mode::FromThenOn, true);
-    failAtEachCall(fault::Mode::Once, false);
 }
 
 TEST(AtomicFileWriter, FullDiskKeepsThePreviousFile) {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "platform/instance_lock.h"
-#include "test_platform_support.h"
+#include "TestFiles.h"
 
 namespace rq {
 namespace {
@@ -26,8 +26,10 @@ public:
         if (const char* v = std::getenv(name)) old_ = std::make_unique<std::string>(v);
     }
     ~EnvGuard() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
     void set(const std::string& v) { ::setenv(name_, v.c_str(), 1); }
     void unset() { ::unsetenv(name_); }
@@ -136,11 +138,16 @@ TEST_F(InstanceLockTest, TheEnvironmentDoesNotMoveTheLock) {
         if (withRuntime) userRuntime();
         const std::string expected = withRuntime ? scratch / ("run/" + uid) + "/" : fallback();
         for (const auto& e : envs) {
-            if (e.xdg) xdg.set(scratch / e.xdg);
-            else xdg.unset();
-            if (e.tmpdir) tmpdir.set(scratch / e.tmpdir);
-            else tmpdir.unset();
-            EXPECT_EQ(InstanceLock::runtimeFolder(places), expected) << e.name << (withRuntime ? "" : ", no runtime folder");
+            if (e.xdg)
+                xdg.set(scratch / e.xdg);
+            else
+                xdg.unset();
+            if (e.tmpdir)
+                tmpdir.set(scratch / e.tmpdir);
+            else
+                tmpdir.unset();
+            EXPECT_EQ(InstanceLock::runtimeFolder(places), expected)
+                << e.name << (withRuntime ? "" : ", no runtime folder");
             InstanceLock lock("rq-test", places);
             EXPECT_EQ(lock.path(), expected + "rq-test.lock") << e.name;
         }
@@ -156,11 +163,13 @@ TEST_F(InstanceLockTest, AnUnsafeRuntimeFolderIsPassedOver) {
     } cases[] = {
         {"missing", [] {}},
         {"a file", [&] { writeFile(runtime, ""); }},
-        {"open to others", [&] {
+        {"open to others",
+         [&] {
              ::mkdir(runtime.c_str(), 0700);
              ::chmod(runtime.c_str(), 0755);
          }},
-        {"a link to a folder open to others", [&] {
+        {"a link to a folder open to others",
+         [&] {
              ::mkdir((scratch / "open").c_str(), 0777);
              ::chmod((scratch / "open").c_str(), 0777);
              ::symlink((scratch / "open").c_str(), runtime.c_str());
@@ -190,19 +199,25 @@ TEST_F(InstanceLockTest, APlantedFallbackFolderIsNotUsed) {
         std::function<void()> plant;
         bool needsRoot;
     } cases[] = {
-        {"a link to a private folder", [&] {
+        {"a link to a private folder",
+         [&] {
              ::mkdir((scratch / "elsewhere").c_str(), 0700);
              ::symlink((scratch / "elsewhere").c_str(), firstNoSlash.c_str());
-         }, false},
-        {"open to others", [&] {
+         },
+         false},
+        {"open to others",
+         [&] {
              ::mkdir(firstNoSlash.c_str(), 0700);
              ::chmod(firstNoSlash.c_str(), 0777);
-         }, false},
+         },
+         false},
         {"a file", [&] { writeFile(firstNoSlash, ""); }, false},
-        {"owned by someone else", [&] {
+        {"owned by someone else",
+         [&] {
              ::mkdir(firstNoSlash.c_str(), 0700);
              if (::chown(firstNoSlash.c_str(), 54321, 54321) != 0) ADD_FAILURE() << "chown";
-         }, true},
+         },
+         true},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && ::geteuid() != 0) continue;

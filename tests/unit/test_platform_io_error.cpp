@@ -3,13 +3,16 @@
 #include <string>
 
 #include "platform/io_error.h"
-#include "test_platform_support.h"
+#include "TestFiles.h"
 
 namespace rq {
 namespace {
 
 TEST(IoErrorText, FixedTextPerCodeAndNumberedTextForTheRest) {
-    const struct { int code; const char* text; } cases[] = {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
         {2, "ファイルが見つかりません"},
         {3, "不正なファイル名です"},
         {4, "オープンしたファイルが多すぎます"},

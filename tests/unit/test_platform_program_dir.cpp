@@ -2,7 +2,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/file_io.h"
+#include "platform/path_names.h"
 #include "platform/program_dir.h"
 
 namespace rq {
@@ -15,7 +15,7 @@ TEST(ProgramFolder, IsTheExecutablesFolderWithItsSeparator) {
     const std::string folder = programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
-    EXPECT_EQ(folder + fileNameWithoutFolder(exe), exe);
+    EXPECT_EQ(folder + nameOf(exe), exe);
     EXPECT_EQ(settingsFilePath(), folder + "Inkmere");
 }
 
@@ -26,15 +26,23 @@ TEST(ProgramFolder, OverrideMovesTheSettingsFile) {
     EXPECT_NE(settingsFilePath(), "/opt/rq/Inkmere");
 }
 
-TEST(FileNameWithoutFolder, TakesTheTextAfterTheLastSeparator) {
-    const struct { const char* path; const char* name; } cases[] = {
-        {"/home/u/data.csv", "data.csv"},
-        {"data.csv", "data.csv"},
-        {"/home/u/", ""},
-        {"", ""},
-        {"/a\\b.csv", "a\\b.csv"},  // a backslash is part of a Linux name
+TEST(PathNames, SplitAtTheLastSeparator) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"/home/u/data.csv", "/home/u", "data.csv"},
+        {"data.csv", ".", "data.csv"},
+        {"/home/u/", "/home/u", ""},
+        {"/data.csv", "/", "data.csv"},
+        {"", ".", ""},
+        {"/a\\b.csv", "/", "a\\b.csv"},  // a backslash is part of a Linux name
     };
-    for (const auto& c : cases) EXPECT_EQ(fileNameWithoutFolder(c.path), c.name) << c.path;
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+    }
 }
 
 }  // namespace

@@ -12,9 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/fault_injection.h"
 #include "platform/profile.h"
-#include "test_platform_support.h"
+#include "TestFiles.h"
 
 namespace rq {
 namespace {
@@ -45,21 +44,23 @@ TEST(ProfileRead, Cases) {
         {"CR line ends", "[TWPsub]\rCurFile=a\rTwpFile=b\r", "TWPsub", "TwpFile", "b"},
         {"no line end at the end", "[TWPsub]\r\nCurFile=a", "TWPsub", "CurFile", "a"},
         {"section and key ignore ASCII case", "[twpSUB]\r\ncurFILE=a\r\n", "TWPsub", "CurFile", "a"},
-        {"blanks around names and value", "  [ TWPsub ]\t\r\n  CurFile \t= \t/x y.csv \r\n",
-         "TWPsub", "CurFile", "/x y.csv"},
-        {"quotes around the value", "[TWPsub]\r\nCurFile=\"  spaced  \"\r\n", "TWPsub", "CurFile", "  spaced  "},
+        {"blanks around names and value", "  [ TWPsub ]\t\r\n  CurFile \t= \t/x y.csv \r\n", "TWPsub",
+         "CurFile", "/x y.csv"},
+        {"quotes around the value", "[TWPsub]\r\nCurFile=\"  spaced  \"\r\n", "TWPsub", "CurFile",
+         "  spaced  "},
         {"one quote stays", "[TWPsub]\r\nCurFile=\"a\r\n", "TWPsub", "CurFile", "\"a"},
         {"empty value is not the default", "[TWPsub]\r\nCurFile=\r\n", "TWPsub", "CurFile", ""},
         {"value holding =", "[TWPsub]\r\nCurFile=a=b\r\n", "TWPsub", "CurFile", "a=b"},
-        {"key in another section", "[Other]\r\nCurFile=x\r\n[TWPsub]\r\nTwpFile=y\r\n",
-         "TWPsub", "CurFile", kDefault},
+        {"key in another section", "[Other]\r\nCurFile=x\r\n[TWPsub]\r\nTwpFile=y\r\n", "TWPsub", "CurFile",
+         kDefault},
         {"key before any section", "CurFile=x\r\n[TWPsub]\r\n", "TWPsub", "CurFile", kDefault},
         {"first of duplicate sections counts", "[TWPsub]\r\nA=1\r\n[X]\r\n[TWPsub]\r\nA=2\r\nB=3\r\n",
          "TWPsub", "B", kDefault},
-        {"first of duplicate keys counts", "[TWPsub]\r\nCurFile=1\r\ncurfile=2\r\n", "TWPsub", "CurFile", "1"},
+        {"first of duplicate keys counts", "[TWPsub]\r\nCurFile=1\r\ncurfile=2\r\n", "TWPsub", "CurFile",
+         "1"},
         {"missing ] makes no section", "[TWPsub\r\nCurFile=x\r\n", "TWPsub", "CurFile", kDefault},
-        {"missing ] does not end the section before", "[TWPsub]\r\n[Other\r\nCurFile=x\r\n",
-         "TWPsub", "CurFile", "x"},
+        {"missing ] does not end the section before", "[TWPsub]\r\n[Other\r\nCurFile=x\r\n", "TWPsub",
+         "CurFile", "x"},
         {"junk lines are passed over",
          std::string("\x01\x02junk\r\n[TWPsub]\r\nno equals sign\r\n=no key\r\n\xff\xfe\r\nCurFile=x\r\n"),
          "TWPsub", "CurFile", "x"},
@@ -109,9 +110,8 @@ TEST(ProfileWrite, Cases) {
          "[TWPsub]\r\nCurFile=/a.csv\r\n"},
         {"empty file", "", "TWPsub", "CurFile", "x", "[TWPsub]\r\nCurFile=x\r\n"},
         {"value replaced in place, all else kept byte for byte",
-         "; note\n[A]\nx = 1\n[TWPsub]\r\nCurFile=old\r\nTwpFile=t\r\n\r\n[B]\rz=2\r",
-         "TWPsub", "CurFile", "new",
-         "; note\n[A]\nx = 1\n[TWPsub]\r\nCurFile=new\r\nTwpFile=t\r\n\r\n[B]\rz=2\r"},
+         "; note\n[A]\nx = 1\n[TWPsub]\r\nCurFile=old\r\nTwpFile=t\r\n\r\n[B]\rz=2\r", "TWPsub", "CurFile",
+         "new", "; note\n[A]\nx = 1\n[TWPsub]\r\nCurFile=new\r\nTwpFile=t\r\n\r\n[B]\rz=2\r"},
         {"spelling and blanks before = kept", "[twpsub]\r\n  curfile = \"old\" \n", "TWPsub", "CurFile", "n",
          "[twpsub]\r\n  curfile =n\n"},
         {"replace in last line without end", "[TWPsub]\r\nCurFile=old", "TWPsub", "CurFile", "new",
@@ -129,8 +129,8 @@ TEST(ProfileWrite, Cases) {
          "[A]\r\nx=1\r\n[TWPsub]\r\nCurFile=a\r\n"},
         {"new section after LF ends", "[A]\nx=1\n", "TWPsub", "CurFile", "a",
          "[A]\nx=1\n[TWPsub]\r\nCurFile=a\r\n"},
-        {"first of duplicate sections is written", "[TWPsub]\r\nA=1\r\n[TWPsub]\r\nCurFile=2\r\n",
-         "TWPsub", "CurFile", "n", "[TWPsub]\r\nA=1\r\nCurFile=n\r\n[TWPsub]\r\nCurFile=2\r\n"},
+        {"first of duplicate sections is written", "[TWPsub]\r\nA=1\r\n[TWPsub]\r\nCurFile=2\r\n", "TWPsub",
+         "CurFile", "n", "[TWPsub]\r\nA=1\r\nCurFile=n\r\n[TWPsub]\r\nCurFile=2\r\n"},
         {"first of duplicate keys is written", "[TWPsub]\r\nCurFile=1\r\nCurFile=2\r\n", "TWPsub", "CurFile",
          "n", "[TWPsub]\r\nCurFile=n\r\nCurFile=2\r\n"},
         {"missing ] makes no section", "[TWPsub\r\nCurFile=x\r\n", "TWPsub", "CurFile", "n",
@@ -165,9 +165,10 @@ TEST(ProfileWrite, Cases) {
 TEST(ProfileWrite, EveryValueReadsBackAsWritten) {
     ScratchDir dir;
     const std::string path = dir / "Inkmere";
-    for (const std::string& v : {std::string("/home/u/a b.csv"), std::string(" lead"), std::string("trail\t"),
-                                 std::string("\"quoted\""), std::string("\""), std::string("=;[x]"),
-                                 std::string("\x83\x5c\x95\x5c.csv"), std::string(2047, 'z'), std::string()}) {
+    for (const std::string& v :
+         {std::string("/home/u/a b.csv"), std::string(" lead"), std::string("trail\t"),
+          std::string("\"quoted\""), std::string("\""), std::string("=;[x]"),
+          std::string("\x83\x5c\x95\x5c.csv"), std::string(2047, 'z'), std::string()}) {
         profile::writeString(path, "TWPsub", "CurFile", v);
         profile::writeString(path, "TWPsub", "TwpFile", "other");
         EXPECT_EQ(profile::readString(path, "TWPsub", "CurFile", kDefault), v) << v;
@@ -208,8 +209,7 @@ bool withinAddressSpace(std::size_t extra, const std::function<bool()>& body) {
         bool ok = false;
         try {
             ok = body();
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -234,11 +234,17 @@ TEST(ProfileRead, MillionsOfBlankLinesCostNoMemoryPerLine) {
         content.shrink_to_fit();
         // The file three times over (read, the text to write, the temporary
         // copy) plus room for the libraries: no state per line.
-        EXPECT_TRUE(withinAddressSpace(std::size_t{100} << 20, [&] {
-            if (profile::readString(path, "TWPsub", "CurFile", kDefault) != "/home/u/a.csv") return false;
-            profile::writeString(path, "TWPsub", "TwpFile", "b.twp");
-            return profile::readString(path, "TWPsub", "TwpFile", kDefault) == "b.twp";
-        })) << "blank lines ending in " << (blank[0] == '\r' && blank[1] ? "CR LF" : blank[0] == '\r' ? "CR" : "LF");
+        EXPECT_TRUE(withinAddressSpace(
+            std::size_t{100} << 20,
+            [&] {
+                if (profile::readString(path, "TWPsub", "CurFile", kDefault) != "/home/u/a.csv") return false;
+                profile::writeString(path, "TWPsub", "TwpFile", "b.twp");
+                return profile::readString(path, "TWPsub", "TwpFile", kDefault) == "b.twp";
+            }))
+            << "blank lines ending in "
+            << (blank[0] == '\r' && blank[1] ? "CR LF"
+                : blank[0] == '\r'           ? "CR"
+                                             : "LF");
     }
 }
 
@@ -262,31 +268,6 @@ TEST(ProfileWrite, FailureSaysWhichFileCannotBeWritten) {
         }
         EXPECT_EQ(testing::folderSnapshot(dir.path()), before) << path;
     }
-}
-
-TEST(ProfileWrite, FailureAtAnyCallKeepsThePreviousFile) {
-    ScratchDir dir;
-    const std::string path = dir / "Inkmere";
-    const std::string previous = "[TWPsub]\r\nCurFile=old\r\nTwpFile=t\r\n";
-    writeFile(path, previous);
-    int failures = 0;
-    for (long n = 1;; ++n) {
-        ASSERT_LT(n, 100) << "never succeeded";
-        fault::arm(n, EIO, fault::Mode::FromThenOn);
-        try {
-            profile::writeString(path, "TWPsub", "CurFile", "new");
-            fault::disarm();
-            break;
-        } catch (const std::runtime_error& e) {
-            fault::disarm();
-            ++failures;
-            EXPECT_EQ(std::string(e.what()), path + " に書き込めません") << "call " << n;
-        }
-        ASSERT_EQ(readFile(path), previous) << "call " << n;
-        ASSERT_EQ(listFolder(dir.path()), std::vector<std::string>{"Inkmere"}) << "call " << n;
-    }
-    EXPECT_GE(failures, 8);  // the read's calls and the replace's calls
-    EXPECT_EQ(readFile(path), "[TWPsub]\r\nCurFile=new\r\nTwpFile=t\r\n");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,8 @@
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
+#include "GoldenTable.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -24,50 +25,20 @@ public:
     std::string text;
 };
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> splitOn(const std::string& s, char sep) {
-    std::vector<std::string> out(1);
-    for (char ch : s) {
-        if (ch == sep) out.emplace_back();
-        else out.back() += ch;
-    }
-    return out;
-}
-
-std::string cp932(const std::string& utf8) {
-    auto e = rq::cp932::fromUtf8(utf8);
-    EXPECT_TRUE(e.ok()) << utf8;
-    return e.bytes;
-}
+std::string readBytes(const fs::path& p) { return rq::testing::readFile(p.string()); }
 
 struct GoldenCase {
     std::string name, source;
     rq::PageInputs inputs;
 };
 
+// The golden table's cases with their texts in CP932.
 std::vector<GoldenCase> goldenCases() {
     std::vector<GoldenCase> cases;
-    std::istringstream table(readBytes(fs::path(ROWQUILL_GOLDEN) / "cases.tsv"));
-    std::string line;
-    while (std::getline(table, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const auto f = splitOn(line, '\t');
-        EXPECT_EQ(f.size(), 9u) << line;
-        if (f.size() != 9) continue;
-        GoldenCase c{f[0], f[1], {}};
-        c.inputs.titleColumn = std::stoul(f[2]);
-        c.inputs.explanationColumn = std::stoul(f[3]);
-        c.inputs.keywordColumn = std::stoul(f[4]);
-        c.inputs.lineBreakText = cp932(f[5]);
-        c.inputs.title = cp932(f[6]);
-        c.inputs.copyright = cp932(f[7]);
-        cases.push_back(std::move(c));
+    for (const rq::testing::GoldenCase& g : rq::testing::goldenCases(ROWQUILL_GOLDEN)) {
+        for (const std::string* text : {&g.lineBreak, &g.title, &g.copyright})
+            EXPECT_TRUE(rq::cp932::fromUtf8(*text).ok()) << *text;
+        cases.push_back({g.name, g.source, rq::testing::pageInputsOf(g)});
     }
     return cases;
 }
@@ -77,13 +48,19 @@ std::string firstDifference(const std::string& got, const std::string& want) {
     std::size_t line = 1, start = 0;
     for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
         if (got[i] != want[i]) {
-            const auto end = [&](const std::string& s) { return s.substr(start, s.find("\r\n", start) - start); };
+            const auto end = [&](const std::string& s) {
+                return s.substr(start, s.find("\r\n", start) - start);
+            };
             return "line " + std::to_string(line) + ": got [" + end(got) + "] want [" + end(want) + "]";
         }
-        if (got[i] == '\n') { ++line; start = i + 1; }
+        if (got[i] == '\n') {
+            ++line;
+            start = i + 1;
+        }
     }
-    return got.size() == want.size() ? "" : "lengths differ: " + std::to_string(got.size()) +
-                                                " vs " + std::to_string(want.size());
+    return got.size() == want.size()
+               ? ""
+               : "lengths differ: " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
 }
 
 TEST(ProjectWriter, GoldenFiles) {
@@ -103,10 +80,18 @@ TEST(ProjectWriter, GoldenFiles) {
 TEST(ProjectWriter, FileMatchesTheStreamAndReplacesAnEarlierFile) {
     const auto c = goldenCases().front();
     const auto table = rq::SourceTable::load((fs::path(ROWQUILL_TEST_DATA) / c.source).string());
-    const fs::path dir = fs::temp_directory_path() / ("rq-writer-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const rq::testing::ScratchDir scratch;
+    const fs::path dir = scratch.path();
     const fs::path out = dir / "out.twp";
-    { std::ofstream(out, std::ios::binary) << "an older, longer project file than the new one......................................................................................................................................................................................................................................................................................................................................................................................................................................"; }
+    {
+        std::ofstream(out, std::ios::binary)
+            << "an older, longer project file than the new "
+               "one.........................................................................................."
+               "............................................................................................."
+               "............................................................................................."
+               "............................................................................................."
+               ".....................................................";
+    }
     rq::writeProjectFile(out.string(), table, c.inputs);
     EXPECT_EQ(readBytes(out), readBytes(fs::path(ROWQUILL_GOLDEN) / (c.name + ".twp")));
 
@@ -116,7 +101,6 @@ TEST(ProjectWriter, FileMatchesTheStreamAndReplacesAnEarlierFile) {
     } catch (const rq::EInOutError& e) {
         EXPECT_EQ(e.code(), 3);
     }
-    fs::remove_all(dir);
 }
 
 // Keeps only the end of a long stream.
@@ -172,12 +156,17 @@ TEST(GenerationRules, TrimControls) {
     EXPECT_EQ(rq::trimControls(""), "");
     EXPECT_EQ(rq::trimControls(" \t\x01 "), "");
     EXPECT_EQ(rq::trimControls(" \x81\x5E "), "\x81\x5E");
-    EXPECT_EQ(rq::trimControls("\x1F" "a b\x20"), "a b");
+    EXPECT_EQ(rq::trimControls("\x1F"
+                               "a b\x20"),
+              "a b");
     EXPECT_EQ(rq::trimControls("\x7F"), "\x7F");  // DEL is above 32
 }
 
 TEST(GenerationRules, R7Extension) {
-    struct Case { const char* name; bool r7; };
+    struct Case {
+        const char* name;
+        bool r7;
+    };
     const Case cases[] = {
         {"data.r7", true},       {"/home/u/DATA.R7", true}, {"x.R7", true},
         {"x.r7x", false},        {"x.csv", false},          {"r7", false},
@@ -185,6 +174,71 @@ TEST(GenerationRules, R7Extension) {
         {".r7", true},           {"x.7r", false},           {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(rq::isR7Source(c.name), c.r7) << c.name;
+}
+
+TEST(GenerationRules, DefaultColumnsAreOneTwoThreeCappedAtTheHeader) {
+    const struct {
+        std::size_t headerFields, title, explanation, keywords;
+    } cases[] = {{1, 1, 1, 1}, {2, 1, 2, 2}, {3, 1, 2, 3}, {40, 1, 2, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(rq::defaultColumn(rq::PageColumn::Title, c.headerFields), c.title) << c.headerFields;
+        EXPECT_EQ(rq::defaultColumn(rq::PageColumn::Explanation, c.headerFields), c.explanation)
+            << c.headerFields;
+        EXPECT_EQ(rq::defaultColumn(rq::PageColumn::Keywords, c.headerFields), c.keywords) << c.headerFields;
+    }
+}
+
+// The checks both front ends make, in their order: each case holds the
+// first problem, with the later ones present too where they can be.
+TEST(GenerationRules, PageInputChecksFindTheFirstProblem) {
+    using P = rq::PageInputProblem;
+    using T = rq::PageText;
+    const struct {
+        const char* name;
+        bool sourceRead;
+        const char* sourceName;
+        const char *title, *copyright, *lineBreak;
+        P problem;
+        T text;
+        char32_t character;
+    } cases[] = {
+        {"nothing read wins over everything", false, "a.r7", "", "", "😀", P::NoSource, T::Title, 0},
+        {"empty title before empty copyright", true, "a.csv", "", "", "", P::EmptyTitle, T::Title, 0},
+        {"blank title passes", true, "a.csv", " ", "", "", P::EmptyCopyright, T::Title, 0},
+        {"line break in the title", true, "a.csv", "a\rb", "c\nd", "", P::LineBreakInText, T::Title, 0},
+        {"line break in the copyright", true, "a.csv", "T", "c\nd", "😀", P::LineBreakInText, T::Copyright, 0},
+        {"line break before encoding", true, "a.csv", "😀\n", "C", "", P::LineBreakInText, T::Title, 0},
+        {"title CP932 lacks", true, "a.r7", "A😀", "한", "", P::Unencodable, T::Title, U'\U0001F600'},
+        {"copyright CP932 lacks", true, "a.csv", "T", "(c) 한", "é", P::Unencodable, T::Copyright, U'\uD55C'},
+        {"break text CP932 lacks", true, "a.r7", "T", "C", "é", P::Unencodable, T::LineBreak, U'\u00E9'},
+        {"R7 without break text", true, "/d/a.R7", "T", "C", "", P::R7WithoutLineBreak, T::Title, 0},
+        {"R7, break text of blanks", true, "a.r7", "T", "C", " \t", P::R7WithoutLineBreak, T::Title, 0},
+        {"R7 with break text", true, "a.r7", "T", "C", "／", P::None, T::Title, 0},
+        {"no R7, no break text", true, "a.csv", "T", "C", "", P::None, T::Title, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rq::PageInputs in;
+        const rq::PageInputCheck got =
+            rq::checkPageInputs(c.sourceRead, c.sourceName, {c.title, c.copyright, c.lineBreak}, in);
+        EXPECT_EQ(got.problem, c.problem);
+        if (c.problem == P::LineBreakInText || c.problem == P::Unencodable) {
+            EXPECT_EQ(got.text, c.text);
+        }
+        EXPECT_EQ(got.character, c.character);
+        EXPECT_EQ(got.ok(), c.problem == P::None);
+    }
+}
+
+TEST(GenerationRules, PageInputChecksHandOnTheTextsInCp932) {
+    rq::PageInputs in;
+    in.titleColumn = 4;
+    const rq::PageInputCheck check = rq::checkPageInputs(true, "x.r7", {"表 A", " ", "／"}, in);
+    ASSERT_TRUE(check.ok());
+    EXPECT_EQ(in.title, "\x95\x5C A");
+    EXPECT_EQ(in.copyright, " ");
+    EXPECT_EQ(in.lineBreakText, "\x81\x5E");
+    EXPECT_EQ(in.titleColumn, 4u) << "the columns are the caller's";
 }
 
 }  // namespace

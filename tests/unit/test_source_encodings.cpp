@@ -2,7 +2,6 @@
 // errors that refuse a read, and the shared table of source cases.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,8 @@
 #include "source/SourceDecoding.h"
 #include "source/SourceHeader.h"
 #include "source/SourceTable.h"
-#include "test_platform_support.h"
+#include "GoldenTable.h"
+#include "TestFiles.h"
 
 using namespace std::string_literals;
 
@@ -19,15 +19,6 @@ namespace {
 
 using rq::SourceEncoding;
 using rq::TextEncoding;
-
-std::vector<std::string> splitOn(const std::string& s, char sep) {
-    std::vector<std::string> out(1);
-    for (char ch : s) {
-        if (ch == sep) out.emplace_back();
-        else out.back() += ch;
-    }
-    return out;
-}
 
 SourceEncoding encodingNamed(const std::string& name) {
     if (name == "shift-jis") return SourceEncoding::ShiftJis;
@@ -46,7 +37,6 @@ std::string cp932(const std::string& utf8) { return rq::cp932::fromUtf8(utf8).by
 
 // tests/golden/source_cases.tsv through the core: load, then write.
 TEST(SourceCases, ProjectBytesOrTheRefusal) {
-    std::istringstream table(rq::testing::readFile(ROWQUILL_GOLDEN "/source_cases.tsv"));
     rq::PageInputs in;
     in.titleColumn = 1;
     in.explanationColumn = 2;
@@ -54,30 +44,26 @@ TEST(SourceCases, ProjectBytesOrTheRefusal) {
     in.lineBreakText = cp932("／");
     in.title = cp932("表の手引き");
     in.copyright = "(c) 2024 Rowquill";
-    std::string line;
     int cases = 0;
-    while (std::getline(table, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const auto f = splitOn(line, '\t');
-        ASSERT_EQ(f.size(), 5u) << line;
-        SCOPED_TRACE(f[0]);
+    for (const rq::testing::SourceCase& c : rq::testing::sourceCases(ROWQUILL_GOLDEN)) {
+        SCOPED_TRACE(c.name);
         ++cases;
-        const std::string path = ROWQUILL_TEST_DATA "/" + f[1];
-        if (f[3][0] == '!') {
+        const std::string path = ROWQUILL_TEST_DATA "/" + c.source;
+        if (c.refused()) {
             try {
-                (void)rq::SourceTable::load(path, encodingNamed(f[2]));
+                (void)rq::SourceTable::load(path, encodingNamed(c.encoding));
                 ADD_FAILURE() << "read not refused";
             } catch (const rq::SourceDecodeError& e) {
-                EXPECT_EQ(std::string(e.what()), f[3].substr(1));
+                EXPECT_EQ(std::string(e.what()), c.expected.substr(1));
             }
             continue;
         }
-        const rq::SourceTable t = rq::SourceTable::load(path, encodingNamed(f[2]));
+        const rq::SourceTable t = rq::SourceTable::load(path, encodingNamed(c.encoding));
         StringSink sink;
         rq::writeProject(sink, t, in, {});
-        EXPECT_EQ(sink.text, rq::testing::readFile(ROWQUILL_GOLDEN "/" + f[3]));
+        EXPECT_EQ(sink.text, rq::testing::readFile(ROWQUILL_GOLDEN "/" + c.expected));
         // The header the read command offers is the table's row 0.
-        const std::string header = rq::readHeaderLine(path, encodingNamed(f[2]));
+        const std::string header = rq::readHeaderLine(path, encodingNamed(c.encoding));
         EXPECT_EQ(header.substr(0, header.find(',')), t.cell(1, 0));
     }
     EXPECT_GE(cases, 7);
@@ -95,24 +81,29 @@ struct DetectCase {
 TEST(SourceDecoding, DecidesEncodingMarkAndLineEnds) {
     using enum rq::LineEnd;
     const DetectCase cases[] = {
-        {"mark alone decides", "\xEF\xBB\xBF" "a,b\r\n", SourceEncoding::Auto, TextEncoding::Utf8, true, Cr},
-        {"mark before invalid bytes still UTF-8", "\xEF\xBB\xBF\x96\xBC\n", SourceEncoding::Auto, TextEncoding::Utf8,
-         true, Lf},
+        {"mark alone decides",
+         "\xEF\xBB\xBF"
+         "a,b\r\n",
+         SourceEncoding::Auto, TextEncoding::Utf8, true, Cr},
+        {"mark before invalid bytes still UTF-8", "\xEF\xBB\xBF\x96\xBC\n", SourceEncoding::Auto,
+         TextEncoding::Utf8, true, Lf},
         {"valid multi-byte UTF-8", "\xE8\xA1\xA8\n", SourceEncoding::Auto, TextEncoding::Utf8, false, Lf},
         {"pure ASCII is Shift-JIS", "a,b\r\nc\r\n", SourceEncoding::Auto, TextEncoding::ShiftJis, false, Cr},
         {"Shift-JIS 表", "\x95\x5C\r\n", SourceEncoding::Auto, TextEncoding::ShiftJis, false, Cr},
-        {"valid UTF-8 then one bad byte", "\xE8\xA1\xA8,\xFF\n", SourceEncoding::Auto, TextEncoding::ShiftJis, false,
-         Lf},
-        {"a truncated sequence at the end", "\xE8\xA1\xA8\xE8\xA1", SourceEncoding::Auto, TextEncoding::ShiftJis,
+        {"valid UTF-8 then one bad byte", "\xE8\xA1\xA8,\xFF\n", SourceEncoding::Auto, TextEncoding::ShiftJis,
          false, Lf},
-        {"an overlong form is not UTF-8", "\xC0\xAF\xE8\xA1\xA8", SourceEncoding::Auto, TextEncoding::ShiftJis, false,
-         Lf},
-        {"a surrogate is not UTF-8", "\xED\xA0\x80\xE8\xA1\xA8", SourceEncoding::Auto, TextEncoding::ShiftJis, false,
-         Lf},
-        {"bytes after Ctrl-Z do not count", "\xE8\xA1\xA8\n\x1A\xFF\r", SourceEncoding::Auto, TextEncoding::Utf8,
+        {"a truncated sequence at the end", "\xE8\xA1\xA8\xE8\xA1", SourceEncoding::Auto,
+         TextEncoding::ShiftJis, false, Lf},
+        {"an overlong form is not UTF-8", "\xC0\xAF\xE8\xA1\xA8", SourceEncoding::Auto,
+         TextEncoding::ShiftJis, false, Lf},
+        {"a surrogate is not UTF-8", "\xED\xA0\x80\xE8\xA1\xA8", SourceEncoding::Auto, TextEncoding::ShiftJis,
          false, Lf},
-        {"Shift-JIS chosen keeps the mark", "\xEF\xBB\xBF" "a\r\n", SourceEncoding::ShiftJis, TextEncoding::ShiftJis,
-         false, Cr},
+        {"bytes after Ctrl-Z do not count", "\xE8\xA1\xA8\n\x1A\xFF\r", SourceEncoding::Auto,
+         TextEncoding::Utf8, false, Lf},
+        {"Shift-JIS chosen keeps the mark",
+         "\xEF\xBB\xBF"
+         "a\r\n",
+         SourceEncoding::ShiftJis, TextEncoding::ShiftJis, false, Cr},
         {"UTF-8 chosen for ASCII", "a\nb", SourceEncoding::Utf8, TextEncoding::Utf8, false, Lf},
         {"empty file", "", SourceEncoding::Auto, TextEncoding::ShiftJis, false, Cr},
     };
@@ -131,15 +122,27 @@ struct ConvertCase {
 
 TEST(SourceDecoding, TablesHoldCp932Bytes) {
     const ConvertCase cases[] = {
-        {"kanji, kana and the solidus", "名前,説明\n表,ソ／\n", SourceEncoding::Auto,
+        {"kanji, kana and the solidus",
+         "名前,説明\n表,ソ／\n",
+         SourceEncoding::Auto,
          {{"\x96\xBC\x91\x4F", "\x90\xE0\x96\xBE"}, {"\x95\x5C", "\x83\x5C\x81\x5E"}}},
-        {"half-width katakana is one byte", "ｱ,b\nｲ,c\n", SourceEncoding::Auto, {{"\xB1", "b"}, {"\xB2", "c"}}},
-        {"NEC and IBM extensions", "①,Ⅰ\n髙,x\n", SourceEncoding::Auto,
+        {"half-width katakana is one byte",
+         "ｱ,b\nｲ,c\n",
+         SourceEncoding::Auto,
+         {{"\xB1", "b"}, {"\xB2", "c"}}},
+        {"NEC and IBM extensions",
+         "①,Ⅰ\n髙,x\n",
+         SourceEncoding::Auto,
          {{"\x87\x40", "\x87\x54"}, {"\xFB\xFC", "x"}}},
-        {"quoted commas after conversion", "\"名,前\",x\r\n\"\"\"表\"\"\",y\r\n", SourceEncoding::Auto,
+        {"quoted commas after conversion",
+         "\"名,前\",x\r\n\"\"\"表\"\"\",y\r\n",
+         SourceEncoding::Auto,
          {{"\x96\xBC,\x91\x4F", "x"}, {"\"\x95\x5C\"", "y"}}},
         {"mark dropped, CR LF", "\xEF\xBB\xBFh\r\n表\r\n", SourceEncoding::Auto, {{"h"}, {"\x95\x5C"}}},
-        {"Shift-JIS chosen: UTF-8 bytes kept", "h\n表\n", SourceEncoding::ShiftJis, {{"h"}, {"\xE8\xA1\xA8"}}},
+        {"Shift-JIS chosen: UTF-8 bytes kept",
+         "h\n表\n",
+         SourceEncoding::ShiftJis,
+         {{"h"}, {"\xE8\xA1\xA8"}}},
     };
     for (const ConvertCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +171,8 @@ TEST(SourceDecoding, RefusalsNameLineFieldAndCharacter) {
         {"emoji in the header", "a,b😀\nc\n", SourceEncoding::Auto,
          "1 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません", 1, 2},
         {"hangul in a quoted field after a quoted comma, CR LF lines", "h\r\nx\r\n\"a,b\",c,\"d,한\"\r\n",
-         SourceEncoding::Auto, "3 行目 3 番目の項目の文字「한」(U+D55C) は Shift-JIS にないため読み込めません", 3, 3},
+         SourceEncoding::Auto,
+         "3 行目 3 番目の項目の文字「한」(U+D55C) は Shift-JIS にないため読み込めません", 3, 3},
         {"LF inside a CR LF line does not count", "h\r\nx\ny,é\r\n", SourceEncoding::Auto,
          "2 行目 2 番目の項目の文字「é」(U+00E9) は Shift-JIS にないため読み込めません", 2, 2},
         {"UTF-8 chosen, a Shift-JIS byte on line 2", "ab\n\x95\x5C\n", SourceEncoding::Utf8,
@@ -218,13 +222,15 @@ TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
         TextEncoding encoding;  // when read
     };
     const PieceCase cases[] = {
-        {"a character cut by the piece end", "h,x\n" + fill + "表計算,y\n", SourceEncoding::Auto, TextEncoding::Utf8},
+        {"a character cut by the piece end", "h,x\n" + fill + "表計算,y\n", SourceEncoding::Auto,
+         TextEncoding::Utf8},
         {"a mark cut off by a tiny file", "\xEF\xBB", SourceEncoding::Auto, TextEncoding::ShiftJis},
         {"Shift-JIS far into the file", "h\r\n" + fill + "表\r\n\x95\x5C\r\n", SourceEncoding::Auto,
          TextEncoding::ShiftJis},
-        {"CR first seen in the second piece", "h\n" + fill + "表\r\nx\r\n", SourceEncoding::Auto, TextEncoding::Utf8},
-        {"Ctrl-Z in the second piece hides bad bytes", "h\n" + fill + "表\n\x1A\xFF\xFF", SourceEncoding::Auto,
+        {"CR first seen in the second piece", "h\n" + fill + "表\r\nx\r\n", SourceEncoding::Auto,
          TextEncoding::Utf8},
+        {"Ctrl-Z in the second piece hides bad bytes", "h\n" + fill + "表\n\x1A\xFF\xFF",
+         SourceEncoding::Auto, TextEncoding::Utf8},
         // An emoji, then a byte that is not UTF-8: the file is Shift-JIS.
         {"unencodable, then not UTF-8 at all", "h\n😀\n" + fill + "\x95\x5C\n", SourceEncoding::Auto,
          TextEncoding::ShiftJis},
@@ -278,9 +284,16 @@ TEST(SourceHeader, ReadsOnlyAsMuchAsTheAnswerNeeds) {
         // The same header bytes in a file that is not UTF-8 further on.
         {"UTF-8-looking header, Shift-JIS later", "名前,b\r\n\x95\x5C\r\n", SourceEncoding::Auto, "名前,b"},
         {"LF-only", "a,b\nc\n", SourceEncoding::Auto, "a,b"},
-        {"mark kept when Shift-JIS is chosen", "\xEF\xBB\xBF" "a\r\nb\r\n", SourceEncoding::ShiftJis,
-         "\xEF\xBB\xBF" "a"},
-        {"mark dropped", "\xEF\xBB\xBF" "a\r\nb\r\n", SourceEncoding::Auto, "a"},
+        {"mark kept when Shift-JIS is chosen",
+         "\xEF\xBB\xBF"
+         "a\r\nb\r\n",
+         SourceEncoding::ShiftJis,
+         "\xEF\xBB\xBF"
+         "a"},
+        {"mark dropped",
+         "\xEF\xBB\xBF"
+         "a\r\nb\r\n",
+         SourceEncoding::Auto, "a"},
         {"Ctrl-Z", "a\x1A\r\n", SourceEncoding::Auto, "a"},
     };
     for (const HeaderCase& c : cases) {

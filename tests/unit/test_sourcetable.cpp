@@ -43,7 +43,7 @@ Grid gridOf(const rq::SourceTable& t) {
 struct TableCase {
     const char* name;
     std::string file;
-    Grid grid;                           // rows x (cols - 1)
+    Grid grid;                             // rows x (cols - 1)
     std::vector<std::size_t> fieldCounts;  // per row
 };
 
@@ -51,10 +51,14 @@ class SourceTableLayouts : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(SourceTableLayouts, Cases) {
     const TableCase cases[] = {
-        {"header and one row", "Name,Text,Keys\r\nApple,red,fruit\r\n",
-         {{"Name", "Text", "Keys"}, {"Apple", "red", "fruit"}}, {3, 3}},
-        {"rows wider and narrower than the header", "a,b\r\n1,2,3,4\r\n5\r\n",
-         {{"a", "b", "", ""}, {"1", "2", "3", "4"}, {"5", "", "", ""}}, {2, 4, 1}},
+        {"header and one row",
+         "Name,Text,Keys\r\nApple,red,fruit\r\n",
+         {{"Name", "Text", "Keys"}, {"Apple", "red", "fruit"}},
+         {3, 3}},
+        {"rows wider and narrower than the header",
+         "a,b\r\n1,2,3,4\r\n5\r\n",
+         {{"a", "b", "", ""}, {"1", "2", "3", "4"}, {"5", "", "", ""}},
+         {2, 4, 1}},
         {"header alone", "a,b,c", {{"a", "b", "c"}}, {3}},
         {"header alone with line end", "a,b,c\r\n", {{"a", "b", "c"}}, {3}},
         {"empty file", "", {{""}}, {1}},
@@ -62,11 +66,15 @@ TEST_P(SourceTableLayouts, Cases) {
         {"empty middle line", "h\r1\r\r2\r", {{"h"}, {"1"}, {""}, {"2"}}, {1, 1, 1, 1}},
         {"LF-only lines", "a,b\nc,d\n", {{"a", "b"}, {"c", "d"}}, {2, 2}},
         {"LF inside a line of a CR LF file", "a,b\nc\r\nd\r\n", {{"a", "b\nc"}, {"d", ""}}, {2, 1}},
-        {"quotes compact in place across lines", "\"a,b\",\"c\"\"d\"\r\n\"\"\"x\",y\r\n,\r\n",
-         {{"a,b", "c\"d"}, {"\"x", "y"}, {"", ""}}, {2, 2, 2}},
+        {"quotes compact in place across lines",
+         "\"a,b\",\"c\"\"d\"\r\n\"\"\"x\",y\r\n,\r\n",
+         {{"a,b", "c\"d"}, {"\"x", "y"}, {"", ""}},
+         {2, 2, 2}},
         {"Ctrl-Z hides the rest", "a\r\nb\x1A\r\nc,d,e\r\n", {{"a"}, {"b"}}, {1, 1}},
-        {"NUL and Shift-JIS bytes kept", "\x95\x5C\0,x\r\n\0\r\n"s,
-         {{"\x95\x5C\0"s, "x"}, {"\0"s, ""}}, {2, 1}},
+        {"NUL and Shift-JIS bytes kept",
+         "\x95\x5C\0,x\r\n\0\r\n"s,
+         {{"\x95\x5C\0"s, "x"}, {"\0"s, ""}},
+         {2, 1}},
     };
     for (const auto& c : cases) {
         const rq::SourceTable t = parseAs(GetParam(), c.file);
@@ -103,11 +111,8 @@ TEST_P(SourceTableLayouts, AgreesWithLineByLineSplitting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, SourceTableLayouts,
-                         ::testing::Values(Layout::Narrow, Layout::Wide),
-                         [](const auto& info) {
-                             return info.param == Layout::Wide ? "Wide" : "Narrow";
-                         });
+INSTANTIATE_TEST_SUITE_P(Offsets, SourceTableLayouts, ::testing::Values(Layout::Narrow, Layout::Wide),
+                         [](const auto& layout) { return layout.param == Layout::Wide ? "Wide" : "Narrow"; });
 
 TEST(SourceTable, EmptyTable) {
     const rq::SourceTable t;
@@ -129,8 +134,9 @@ TEST(SourceTable, OutsideTheTableIsEmpty) {
 
 TEST(SourceTable, ColumnWidthsFollowTheLongestField) {
     // Ten double-byte characters (20 bytes) in column 3; column 2 all empty.
-    const std::string tenWide = "\x83\x41\x83\x43\x83\x45\x83\x47\x83\x49"
-                                "\x83\x4A\x83\x4C\x83\x4E\x83\x50\x83\x52";
+    const std::string tenWide =
+        "\x83\x41\x83\x43\x83\x45\x83\x47\x83\x49"
+        "\x83\x4A\x83\x4C\x83\x4E\x83\x50\x83\x52";
     const auto t = rq::SourceTable::parse("ab,,x\r\nabcd,,\r\n,," + tenWide + "\r\nz,,,seven77\r\n");
     EXPECT_EQ(t.columnWidthPx(1), 32u);   // "abcd"
     EXPECT_EQ(t.columnWidthPx(2), 0u);    // no byte in any row
@@ -152,21 +158,13 @@ TEST(SourceTable, NoLimitOnLineLengthOrFieldCount) {
     EXPECT_EQ(t.maxFieldBytes(1), 10000u);
 }
 
-TEST(SourceTable, TruncateToHeaderKeepsRowZero) {
-    auto t = rq::SourceTable::parse(std::string_view("a,b\r\n1,2,3\r\n"));
-    t.truncateToHeader();
-    EXPECT_EQ(t.rowCount(), 1u);
-    EXPECT_EQ(t.colCount(), 4u);
-    EXPECT_EQ(t.cell(1, 0), "a");
-    EXPECT_EQ(t.cell(2, 0), "b");
-    EXPECT_EQ(t.cell(1, 1), "");
-}
-
 TEST(SourceTable, LoadsAFileAndReportsAMissingOne) {
     const auto t = rq::SourceTable::load(ROWQUILL_TEST_DATA "/apple.csv");
     EXPECT_EQ(t.rowCount(), 2u);
     EXPECT_EQ(t.cell(4, 1), "120");
-    EXPECT_EQ(t.cell(2, 1), "A red\x81\x5E" "fruit");
+    EXPECT_EQ(t.cell(2, 1),
+              "A red\x81\x5E"
+              "fruit");
 
     try {
         (void)rq::SourceTable::load(ROWQUILL_TEST_DATA "/no such file.csv");

@@ -10,13 +10,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp932.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
 #include "source/TwoPassSource.h"
-#include "test_platform_support.h"
+#include "GoldenTable.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 using rq::testing::readFile;
@@ -26,6 +28,12 @@ using rq::testing::writeFile;
 namespace {
 
 struct Source {
+    Source(std::string name_, std::string path_, rq::PageInputs inputs_, std::string golden_)
+        : name(std::move(name_)),
+          path(std::move(path_)),
+          inputs(std::move(inputs_)),
+          golden(std::move(golden_)) {}
+
     std::string name;
     std::string path;
     rq::PageInputs inputs;
@@ -34,34 +42,16 @@ struct Source {
     std::string refusal;  // the expected message of a refused read
 };
 
-std::vector<std::string> splitTabs(const std::string& s) {
-    std::vector<std::string> out(1);
-    for (char ch : s) {
-        if (ch == '\t') out.emplace_back();
-        else out.back() += ch;
-    }
-    return out;
-}
-
 std::string cp932(const std::string& utf8) { return rq::cp932::fromUtf8(utf8).bytes; }
 
 std::vector<Source> goldenSources() {
     std::vector<Source> out;
-    const std::string table = readFile(std::string(ROWQUILL_GOLDEN) + "/cases.tsv");
-    std::size_t start = 0;
-    for (std::size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = table.substr(start, end - start);
-        if (line.empty() || line[0] == '#') continue;
-        const auto f = splitTabs(line);
-        if (f.size() != 9) continue;
-        Source s{f[0], std::string(ROWQUILL_TEST_DATA) + "/" + f[1], {},
-                 std::string(ROWQUILL_GOLDEN) + "/" + f[0] + ".twp"};
-        s.inputs.titleColumn = std::stoul(f[2]);
-        s.inputs.explanationColumn = std::stoul(f[3]);
-        s.inputs.keywordColumn = std::stoul(f[4]);
-        s.inputs.lineBreakText = cp932(f[5]);
-        s.inputs.title = cp932(f[6]);
-        s.inputs.copyright = cp932(f[7]);
+    for (const rq::testing::GoldenCase& c : rq::testing::goldenCases(ROWQUILL_GOLDEN)) {
+        Source s{c.name,
+                 std::string(ROWQUILL_TEST_DATA) + "/" + c.source,
+                 {},
+                 std::string(ROWQUILL_GOLDEN) + "/" + c.name + ".twp"};
+        s.inputs = rq::testing::pageInputsOf(c);
         out.push_back(std::move(s));
     }
     return out;
@@ -70,19 +60,15 @@ std::vector<Source> goldenSources() {
 // The encodings and line ends table: fixed page inputs, one encoding each.
 std::vector<Source> encodingSources() {
     std::vector<Source> out;
-    const std::string table = readFile(std::string(ROWQUILL_GOLDEN) + "/source_cases.tsv");
-    std::size_t start = 0;
-    for (std::size_t end; (end = table.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = table.substr(start, end - start);
-        if (line.empty() || line[0] == '#') continue;
-        const auto f = splitTabs(line);
-        if (f.size() < 4) continue;
-        Source s{f[0], std::string(ROWQUILL_TEST_DATA) + "/" + f[1], {}, {}};
-        s.encodings = {f[2] == "utf-8"       ? rq::SourceEncoding::Utf8
-                       : f[2] == "shift-jis" ? rq::SourceEncoding::ShiftJis
-                                             : rq::SourceEncoding::Auto};
-        if (f[3].starts_with("!")) s.refusal = f[3].substr(1);
-        else s.golden = std::string(ROWQUILL_GOLDEN) + "/" + f[3];
+    for (const rq::testing::SourceCase& c : rq::testing::sourceCases(ROWQUILL_GOLDEN)) {
+        Source s{c.name, std::string(ROWQUILL_TEST_DATA) + "/" + c.source, {}, {}};
+        s.encodings = {c.encoding == "utf-8"       ? rq::SourceEncoding::Utf8
+                       : c.encoding == "shift-jis" ? rq::SourceEncoding::ShiftJis
+                                                   : rq::SourceEncoding::Auto};
+        if (c.refused())
+            s.refusal = c.expected.substr(1);
+        else
+            s.golden = std::string(ROWQUILL_GOLDEN) + "/" + c.expected;
         s.inputs.lineBreakText = cp932("／");
         s.inputs.title = cp932("表の手引き");
         s.inputs.copyright = cp932("(c) 2024 Rowquill");
@@ -98,7 +84,9 @@ std::vector<Source> corpusSources() {
     for (const auto& dir : fs::directory_iterator(ROWQUILL_FUZZ_CORPUS)) {
         for (const auto& file : fs::directory_iterator(dir.path())) {
             Source s{dir.path().filename().string() + "/" + file.path().filename().string(),
-                     file.path().string(), {}, {}};
+                     file.path().string(),
+                     {},
+                     {}};
             s.inputs.title = "T";
             s.inputs.copyright = "C";
             s.inputs.lineBreakText = "\x81\x5e";  // "／"
@@ -146,7 +134,9 @@ void expectSameBytes(const std::vector<Source>& sources) {
                 table = viaTable(s, dir / "table.twp", encoding);
                 EXPECT_EQ(s.refusal, "") << s.name << ": read, but the case table expects a refusal";
             } catch (const rq::SourceDecodeError& e) {
-                if (!s.refusal.empty()) EXPECT_EQ(e.what(), s.refusal) << s.name;
+                if (!s.refusal.empty()) {
+                    EXPECT_EQ(e.what(), s.refusal) << s.name;
+                }
                 // The stream refuses it the same way.
                 try {
                     viaStream(s, dir / "stream.twp", encoding, 64);
@@ -156,8 +146,9 @@ void expectSameBytes(const std::vector<Source>& sources) {
                 }
                 continue;
             }
-            if (!s.golden.empty() && encoding == s.encodings.front())
+            if (!s.golden.empty() && encoding == s.encodings.front()) {
                 EXPECT_EQ(table, readFile(s.golden)) << s.name;
+            }
             for (std::size_t buffer : {64, 1000, 1 << 20})
                 EXPECT_EQ(viaStream(s, dir / "stream.twp", encoding, buffer), table)
                     << s.name << ", buffer " << buffer
@@ -194,7 +185,9 @@ TEST(StreamingVsTable, PieceBoundaries) {
         bytes += i % 5 == 0 ? ",\"q,\"\"x\"," : ",b,";
         bytes += std::to_string(i) + (i % 3 == 0 ? "\r" : "\r\n");
     }
-    const std::string withCtrlZ = bytes + "last,row\x1a" "after,the,end\r\n";
+    const std::string withCtrlZ = bytes +
+                                  "last,row\x1a"
+                                  "after,the,end\r\n";
     writeFile(dir / "a.csv", bytes + "no,final,line end");
     writeFile(dir / "z.csv", withCtrlZ);
     rq::PageInputs in;
@@ -217,7 +210,9 @@ TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
         {"same size, new time",
          [](const std::string& p) {
              writeFile(p, "a,b\r\n9,9\r\n9,9\r\n");
-             struct utimbuf t {1000000000, 1000000000};
+             struct utimbuf t {
+                 1000000000, 1000000000
+             };
              ::utime(p.c_str(), &t);
          }},
     };
@@ -227,8 +222,7 @@ TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
         EXPECT_EQ(source.survey().lines, 3u);
         c.apply(path);
         std::size_t rows = 0;
-        EXPECT_THROW(source.forEachDataRow([&](std::size_t, auto) { ++rows; }), rq::SourceChanged)
-            << c.name;
+        EXPECT_THROW(source.forEachDataRow([&](std::size_t, auto) { ++rows; }), rq::SourceChanged) << c.name;
         EXPECT_EQ(rows, 0u) << c.name;
     }
 

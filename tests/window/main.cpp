@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <cstdlib>
 
 #include "platform/program_dir.h"
+#include "TestFiles.h"
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    QTemporaryDir folder;
-    rq::overrideProgramFolder(QDir(folder.path()).absolutePath().toStdString() + "/");
+    rq::testing::ScratchDir folder;
+    rq::overrideProgramFolder(folder.path() + "/");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -13,10 +13,11 @@
 #include <functional>
 #include <memory>
 
-#include "aboutbox/ProgramIcon.h"
 #include "aboutbox/TAboutBox.h"
 #include "mainwindow/TRowquill.h"
 #include "ui/Application.h"
+#include "ui/ProgramIcon.h"
+#include "WindowKit.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(AboutBoxTest, ColoursEdgeAndIconPixels) {
 
     // The icon at its own size at the image's top-left; the rest of the
     // image box shows the panel.
-    const QImage icon = rq::programIconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage icon = rq::ui::programIconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(icon.size(), QSize(32, 32));
     const QPoint origin = box.ProgramIcon->mapTo(&box, QPoint(0, 0));
     int compared = 0;
@@ -139,11 +140,10 @@ TEST(AboutBoxTest, ColoursEdgeAndIconPixels) {
 }
 
 TEST(AboutBoxTest, IconIsThirtyTwoSquareInTheSixteenColourPalette) {
-    const QImage icon = rq::programIconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage icon = rq::ui::programIconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(icon.size(), QSize(32, 32));
-    const QSet<QRgb> vga = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                            0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
-                            0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    const QSet<QRgb> vga = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                            0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     QSet<QRgb> used;
     int transparent = 0;
     for (int y = 0; y < 32; ++y)
@@ -160,7 +160,7 @@ TEST(AboutBoxTest, IconIsThirtyTwoSquareInTheSixteenColourPalette) {
     EXPECT_LE(used.size(), 16);
     EXPECT_GE(used.size(), 4) << "a picture, not a blank";
     EXPECT_LT(transparent, 32 * 32 / 2);
-    EXPECT_FALSE(rq::programIcon().isNull());
+    EXPECT_FALSE(rq::ui::programIcon().isNull());
 }
 
 TEST(AboutBoxTest, NothingTakesTheFocus) {
@@ -181,28 +181,61 @@ TEST(AboutBoxTest, WhichClicksCloseTheBox) {
         bool closes;
     };
     const Case cases[] = {
-        {"margin around the panel", [](rq::TAboutBox& b) { return static_cast<QWidget*>(&b); }, {3, 90},
-         Qt::LeftButton, true},
-        {"margin below the panel", [](rq::TAboutBox& b) { return static_cast<QWidget*>(&b); }, {150, 173},
-         Qt::LeftButton, true},
-        {"panel face", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Panel1); }, {20, 140},
-         Qt::LeftButton, true},
-        {"panel edge", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Panel1); }, {1, 1},
-         Qt::LeftButton, true},
-        {"program icon", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.ProgramIcon); }, {},
-         Qt::LeftButton, true},
-        {"program icon beside the picture", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.ProgramIcon); },
-         {60, 50}, Qt::LeftButton, true},
-        {"product name", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.ProductName); }, {},
-         Qt::LeftButton, true},
-        {"copyright", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Copyright); }, {},
-         Qt::LeftButton, true},
-        {"version", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Version); }, {}, Qt::LeftButton,
+        {"margin around the panel",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(&b); },
+         {3, 90},
+         Qt::LeftButton,
+         true},
+        {"margin below the panel",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(&b); },
+         {150, 173},
+         Qt::LeftButton,
+         true},
+        {"panel face",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Panel1); },
+         {20, 140},
+         Qt::LeftButton,
+         true},
+        {"panel edge",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Panel1); },
+         {1, 1},
+         Qt::LeftButton,
+         true},
+        {"program icon",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.ProgramIcon); },
+         {},
+         Qt::LeftButton,
+         true},
+        {"program icon beside the picture",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.ProgramIcon); },
+         {60, 50},
+         Qt::LeftButton,
+         true},
+        {"product name",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.ProductName); },
+         {},
+         Qt::LeftButton,
+         true},
+        {"copyright",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Copyright); },
+         {},
+         Qt::LeftButton,
+         true},
+        {"version",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Version); },
+         {},
+         Qt::LeftButton,
          false},
-        {"comments", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Comments); }, {}, Qt::LeftButton,
+        {"comments",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Comments); },
+         {},
+         Qt::LeftButton,
          false},
-        {"right button on the panel", [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Panel1); },
-         {20, 140}, Qt::RightButton, false},
+        {"right button on the panel",
+         [](rq::TAboutBox& b) { return static_cast<QWidget*>(b.Panel1); },
+         {20, 140},
+         Qt::RightButton,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,10 +293,9 @@ TEST(AboutBoxTest, EveryKeyClosesTheBoxButTabAlone) {
 
 // The About command through the main window, with the box as start-up
 // creates it.
-struct AboutSession {
+struct AboutSession : rqtest::HookedDialogs {
     std::unique_ptr<rq::TRowquill> w;
     AboutSession() {
-        rq::ui::setMessageBoxHook([](const rq::ui::MessageBoxCall&) { return int{rq::ui::IDOK}; });
         w = std::make_unique<rq::TRowquill>();
         rq::AboutBox = new rq::TAboutBox(w.get());
     }
@@ -271,7 +303,6 @@ struct AboutSession {
         delete rq::AboutBox;
         rq::AboutBox = nullptr;
         w.reset();
-        rq::ui::setMessageBoxHook({});
     }
 };
 

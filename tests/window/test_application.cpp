@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -19,12 +18,7 @@
 
 #include "ui/Application.h"
 #include "ui/FileDialog.h"
-
-// Readable failure output for Qt strings.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
+#include "WindowKit.h"
 
 namespace {
 
@@ -55,7 +49,7 @@ TEST(ExceptionBoxText, FullStopOnlyAfterACharacterAboveIt) {
         {"/opt/x/Inkmere に書き込めません", "/opt/x/Inkmere に書き込めません."},
         {"I/O エラー (1236)", "I/O エラー (1236)"},  // ")" sorts below "."
         {"already ends.", "already ends."},
-        {"question?", "question?."},               // "?" sorts above "."
+        {"question?", "question?."},  // "?" sorts above "."
         {"bang!", "bang!"},
         {"dash-", "dash-"},
         {"slash/", "slash/."},
@@ -69,39 +63,33 @@ TEST(ExceptionBoxText, FullStopOnlyAfterACharacterAboveIt) {
             << c.message;
 }
 
-class HookedBoxes : public ::testing::Test {
+class HookedBoxes : public ::testing::Test, public rqtest::HookedDialogs {
 protected:
-    void SetUp() override {
-        rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
-        rq::ui::setMessageBoxHook([this](const MessageBoxCall& call) {
-            calls.push_back(call);
-            return int{rq::ui::IDOK};
-        });
-    }
-    void TearDown() override { rq::ui::setMessageBoxHook({}); }
-    std::vector<MessageBoxCall> calls;
+    void SetUp() override { rq::ui::setApplicationTitle(QStringLiteral("Rowquill")); }
 };
 
 TEST_F(HookedBoxes, GuardShowsAnEscapingExceptionOnceAndGoesOn) {
     bool after = false;
-    rq::ui::guarded([] { throw std::runtime_error("\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf"); });  // UTF-8 "ディスク"
+    rq::ui::guarded([] {
+        throw std::runtime_error("\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf");
+    });  // UTF-8 "ディスク"
     rq::ui::guarded([] { throw 42; });
     rq::ui::guarded([&] { after = true; });
     EXPECT_TRUE(after);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].text, QStringLiteral("ディスク."));
-    EXPECT_EQ(calls[0].caption, QStringLiteral("Rowquill"));
-    EXPECT_EQ(calls[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
-    EXPECT_EQ(calls[1].caption, QStringLiteral("Rowquill"));
-    EXPECT_FALSE(calls[1].text.isEmpty());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("ディスク."));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Rowquill"));
+    EXPECT_EQ(boxes[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Rowquill"));
+    EXPECT_FALSE(boxes[1].text.isEmpty());
 }
 
 TEST_F(HookedBoxes, SecondStartIsRefusedWithTheFixedBox) {
     rq::ui::refuseSecondStart();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].text, QStringLiteral("すでに起動を受けています"));
-    EXPECT_EQ(calls[0].caption, QStringLiteral("Rowquill二重起動"));
-    EXPECT_EQ(calls[0].flags, rq::ui::MB_OK);  // one OK button, no icon
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("すでに起動を受けています"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Rowquill二重起動"));
+    EXPECT_EQ(boxes[0].flags, rq::ui::MB_OK);  // one OK button, no icon
 }
 
 TEST(MessageBoxShown, IconButtonsAndAnswers) {
@@ -120,7 +108,8 @@ TEST(MessageBoxShown, IconButtonsAndAnswers) {
          rq::ui::IDOK},
         {"OK/Cancel, Escape cancels", rq::ui::MB_OKCANCEL, Qt::Key_Escape, QMessageBox::NoIcon, 2,
          rq::ui::IDCANCEL},
-        {"error", rq::ui::MB_OK | rq::ui::MB_ICONERROR, Qt::Key_Return, QMessageBox::Critical, 1, rq::ui::IDOK},
+        {"error", rq::ui::MB_OK | rq::ui::MB_ICONERROR, Qt::Key_Return, QMessageBox::Critical, 1,
+         rq::ui::IDOK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +127,8 @@ TEST(MessageBoxShown, IconButtonsAndAnswers) {
             modal = box->windowModality() == Qt::ApplicationModal;
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, c.key);
         });
-        const int answer = rq::ui::MessageBox(QStringLiteral("タイトル入力ください"), QStringLiteral("注意"), c.flags);
+        const int answer =
+            rq::ui::MessageBox(QStringLiteral("タイトル入力ください"), QStringLiteral("注意"), c.flags);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(text, QStringLiteral("タイトル入力ください"));
         EXPECT_EQ(caption, QStringLiteral("注意"));
@@ -193,12 +183,11 @@ TEST(FileDialogHook, ConfirmReplacesTheNameCancelKeepsEverything) {
 class RealFileDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = QDir(dir.path()).absolutePath();
+        folder = dir.qtPath();
         QFile f(folder + QStringLiteral("/exists.twp"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    QTemporaryDir dir;
+    rqtest::ScratchFolder dir;
     QString folder;
 };
 

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/fault_injection.h"
+#include "GoldenTable.h"
 #include "test_read_support.h"
 
 namespace {
@@ -20,7 +21,9 @@ namespace {
 using rqtest::readBytes;
 using rqtest::Session;
 
-const std::string kApple = "Name,Text,Keys,Price\r\nApple,A red\x81\x5e" "fruit,fruit,120\r\n";
+const std::string kApple =
+    "Name,Text,Keys,Price\r\nApple,A red\x81\x5e"
+    "fruit,fruit,120\r\n";
 
 QWidget* focusOf(const rq::TRowquill& w) { return w.focusWidget(); }
 
@@ -30,16 +33,17 @@ struct CheckCase {
     const char* title;
     const char* copyright;
     const char* lineBreak;
-    const char* text;     // the one box shown
+    const char* text;  // the one box shown
     const char* caption;
     QLineEdit* rq::TRowquill::*focusEdit;  // null: the read button
 };
 
 TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
     const CheckCase cases[] = {
-        {"nothing loaded wins over an empty title", false, "", "", "",
-         "オリジナルCSVまだ読まれていません", "twp変換できません", nullptr},
-        {"nothing loaded", false, "T", "C", "", "オリジナルCSVまだ読まれていません", "twp変換できません", nullptr},
+        {"nothing loaded wins over an empty title", false, "", "", "", "オリジナルCSVまだ読まれていません",
+         "twp変換できません", nullptr},
+        {"nothing loaded", false, "T", "C", "", "オリジナルCSVまだ読まれていません", "twp変換できません",
+         nullptr},
         {"empty title", true, "", "", "", "タイトル入力ください", "注意", &rq::TRowquill::Titleedit},
         {"blank title passes, empty copyright", true, "  ", "", "", "著作権表示入力ください", "注意",
          &rq::TRowquill::LicenceEdit},
@@ -48,7 +52,8 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
         {"copyright CP932 cannot hold", true, "T", "(c) 한", "",
          "「著作権表示」の文字「한」(U+D55C) は Shift-JIS で書けません", "注意", &rq::TRowquill::LicenceEdit},
         {"line-break text CP932 cannot hold", true, "T", "C", "é",
-         "「強制改行文字」の文字「é」(U+00E9) は Shift-JIS で書けません", "注意", &rq::TRowquill::CharForceCRLF},
+         "「強制改行文字」の文字「é」(U+00E9) は Shift-JIS で書けません", "注意",
+         &rq::TRowquill::CharForceCRLF},
         {"CR LF in the title", true, "Title line\r\nInjected", "C", "",
          "「タイトル表示」に改行は入れられません", "注意", &rq::TRowquill::Titleedit},
         {"CR alone in the title, CP932 cannot hold the copyright", true, "My Help\r", "한", "",
@@ -66,7 +71,8 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
         // (it filters text set by the program too).
         s.w->Titleedit->setValidator(nullptr);
         s.w->LicenceEdit->setValidator(nullptr);
-        s.setTexts(QString::fromUtf8(c.title), QString::fromUtf8(c.copyright), QString::fromUtf8(c.lineBreak));
+        s.setTexts(QString::fromUtf8(c.title), QString::fromUtf8(c.copyright),
+                   QString::fromUtf8(c.lineBreak));
         s.w->BitBtn1->setFocus();
         const int maxBefore = s.w->ProgressBar1->Max();
         s.generate();
@@ -74,7 +80,8 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
         EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OK);
-        QWidget* expected = c.focusEdit ? static_cast<QWidget*>(s.w.get()->*c.focusEdit) : s.w->OriginalCSVReadBtn;
+        QWidget* expected =
+            c.focusEdit ? static_cast<QWidget*>(s.w.get()->*c.focusEdit) : s.w->OriginalCSVReadBtn;
         EXPECT_EQ(focusOf(*s.w), expected);
         EXPECT_EQ(s.saveCalls, 0);
         EXPECT_EQ(s.w->ProgressBar1->Max(), maxBefore);
@@ -129,8 +136,9 @@ TEST(GenerateCommandTest, TheSourceItselfIsRefusedAsTarget) {
         s.saveAnswers.push_back(target);
         s.generate();
         ASSERT_EQ(s.boxes.size(), 1u);
-        EXPECT_EQ(s.boxes[0].text,
-                  QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください").arg(target));
+        EXPECT_EQ(
+            s.boxes[0].text,
+            QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください").arg(target));
         EXPECT_EQ(s.boxes[0].caption, QStringLiteral("注意"));
         EXPECT_EQ(readBytes(source), kApple);
     }
@@ -181,7 +189,9 @@ TEST(GenerateCommandTest, R7SourceWithoutLineBreakTextAsksFirst) {
         EXPECT_EQ(QFileInfo::exists(out), c.writes);
         if (c.writes) {
             // No forced breaks: the explanation stays one line.
-            EXPECT_NE(readBytes(out).find("\r\nA red\x81\x5e" "fruit\r\n"), std::string::npos);
+            EXPECT_NE(readBytes(out).find("\r\nA red\x81\x5e"
+                                          "fruit\r\n"),
+                      std::string::npos);
         }
     }
 }
@@ -197,20 +207,17 @@ TEST(GenerateCommandTest, CancelledSaveDialogWritesNothingAndSaysNothing) {
     EXPECT_EQ(s.w->SaveDialog1.FileName, before);
     EXPECT_EQ(s.w->ProgressBar1->Position(), 0);
     EXPECT_EQ(s.w->ProgressBar1->Max(), 100);
-    EXPECT_EQ(QDir(s.dir.path()).entryList(QStringList{"*.twp"}, QDir::Files).size(), 0);
+    EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QStringList{"*.twp"}, QDir::Files).size(), 0);
 }
 
 // Every golden case through the window: the fixture read through the open
 // dialog, the choices set on the radio groups, the texts typed into the
 // boxes, the file written through the save dialog.
-using rqtest::GoldenCase;
-using rqtest::goldenCases;
-
 TEST(GenerateCommandTest, GoldenProjectFiles) {
-    const std::vector<GoldenCase> cases = goldenCases();
+    const std::vector<rq::testing::GoldenCase> cases = rq::testing::goldenCases(ROWQUILL_GOLDEN);
     ASSERT_FALSE(cases.empty());
-    for (const GoldenCase& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
+    for (const rq::testing::GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
         Session s;
         const QString data = QStringLiteral(ROWQUILL_TEST_DATA "/");
         const bool headerOnly = c.name == "header_only";
@@ -218,25 +225,28 @@ TEST(GenerateCommandTest, GoldenProjectFiles) {
         // generate from, even after an earlier good read: the window refuses
         // (the core's tests check the file it would be).
         if (headerOnly) s.read(data + "apple.csv");
-        s.read(data + c.source);
+        s.read(data + QString::fromStdString(c.source));
         ASSERT_EQ(s.boxes.size(), headerOnly ? 1u : 0u) << s.boxTexts().join("|").toStdString();
         s.boxes.clear();
         if (headerOnly) {
-            s.setTexts(c.projectTitle, c.copyright, c.lineBreak);
+            s.setTexts(QString::fromStdString(c.title), QString::fromStdString(c.copyright),
+                       QString::fromStdString(c.lineBreak));
             s.generate();
             EXPECT_EQ(s.boxTexts(), QStringList{"オリジナルCSVまだ読まれていません"});
             EXPECT_EQ(s.saveCalls, 0);
             continue;
         }
-        s.w->TitleGroup->setItemIndex(c.title - 1);
-        s.w->ExpGroup->setItemIndex(c.exp - 1);
-        s.w->keygroup->setItemIndex(c.key - 1);
-        s.setTexts(c.projectTitle, c.copyright, c.lineBreak);
-        const QString out = s.path(c.name + ".twp");
+        s.w->TitleGroup->setItemIndex(c.titleColumn - 1);
+        s.w->ExpGroup->setItemIndex(c.explanationColumn - 1);
+        s.w->keygroup->setItemIndex(c.keywordColumn - 1);
+        s.setTexts(QString::fromStdString(c.title), QString::fromStdString(c.copyright),
+                   QString::fromStdString(c.lineBreak));
+        const QString out = s.path(QString::fromStdString(c.name) + ".twp");
         s.saveAnswers.push_back(out);
         s.generate();
         EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
-        const std::string expected = readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + c.name + ".twp");
+        const std::string expected =
+            readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + QString::fromStdString(c.name) + ".twp");
         EXPECT_EQ(readBytes(out), expected);
     }
 }
@@ -304,7 +314,8 @@ TEST(GenerateCommandTest, AFailedReadLeavesNothingToGenerateFrom) {
              chmod(QFile::encodeName(p).constData(), 0);
              return p;
          }},
-        {"a character Shift-JIS lacks", [](Session& s) { return s.file("emoji.csv", "a,b\n1,\U0001F600\n"); }},
+        {"a character Shift-JIS lacks",
+         [](Session& s) { return s.file("emoji.csv", "a,b\n1,\U0001F600\n"); }},
     };
     for (const FailedReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,7 +359,7 @@ TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
          "ファイルへのアクセスが拒否されました."},
         {"folder target",
          [](Session& s) {
-             QDir(s.dir.path()).mkdir("folder.twp");
+             QDir(s.dir.qtPath()).mkdir("folder.twp");
              return s.path("folder.twp");
          },
          "ファイルへのアクセスが拒否されました."},
@@ -361,14 +372,15 @@ TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
         s.setTexts("T", "C", "");
         const QString target = c.target(s);
         const std::string before = readBytes(target);
-        const QStringList filesBefore = QDir(s.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList filesBefore =
+            QDir(s.dir.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         s.saveAnswers.push_back(target);
         s.generate();
         ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.box));
         EXPECT_EQ(s.boxes[0].caption, "Rowquill");
         EXPECT_EQ(readBytes(target), before);
-        EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
+        EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
         // The maximum is set before the file is opened.
         EXPECT_EQ(s.w->ProgressBar1->Max(), 1);
     }
@@ -376,7 +388,10 @@ TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
 
 TEST(GenerateCommandTest, MojitocrlfTurnsEveryOccurrenceIntoCRLF) {
     Session s;
-    EXPECT_EQ(s.w->Mojitocrlf("a\x81\x5e" "b\x81\x5e", "\x81\x5e"), "a\r\nb\r\n");
+    EXPECT_EQ(s.w->Mojitocrlf("a\x81\x5e"
+                              "b\x81\x5e",
+                              "\x81\x5e"),
+              "a\r\nb\r\n");
     EXPECT_EQ(s.w->Mojitocrlf("a /b/c", " /"), "a\r\nb/c");
     EXPECT_EQ(s.w->Mojitocrlf("none", "/"), "none");
 }

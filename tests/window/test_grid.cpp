@@ -16,6 +16,7 @@
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 #include "ui/StringGrid.h"
+#include "WindowKit.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ TEST(StringGridTest, EmptyGridIsOneBlankCellWithoutFixedCells) {
     g.setTable(SourceTable::parse("a,b\r\nc,d\r\n"));
     g.applyLayout();
     g.clear();
-    EXPECT_EQ(g.RowCount(), 1);
-    EXPECT_EQ(g.ColCount(), 1);
-    EXPECT_EQ(g.FixedRows(), 0);
-    EXPECT_EQ(g.FixedCols(), 0);
-    EXPECT_EQ(g.Cell(0, 0), "");
-    EXPECT_EQ(g.ColWidth(0), 64);
+    rqtest::expectClearedGrid(g);
     EXPECT_EQ(g.RowHeight(0), 24);
     EXPECT_TRUE(g.horizontalHeader()->isHidden());
     EXPECT_TRUE(g.verticalHeader()->isHidden());
@@ -321,8 +317,8 @@ TEST(RadioGroupTest, ManyItemsScrollAtTheirNaturalHeight) {
     EXPECT_GE(last.top(), 0);
     EXPECT_LE(last.bottom(), g->itemViewport()->height());
     // The wheel scrolls the items.
-    QWheelEvent wheel(QPointF(10, 10), g->itemViewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(10, 10), g->itemViewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(g->itemViewport(), &wheel);
     EXPECT_GT(g->itemRect(39).top(), last.top()) << "scrolled up by the wheel";
 }

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -21,14 +20,12 @@
 #include "platform/program_dir.h"
 #include "ui/Application.h"
 #include "ui/HelpViewer.h"
+#include "WindowKit.h"
 
 namespace {
 
 QString writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) ADD_FAILURE() << "cannot write " << path.toStdString();
-    f.write(bytes);
-    return path;
+    return rqtest::writeBytes(path, bytes.toStdString());
 }
 
 // A page long enough to scroll, with a heading on top.
@@ -41,29 +38,23 @@ QByteArray longPage(const char* heading) {
     return html;
 }
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public ::testing::Test, public rqtest::HookedDialogs {
 protected:
     void SetUp() override {
         rq::ui::helpResetForTests();
-        rq::ui::setMessageBoxHook([this](const rq::ui::MessageBoxCall& call) {
-            boxes.push_back(call);
-            return int{rq::ui::IDOK};
-        });
         owner = std::make_unique<QWidget>();
         owner->show();
     }
     void TearDown() override {
         rq::ui::helpResetForTests();
         owner.reset();
-        rq::ui::setMessageBoxHook({});
     }
 
     QWidget* viewer() const { return owner->findChild<QWidget*>(QStringLiteral("helpViewer")); }
     QTextBrowser* browser() const { return owner->findChild<QTextBrowser*>(QStringLiteral("helpBrowser")); }
 
-    QTemporaryDir dir;
+    rqtest::ScratchFolder dir;
     std::unique_ptr<QWidget> owner;
-    std::vector<rq::ui::MessageBoxCall> boxes;
 };
 
 TEST_F(HelpTest, OpensTheFileAtItsTopInAWindowOfTheOwner) {
@@ -113,7 +104,7 @@ TEST_F(HelpTest, FileItCannotReadIsReportedInTheViewerOnly) {
         const char* heading;  // after the path
         const char* reason;   // the page's next line, or nullptr
     };
-    QDir(dir.path()).mkdir(QStringLiteral("folder.hlp"));
+    QDir(dir.qtPath()).mkdir(QStringLiteral("folder.hlp"));
     // A FIFO with no writer blocks an ordinary open for ever, a device never
     // ends, and a help file beyond the limit is not read at all (the file
     // is sparse: its size alone refuses it).
@@ -134,7 +125,8 @@ TEST_F(HelpTest, FileItCannotReadIsReportedInTheViewerOnly) {
         {"a folder", dir.filePath("folder.hlp"), cannot, "ファイルへのアクセスが拒否されました"},
         {"a FIFO", fifo, cannot, "ファイルへのアクセスが拒否されました"},
         {"a link to /dev/zero", zero, cannot, "ファイルへのアクセスが拒否されました"},
-        {"larger than the limit", huge, " は大きすぎて表示できません", "表示できるのは 16 MB までのファイルです。"},
+        {"larger than the limit", huge, " は大きすぎて表示できません",
+         "表示できるのは 16 MB までのファイルです。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +178,8 @@ TEST_F(HelpTest, EscAndCtrlWCloseTheViewer) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
-    for (const Case& c : {Case{"Esc", Qt::Key_Escape, Qt::NoModifier}, Case{"Ctrl+W", Qt::Key_W, Qt::ControlModifier}}) {
+    for (const Case& c :
+         {Case{"Esc", Qt::Key_Escape, Qt::NoModifier}, Case{"Ctrl+W", Qt::Key_W, Qt::ControlModifier}}) {
         SCOPED_TRACE(c.name);
         rq::ui::helpContents(owner.get(), path);
         ASSERT_TRUE(QTest::qWaitForWindowActive(viewer()));
@@ -244,7 +237,7 @@ TEST_F(HelpCommandTest, OpensRowquillHlpBesideTheProgram) {
 }
 
 TEST_F(HelpCommandTest, MissingHelpFileLeavesTheMainWindowUsable) {
-    rq::overrideProgramFolder(QFile::encodeName(dir.path() + "/").toStdString());
+    rq::overrideProgramFolder(dir.path() + "/");
     window->show();
     window->Rowquill1Click();
     ASSERT_NE(windowBrowser(), nullptr);
@@ -268,8 +261,8 @@ TEST(HelpFileTest, ShippedGuideHasWorkingContentsAndEveryMessage) {
     const QByteArray bytes = file.readAll();
     const QString html = QString::fromUtf8(bytes);
     ASSERT_EQ(html.toUtf8(), bytes) << "valid UTF-8";
-    EXPECT_TRUE(html.contains(QRegularExpression(R"(<meta\s+charset="utf-8")",
-                                                 QRegularExpression::CaseInsensitiveOption)));
+    EXPECT_TRUE(html.contains(
+        QRegularExpression(R"(<meta\s+charset="utf-8")", QRegularExpression::CaseInsensitiveOption)));
 
     QStringList targets;
     auto ids = QRegularExpression(R"re(\sid="([^"]+)")re").globalMatch(html);
@@ -299,13 +292,27 @@ TEST(HelpFileTest, ShippedGuideHasWorkingContentsAndEveryMessage) {
     }
     const QString text = shown.toPlainText();
     const char* messages[] = {
-        "オリジナルCSVまだ読まれていません", "タイトル入力ください", "著作権表示入力ください",
-        "R7の場合強制改行文字は\"／\"でなくていいですか", "は Shift-JIS で書けません",
-        "グリッドインデックス が範囲を超えています", "ファイルが見つかりません", "不正なファイル名です",
-        "オープンしたファイルが多すぎます", "ファイルへのアクセスが拒否されました",
-        "ファイルの末尾以降を読み込みました", "ディスクがいっぱいです", "入力値が数値ではありません",
-        "I/O エラー", "に書き込めません", "すでに起動を受けています", "Rowquill二重起動",
-        "twp変換できません", "Inkmere", "CurFile", "TwpFile",
+        "オリジナルCSVまだ読まれていません",
+        "タイトル入力ください",
+        "著作権表示入力ください",
+        "R7の場合強制改行文字は\"／\"でなくていいですか",
+        "は Shift-JIS で書けません",
+        "グリッドインデックス が範囲を超えています",
+        "ファイルが見つかりません",
+        "不正なファイル名です",
+        "オープンしたファイルが多すぎます",
+        "ファイルへのアクセスが拒否されました",
+        "ファイルの末尾以降を読み込みました",
+        "ディスクがいっぱいです",
+        "入力値が数値ではありません",
+        "I/O エラー",
+        "に書き込めません",
+        "すでに起動を受けています",
+        "Rowquill二重起動",
+        "twp変換できません",
+        "Inkmere",
+        "CurFile",
+        "TwpFile",
     };
     for (const char* m : messages) EXPECT_TRUE(text.contains(QString::fromUtf8(m))) << m;
 }

@@ -8,16 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "source/SourceTable.h"
+#include "HangGuard.h"
 #include "test_read_support.h"
 
 namespace {
@@ -27,36 +22,6 @@ using rqtest::ReadState;
 using rqtest::Session;
 
 const QString kIndexErrorBox = QString::fromUtf8("グリッドインデックス が範囲を超えています.");
-
-// Calls `onTimeout` from a second thread when not dismissed in time.
-class Watchdog {
-public:
-    Watchdog(std::chrono::seconds limit, std::function<void()> onTimeout)
-        : thread_([this, limit, onTimeout = std::move(onTimeout)] {
-              std::unique_lock lock(mutex_);
-              if (!cv_.wait_for(lock, limit, [this] { return done_; })) onTimeout();
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
-[[noreturn]] void giveUp(const char* what) {
-    std::fprintf(stderr, "FATAL: the read of %s did not come back\n", what);
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
 
 // The grid's table, compared with the core's reading of the same bytes.
 void expectSameTable(const rq::SourceTable& shown, const rq::SourceTable& core) {
@@ -78,10 +43,10 @@ std::string manyFields(int n) {
 struct DataCase {
     const char* name;
     std::function<std::string()> bytes;
-    std::size_t rows;       // of the table the grid holds
+    std::size_t rows;  // of the table the grid holds
     std::size_t cols;
-    bool loaded;            // false: a header-only file, refused by the grid
-    double hangSeconds;     // the hang guard gives up after four times this; never a timing assertion
+    bool loaded;         // false: a header-only file, refused by the grid
+    double hangSeconds;  // the hang guard gives up after four times this; never a timing assertion
 };
 
 // The 100 MB line of the core test is 20 MB here: the window shows the
@@ -93,16 +58,28 @@ const DataCase kDataCases[] = {
      true, 30},
     // Each header field becomes a radio button in each of the three groups:
     // 300,000 buttons made, then dropped again by the next read.
-    {"HundredThousandFieldsInTheHeader", [] { return manyFields(100000) + "\r\n1,2\r\n"; }, 2, 100001, true, 60},
+    {"HundredThousandFieldsInTheHeader", [] { return manyFields(100000) + "\r\n1,2\r\n"; }, 2, 100001, true,
+     60},
     {"HundredThousandFieldsInADataLine", [] { return "A,B\r\n" + manyFields(100000) + "\r\n"; }, 2, 100001,
      true, 30},
     {"NulBytes", [] { return "a\0b,\0\r\n\0\0,c\0\r\n"s; }, 2, 3, true, 10},
     {"LoneCr", [] { return "Name,Text\rApple,red\r"s; }, 2, 3, true, 10},
-    {"CtrlZInTheMiddle", [] { return "a,b\r\nc,d\x1a" "e,f,g\r\n"s; }, 2, 3, true, 10},
+    {"CtrlZInTheMiddle",
+     [] {
+         return "a,b\r\nc,d\x1a"
+                "e,f,g\r\n"s;
+     },
+     2, 3, true, 10},
     {"LeadByteAtTheEnd", [] { return "a,b\r\nc,\x82"s; }, 2, 3, true, 10},
     {"Utf8ByteOrderMark", [] { return "\xEF\xBB\xBFName,Text\r\n1,2\r\n"s; }, 2, 3, true, 10},
     {"Utf16File",
-     [] { return "\xFF\xFE" "N\0a\0m\0e\0,\0T\0e\0x\0t\0\r\0\n\0" "1\0,\0" "2\0\r\0\n\0"s; }, 3, 3, true, 10},
+     [] {
+         return "\xFF\xFE"
+                "N\0a\0m\0e\0,\0T\0e\0x\0t\0\r\0\n\0"
+                "1\0,\0"
+                "2\0\r\0\n\0"s;
+     },
+     3, 3, true, 10},
 };
 
 void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
@@ -116,7 +93,8 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
     const QString path = s.file("hostile.csv", bytes);
 
     {
-        Watchdog dog(std::chrono::seconds(static_cast<int>(dc.hangSeconds) * 4), [&] { giveUp(dc.name); });
+        rq::testing::HangGuard guard(std::chrono::seconds(static_cast<int>(dc.hangSeconds) * 4),
+                                     [&] { rq::testing::giveUp(std::string("the read of ") + dc.name); });
         s.read(path);
     }
 
@@ -139,7 +117,8 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
     // The window stays usable: the next read replaces all of it.
     s.boxes.clear();
     {
-        Watchdog dog(std::chrono::seconds(static_cast<int>(dc.hangSeconds) * 4), [&] { giveUp("the next file"); });
+        rq::testing::HangGuard guard(std::chrono::seconds(static_cast<int>(dc.hangSeconds) * 4),
+                                     [&] { rq::testing::giveUp("the read of the next file"); });
         s.read(s.file("next.csv", "P,Q,R\r\n1,2,3\r\n"));
     }
     EXPECT_TRUE(s.boxes.empty());
@@ -166,7 +145,7 @@ const RefusedCase kRefusedCases[] = {
      },
      "ファイルへのアクセスが拒否されました."},
     {"DevZero", [](const Session&) { return QString("/dev/zero"); }, "ファイルへのアクセスが拒否されました."},
-    {"Folder", [](const Session& s) { return s.dir.path(); }, "ファイルへのアクセスが拒否されました."},
+    {"Folder", [](const Session& s) { return s.dir.qtPath(); }, "ファイルへのアクセスが拒否されました."},
     {"PathThroughMissingFolder", [](const Session& s) { return s.path("no-such-folder/a.csv"); },
      "不正なファイル名です."},
 };
@@ -185,11 +164,11 @@ TEST_P(HostileWindowRefused, OneErrorBoxAndTheWindowKeepsItsTable) {
     const QString path = rc.make(s);
 
     {
-        Watchdog dog(std::chrono::seconds(10), [&] {
+        rq::testing::HangGuard guard(std::chrono::seconds(10), [&] {
             // A read stuck opening the FIFO goes on once a writer comes and goes;
             // anything else cannot be recovered.
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0) giveUp(rc.name);
+            if (fd < 0) rq::testing::giveUp(std::string("the read of ") + rc.name);
             ::close(fd);
             ADD_FAILURE() << "the read waited for a writer on the FIFO";
         });

@@ -28,27 +28,18 @@
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 #include "ui/StringGrid.h"
-
-// Readable failure output for Qt strings.
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
-}
+#include "WindowKit.h"
 
 namespace {
 
 QString settingsFile() { return QString::fromStdString(rq::settingsFilePath()); }
 
 QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const std::string bytes = rqtest::readBytes(path);
+    return bytes == "<missing>" ? QByteArray() : QByteArray::fromStdString(bytes);
 }
 
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+void writeAll(const QString& path, const QByteArray& bytes) { rqtest::writeBytes(path, bytes.toStdString()); }
 
 void removeSettings() {
     const QString path = settingsFile();
@@ -59,24 +50,14 @@ void removeSettings() {
         QFile::remove(path);
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, public rqtest::HookedDialogs {
 protected:
     void SetUp() override {
         removeSettings();
         rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
-        rq::ui::setMessageBoxHook([this](const rq::ui::MessageBoxCall& call) {
-            boxes.push_back(call);
-            return int{rq::ui::IDOK};
-        });
-        rq::ui::FileDialog::setHook([this](const rq::ui::FileDialog& d) -> QString {
-            dialogs.push_back(d.Title);
-            return {};  // cancel
-        });
     }
     void TearDown() override {
         window.reset();
-        rq::ui::setMessageBoxHook({});
-        rq::ui::FileDialog::setHook({});
         removeSettings();
     }
     rq::TRowquill& make() {
@@ -92,14 +73,12 @@ protected:
     }
 
     std::unique_ptr<rq::TRowquill> window;
-    std::vector<rq::ui::MessageBoxCall> boxes;
-    std::vector<QString> dialogs;
 };
 
 struct ControlCase {
     const char* name;
-    QRect place;        // in the client area
-    QRect widened;      // after the window grew by 40 x 30
+    QRect place;    // in the client area
+    QRect widened;  // after the window grew by 40 x 30
     const char* caption;
 };
 
@@ -135,7 +114,8 @@ void expectPlace(QWidget* control, const QRect& place) {
     EXPECT_LE(control->width(), place.width() + 1);
     EXPECT_GE(control->height(), place.height());
     EXPECT_LE(control->height(), place.height() + 1);
-    EXPECT_GE(control->width(), control->fontMetrics().horizontalAdvance(qobject_cast<QLabel*>(control)->text()));
+    EXPECT_GE(control->width(),
+              control->fontMetrics().horizontalAdvance(qobject_cast<QLabel*>(control)->text()));
 }
 
 QString captionOf(QWidget* w) {
@@ -155,7 +135,9 @@ TEST_F(MainWindowTest, EveryControlHasItsNamePlaceCaptionAndVisibility) {
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->parentWidget(), w.clientArea());
         expectPlace(control, c.place);
-        if (c.caption != nullptr) EXPECT_EQ(captionOf(control), QString::fromUtf8(c.caption));
+        if (c.caption != nullptr) {
+            EXPECT_EQ(captionOf(control), QString::fromUtf8(c.caption));
+        }
         EXPECT_EQ(control->isVisible(), std::string(c.name) != "LabelBtn");
     }
     // The controls reach x = 452 and y = 412: all inside the client area.
@@ -190,8 +172,8 @@ TEST_F(MainWindowTest, ControlsAreOfTheirKindsWithTheirSettings) {
         QLineEdit* edit;
         bool directInput;
     };
-    for (auto [edit, directInput] : {EditCase{w.Titleedit, false}, EditCase{w.CharForceCRLF, false},
-                                     EditCase{w.LicenceEdit, true}}) {
+    for (auto [edit, directInput] :
+         {EditCase{w.Titleedit, false}, EditCase{w.CharForceCRLF, false}, EditCase{w.LicenceEdit, true}}) {
         SCOPED_TRACE(edit->objectName().toStdString());
         EXPECT_EQ(edit->maxLength(), INT_MAX);
         EXPECT_TRUE(edit->text().isEmpty());
@@ -202,9 +184,9 @@ TEST_F(MainWindowTest, ControlsAreOfTheirKindsWithTheirSettings) {
     EXPECT_EQ(w.Titleedit->text().size(), 40000);
 
     // Nothing that is not a stop takes the focus.
-    for (QWidget* q : {static_cast<QWidget*>(w.Label1), static_cast<QWidget*>(w.Label2),
-                       static_cast<QWidget*>(w.Label3), static_cast<QWidget*>(w.LabelBtn),
-                       static_cast<QWidget*>(w.ProgressBar1)})
+    for (QWidget* q :
+         {static_cast<QWidget*>(w.Label1), static_cast<QWidget*>(w.Label2), static_cast<QWidget*>(w.Label3),
+          static_cast<QWidget*>(w.LabelBtn), static_cast<QWidget*>(w.ProgressBar1)})
         EXPECT_EQ(q->focusPolicy(), Qt::NoFocus) << q->objectName().toStdString();
 }
 
@@ -216,8 +198,8 @@ TEST_F(MainWindowTest, FontsAreTheJapaneseFaceAtTheirSizes) {
         bool bold;
     };
     const FontCase cases[] = {
-        {&w, 12, false},           {w.OriginalCSVReadBtn, 12, false}, {w.Titleedit, 12, false},
-        {w.Label1, 12, false},     {w.TitleGroup, 12, false},         {w.StringGrid1, 11, false},
+        {&w, 12, false},        {w.OriginalCSVReadBtn, 12, false}, {w.Titleedit, 12, false},
+        {w.Label1, 12, false},  {w.TitleGroup, 12, false},         {w.StringGrid1, 11, false},
         {w.LabelBtn, 12, true},
     };
     for (const FontCase& c : cases) {
@@ -250,9 +232,13 @@ TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
     };
     const MenuCase menus[] = {
         {"ファイル",
-         {{"OriginalCSV2", "OriginalCSV読み込み"}, {"", "文字コード"}, {"twp1", "twp作成"},
-          {"PagePreview1", "ページのプレビュー"}, {"Exit1", "終了"}}},
-        {"文字コード", {{"EncodingAuto1", "自動判別"}, {"EncodingShiftJis1", "Shift-JIS"}, {"EncodingUtf81", "UTF-8"}}},
+         {{"OriginalCSV2", "OriginalCSV読み込み"},
+          {"", "文字コード"},
+          {"twp1", "twp作成"},
+          {"PagePreview1", "ページのプレビュー"},
+          {"Exit1", "終了"}}},
+        {"文字コード",
+         {{"EncodingAuto1", "自動判別"}, {"EncodingShiftJis1", "Shift-JIS"}, {"EncodingUtf81", "UTF-8"}}},
         {"ヘルプ", {{"Rowquill1", "Rowquill\u3000ヘルプ"}, {"About1", "About"}}},
     };
     const QList<QAction*> top = w.menuBar()->actions();
@@ -268,7 +254,9 @@ TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
         ASSERT_EQ(items.size(), static_cast<qsizetype>(menus[m].items.size()));
         for (qsizetype i = 0; i < items.size(); ++i) {
             SCOPED_TRACE(menus[m].items[i].first);
-            if (*menus[m].items[i].first) EXPECT_EQ(items[i]->objectName(), QLatin1String(menus[m].items[i].first));
+            if (*menus[m].items[i].first) {
+                EXPECT_EQ(items[i]->objectName(), QLatin1String(menus[m].items[i].first));
+            }
             EXPECT_EQ(items[i]->text(), QString::fromUtf8(menus[m].items[i].second));
             EXPECT_FALSE(items[i]->isSeparator());
             EXPECT_TRUE(items[i]->shortcut().isEmpty());
@@ -293,9 +281,9 @@ TEST_F(MainWindowTest, ButtonAndMenuItemRunTheSameCommand) {
     // Read: the open dialog comes up (and is cancelled).
     w.OriginalCSV2->trigger();
     QTest::mouseClick(w.OriginalCSVReadBtn, Qt::LeftButton);
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[0], QStringLiteral("ヘルプ原料ファイル"));
-    EXPECT_EQ(dialogs[1], dialogs[0]);
+    ASSERT_EQ(dialogTitles.size(), 2u);
+    EXPECT_EQ(dialogTitles[0], QStringLiteral("ヘルプ原料ファイル"));
+    EXPECT_EQ(dialogTitles[1], dialogTitles[0]);
 
     // Generate with nothing loaded: the same refusal from both.
     w.twp1->trigger();
@@ -307,7 +295,7 @@ TEST_F(MainWindowTest, ButtonAndMenuItemRunTheSameCommand) {
     w.LabelBtn->show();
     QTest::mouseClick(w.LabelBtn, Qt::LeftButton);
     EXPECT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogTitles.size(), 2u);
     EXPECT_TRUE(w.isVisible());
 }
 
@@ -391,7 +379,7 @@ TEST_F(MainWindowTest, TabOrderStopsAtTheChosenItemOfAGroup) {
     for (rq::ui::RadioGroup* g : {w.TitleGroup, w.ExpGroup, w.keygroup})
         for (const char* item : {"a", "b", "c"}) g->addItem(QLatin1String(item));
     w.TitleGroup->setItemIndex(1);
-    w.keygroup->setItemIndex(2);  // ExpGroup stays without a choice
+    w.keygroup->setItemIndex(2);        // ExpGroup stays without a choice
     QCoreApplication::processEvents();  // items added to a shown group appear
     w.StringGrid1->setFocus();
     EXPECT_EQ(walk(Qt::Key_Tab, 10),
@@ -421,8 +409,8 @@ TEST_F(MainWindowTest, EnteringAnEditBoxByKeyboardSelectsItsText) {
 TEST_F(MainWindowTest, EnterAndEscapeInAnEditBoxPressNoButton) {
     rq::TRowquill& w = shown();
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             w.OriginalCSVReadBtn, w.twpGenerateBtn, w.BitBtn1, w.LabelBtn})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{w.OriginalCSVReadBtn, w.twpGenerateBtn,
+                                                                      w.BitBtn1, w.LabelBtn})
         spies.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
     for (QLineEdit* edit : {w.Titleedit, w.LicenceEdit, w.CharForceCRLF}) {
         edit->setFocus();
@@ -431,7 +419,7 @@ TEST_F(MainWindowTest, EnterAndEscapeInAnEditBoxPressNoButton) {
     for (const auto& spy : spies) EXPECT_EQ(spy->count(), 0);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(dialogTitles.empty());
     // A button that has the focus is pressed by Enter, as everywhere else.
     w.twpGenerateBtn->setFocus();
     QTest::keyClick(w.twpGenerateBtn, Qt::Key_Return);
@@ -477,8 +465,8 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindowsLifetime) {
         window->OpenDialog1.FileName = c.source;
         window->SaveDialog1.FileName = c.project;
         window.reset();
-        EXPECT_EQ(readAll(settingsFile()), "[TWPsub]\r\nCurFile=" + c.source.toUtf8() + "\r\nTwpFile=" +
-                                               c.project.toUtf8() + "\r\n");
+        EXPECT_EQ(readAll(settingsFile()),
+                  "[TWPsub]\r\nCurFile=" + c.source.toUtf8() + "\r\nTwpFile=" + c.project.toUtf8() + "\r\n");
         make();
         EXPECT_EQ(window->OpenDialog1.FileName, c.source);
         EXPECT_EQ(window->SaveDialog1.FileName, c.project);
@@ -488,8 +476,9 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindowsLifetime) {
 }
 
 TEST_F(MainWindowTest, SettingsKeepOtherContentAndReplaceInPlace) {
-    writeAll(settingsFile(), "; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\ncurfile=/old.csv\r\nkeep=yes\r\n"
-                             "TwpFile=/old.twp\r\n");
+    writeAll(settingsFile(),
+             "; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\ncurfile=/old.csv\r\nkeep=yes\r\n"
+             "TwpFile=/old.twp\r\n");
     make();
     EXPECT_EQ(window->OpenDialog1.FileName, QStringLiteral("/old.csv"));
     EXPECT_EQ(window->SaveDialog1.FileName, QStringLiteral("/old.twp"));
@@ -509,8 +498,8 @@ TEST_F(MainWindowTest, SettingsKeepStoredBytesUnlessANewFileWasChosen) {
     make();
     window->SaveDialog1.FileName = QStringLiteral("/新しい.twp");  // chosen in the save dialog
     window.reset();
-    EXPECT_EQ(readAll(settingsFile()),
-              "[TWPsub]\r\nCurFile=" + odd + "\r\nTwpFile=" + QStringLiteral("/新しい.twp").toUtf8() + "\r\n");
+    EXPECT_EQ(readAll(settingsFile()), "[TWPsub]\r\nCurFile=" + odd +
+                                           "\r\nTwpFile=" + QStringLiteral("/新しい.twp").toUtf8() + "\r\n");
 }
 
 TEST_F(MainWindowTest, ANameWithALineBreakCannotAddLinesToTheSettingsFile) {

@@ -15,6 +15,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "source/SourceTable.h"
+#include "FaultLoop.h"
 #include "test_read_support.h"
 
 namespace {
@@ -48,30 +49,78 @@ QStringList row(std::initializer_list<const char*> texts) {
 
 const std::vector<LoadCase>& loadCases() {
     static const std::vector<LoadCase> cases = {
-        {"three header fields", "Name,Text,Keys\r\nApple,A red,fruit\r\n",
+        {"three header fields",
+         "Name,Text,Keys\r\nApple,A red,fruit\r\n",
          {row({"1", "Name", "Text", "Keys"}), row({"2", "Apple", "A red", "fruit"})},
-         {64, 40, 40, 40}, row({"Name", "Text", "Keys"}), 0, 1, 2},
-        {"one header field: all three choose it", "Only\r\nx\r\n",
-         {row({"1", "Only"}), row({"2", "x"})}, {64, 32}, row({"Only"}), 0, 0, 0},
-        {"two header fields: keywords take the second", "A,B\r\n1,2",
-         {row({"1", "A", "B"}), row({"2", "1", "2"})}, {64, 8, 8}, row({"A", "B"}), 0, 1, 1},
-        {"data wider than the header, empty column", "T,,K\r\n1,,3,extra\r\n",
+         {64, 40, 40, 40},
+         row({"Name", "Text", "Keys"}),
+         0,
+         1,
+         2},
+        {"one header field: all three choose it",
+         "Only\r\nx\r\n",
+         {row({"1", "Only"}), row({"2", "x"})},
+         {64, 32},
+         row({"Only"}),
+         0,
+         0,
+         0},
+        {"two header fields: keywords take the second",
+         "A,B\r\n1,2",
+         {row({"1", "A", "B"}), row({"2", "1", "2"})},
+         {64, 8, 8},
+         row({"A", "B"}),
+         0,
+         1,
+         1},
+        {"data wider than the header, empty column",
+         "T,,K\r\n1,,3,extra\r\n",
          {row({"1", "T", "", "K", ""}), row({"2", "1", "", "3", "extra"})},
-         {64, 8, 0, 8, 40}, row({"T", "", "K"}), 0, 1, 2},
-        {"ten double-byte characters are 160 px", "\x96\xbc\x91\x4f,b\r\n" + tenTimes("\x82\xa0") + ",x\r\n",
+         {64, 8, 0, 8, 40},
+         row({"T", "", "K"}),
+         0,
+         1,
+         2},
+        {"ten double-byte characters are 160 px",
+         "\x96\xbc\x91\x4f,b\r\n" + tenTimes("\x82\xa0") + ",x\r\n",
          {row({"1", "名前", "b"}), row({"2", "ああああああああああ", "x"})},
-         {64, 160, 8}, row({"名前", "b"}), 0, 1, 1},
+         {64, 160, 8},
+         row({"名前", "b"}),
+         0,
+         1,
+         1},
         {"LF inside a line, empty line, unterminated last line",
          "H1,H2\r\na\nb,c\r\n\r\nd,e",
          {row({"1", "H1", "H2"}), row({"2", "a\nb", "c"}), row({"3", "", ""}), row({"4", "d", "e"})},
-         {64, 24, 16}, row({"H1", "H2"}), 0, 1, 1},
-        {"Ctrl-Z hides the rest", std::string("H\r\nx\r\n\x1Ay\r\nz\r\n"),
-         {row({"1", "H"}), row({"2", "x"})}, {64, 8}, row({"H"}), 0, 0, 0},
-        {"header and one empty line is a whole table", "H\r\n\r\n",
-         {row({"1", "H"}), row({"2", ""})}, {64, 8}, row({"H"}), 0, 0, 0},
-        {"quoted header fields", "\"a,b\",\"c\"\"d\",e,f\r\n1\r\n",
+         {64, 24, 16},
+         row({"H1", "H2"}),
+         0,
+         1,
+         1},
+        {"Ctrl-Z hides the rest",
+         std::string("H\r\nx\r\n\x1Ay\r\nz\r\n"),
+         {row({"1", "H"}), row({"2", "x"})},
+         {64, 8},
+         row({"H"}),
+         0,
+         0,
+         0},
+        {"header and one empty line is a whole table",
+         "H\r\n\r\n",
+         {row({"1", "H"}), row({"2", ""})},
+         {64, 8},
+         row({"H"}),
+         0,
+         0,
+         0},
+        {"quoted header fields",
+         "\"a,b\",\"c\"\"d\",e,f\r\n1\r\n",
          {row({"1", "a,b", "c\"d", "e", "f"}), row({"2", "1", "", "", ""})},
-         {64, 24, 24, 8, 8}, row({"a,b", "c\"d", "e", "f"}), 0, 1, 2},
+         {64, 24, 24, 8, 8},
+         row({"a,b", "c\"d", "e", "f"}),
+         0,
+         1,
+         2},
     };
     return cases;
 }
@@ -91,7 +140,8 @@ TEST(ReadCommandTest, LoadsTheTableAndTheColumnChoices) {
         EXPECT_EQ(g.FixedCols(), 1);
         for (int r = 0; r < g.RowCount(); ++r)
             for (int col = 0; col < g.ColCount(); ++col)
-                EXPECT_EQ(g.Cell(col, r), c.cells[static_cast<std::size_t>(r)][col]) << "cell " << col << "," << r;
+                EXPECT_EQ(g.Cell(col, r), c.cells[static_cast<std::size_t>(r)][col])
+                    << "cell " << col << "," << r;
         for (int col = 0; col < g.ColCount(); ++col)
             EXPECT_EQ(g.ColWidth(col), c.widths[static_cast<std::size_t>(col)]) << "column " << col;
         EXPECT_EQ(g.RowHeight(0), 24);
@@ -175,7 +225,7 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
          QString::fromUtf8("ファイルへのアクセスが拒否されました.")},
         {"a folder",
          [](Session& s) {
-             QDir(s.dir.path()).mkdir("folder.csv");
+             QDir(s.dir.qtPath()).mkdir("folder.csv");
              return s.path("folder.csv");
          },
          QString::fromUtf8("ファイルへのアクセスが拒否されました.")},
@@ -276,12 +326,7 @@ TEST(ReadCommandTest, TableLoadOfAMissingFileLeavesOneEmptyCell) {
     s.read(s.file("good.csv", "a,b\r\n1,2\r\n"));
     s.w->RereadCSV(s.path("gone.csv"));
     const rq::ui::StringGrid& g = *s.w->StringGrid1;
-    EXPECT_EQ(g.RowCount(), 1);
-    EXPECT_EQ(g.ColCount(), 1);
-    EXPECT_EQ(g.FixedRows(), 0);
-    EXPECT_EQ(g.FixedCols(), 0);
-    EXPECT_EQ(g.Cell(0, 0), "");
-    EXPECT_EQ(g.ColWidth(0), 64);
+    rqtest::expectClearedGrid(g);
     EXPECT_EQ(g.table().rowCount(), 1u);
 }
 
@@ -330,36 +375,31 @@ TEST(ReadCommandTest, TableLoadFailingPartWayLeavesAnEmptyGrid) {
     Session s;
     const QString path = s.file("source.csv", "H1,H2\r\n1,2\r\n3,4\r\n");
     const std::string os = QFile::encodeName(path).toStdString();
-    rq::fault::arm(1'000'000, EIO);
-    (void)rq::readFirstLineBytes(os);
-    const long headerCalls = rq::fault::callsSinceArm();
-    rq::fault::arm(1'000'000, EIO);
-    (void)rq::SourceTable::load(os);
-    const long loadCalls = rq::fault::callsSinceArm();
-    rq::fault::disarm();
+    const long headerCalls = rq::testing::countFileCalls([&] { (void)rq::readFirstLineBytes(os); });
+    const long loadCalls = rq::testing::countFileCalls([&] { (void)rq::SourceTable::load(os); });
     ASSERT_GT(loadCalls, 0);
 
+    // The read command's calls: the header's first, then the table load's.
     int failures = 0;
-    for (long k = 1; k <= loadCalls; ++k) {
-        SCOPED_TRACE("failing call " + std::to_string(k) + " of the table load");
-        s.boxes.clear();
-        rq::CsvLoaded = false;
-        s.w->StringGrid1->clear();
-        s.w->LabelBtn->hide();
-        rq::fault::arm(headerCalls + k, EIO);
-        s.read(path);
-        rq::fault::disarm();
-        if (s.boxes.empty()) continue;  // a call whose failure does not matter
-        ++failures;
-        EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-        const rq::ui::StringGrid& g = *s.w->StringGrid1;
-        EXPECT_EQ(g.RowCount(), 1);
-        EXPECT_EQ(g.ColCount(), 1);
-        EXPECT_EQ(g.Cell(0, 0), "");
-        EXPECT_EQ(items(s.w->keygroup), (QStringList{"H1", "H2"}));
-        EXPECT_FALSE(rq::CsvLoaded);
-        EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
-    }
+    rq::testing::forEachFailingCall(headerCalls + 1, headerCalls + loadCalls, EIO, rq::fault::Mode::Once,
+                                    [&](long) {
+                                        s.boxes.clear();
+                                        rq::CsvLoaded = false;
+                                        s.w->StringGrid1->clear();
+                                        s.w->LabelBtn->hide();
+                                        s.read(path);
+                                        rq::fault::disarm();
+                                        if (s.boxes.empty()) return;  // a call whose failure does not matter
+                                        ++failures;
+                                        EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+                                        const rq::ui::StringGrid& g = *s.w->StringGrid1;
+                                        EXPECT_EQ(g.RowCount(), 1);
+                                        EXPECT_EQ(g.ColCount(), 1);
+                                        EXPECT_EQ(g.Cell(0, 0), "");
+                                        EXPECT_EQ(items(s.w->keygroup), (QStringList{"H1", "H2"}));
+                                        EXPECT_FALSE(rq::CsvLoaded);
+                                        EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
+                                    });
     EXPECT_GT(failures, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QStringList>
 
+#include "GoldenTable.h"
 #include "test_read_support.h"
 
 namespace {
@@ -16,15 +17,12 @@ struct SourceCase {
     QString name, source, encoding, expected;
 };
 
+// The cases of the table (GoldenTable.h) in Qt's terms.
 std::vector<SourceCase> sourceCases() {
     std::vector<SourceCase> out;
-    QFile f(QStringLiteral(ROWQUILL_GOLDEN "/source_cases.tsv"));
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        const QStringList v = line.split('\t');
-        if (v.size() == 5) out.push_back({v[0], v[1], v[2], v[3]});
-    }
+    for (const rq::testing::SourceCase& c : rq::testing::sourceCases(ROWQUILL_GOLDEN))
+        out.push_back({QString::fromStdString(c.name), QString::fromStdString(c.source),
+                       QString::fromStdString(c.encoding), QString::fromStdString(c.expected)});
     return out;
 }
 
@@ -71,7 +69,7 @@ TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
         EXPECT_EQ(readBytes(out), readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + c.expected));
         // The label under the read button: the name, and the whole path with
         // the encoding as its tooltip.
-        const bool utf8 = c.encoding == "utf-8" || c.source.startsWith("utf8") && c.encoding == "auto";
+        const bool utf8 = c.encoding == "utf-8" || (c.source.startsWith("utf8") && c.encoding == "auto");
         const bool lf = c.source.contains("_lf") && !c.source.contains("inner");
         EXPECT_EQ(s.w->LabelBtn->text(), c.source);
         EXPECT_EQ(s.w->LabelBtn->toolTip(),
@@ -89,7 +87,8 @@ TEST(ReadEncodingsTest, TheChoiceHoldsForLaterReads) {
     s.w->EncodingShiftJis1->trigger();
     s.read(utf8);
     s.read(utf8);
-    EXPECT_EQ(s.w->StringGrid1->Cell(1, 1), QString::fromUtf8("陦ｨ險育ｮ\uFFFD"));  // UTF-8 bytes drawn as CP932
+    EXPECT_EQ(s.w->StringGrid1->Cell(1, 1),
+              QString::fromUtf8("陦ｨ險育ｮ\uFFFD"));  // UTF-8 bytes drawn as CP932
     s.w->EncodingAuto1->trigger();
     s.read(utf8);
     EXPECT_EQ(s.w->StringGrid1->Cell(1, 1), QString::fromUtf8("表計算"));

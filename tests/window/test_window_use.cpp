@@ -20,15 +20,18 @@
 #include "mainwindow/PagePreview.h"
 #include "platform/program_dir.h"
 #include "ui/ModalWait.h"
+#include "GoldenTable.h"
 #include "test_read_support.h"
 
 namespace {
 
-using rqtest::ReadState;
 using rqtest::readBytes;
+using rqtest::ReadState;
 using rqtest::Session;
 
-const std::string kApple = "Name,Text,Keys,Price\r\nApple,A red\x81\x5e" "fruit,fruit,120\r\nPear,Green,pear,90\r\n";
+const std::string kApple =
+    "Name,Text,Keys,Price\r\nApple,A red\x81\x5e"
+    "fruit,fruit,120\r\nPear,Green,pear,90\r\n";
 
 void showActive(QWidget& w) {
     w.show();
@@ -63,8 +66,9 @@ TEST(InputMethodTest, CommittedTextReachesEveryBoxIncludingTheCopyrightBox) {
     s.saveAnswers.push_back(s.path("out.twp"));
     s.generate();
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_NE(readBytes(s.path("out.twp")).find("\r\nCopyright (C) 2026 \x81\x9b\x81\x9b\x8f\xa4\x93\x58\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        readBytes(s.path("out.twp")).find("\r\nCopyright (C) 2026 \x81\x9b\x81\x9b\x8f\xa4\x93\x58\r\n"),
+        std::string::npos);
 }
 
 // ---- The modal wait --------------------------------------------------------
@@ -90,7 +94,8 @@ struct HeldWork {
         rq::ui::setModalWorkHook([this] {
             ++held;
             // Bounded, so a window that never paints fails instead of hanging.
-            for (int i = 0; i < 6000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 6000 && !release.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             release = false;
         });
     }
@@ -186,7 +191,8 @@ TEST(ModalWaitTest, NoInputDuringTheWaitAndACloseWaitsForTheEnd) {
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (!rq::ui::modalWaitActive() || hold.held == waitsSeen) return;
         waitsSeen = hold.held;
-        busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        busyCursor =
+            QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         if (waitsSeen == 1) {
             // A click on the generate button and F10 would start a second
             // command; a close must wait for the read.
@@ -218,7 +224,7 @@ TEST(ModalWaitTest, AFailureInTheWorkReachesTheErrorBoxAsBefore) {
     Session s;
     // A folder as the source: the header read fails in the worker; the box
     // and the state are those of the read on the window's thread.
-    QDir(s.dir.path()).mkdir("folder.csv");
+    QDir(s.dir.qtPath()).mkdir("folder.csv");
     const ReadState before = ReadState::of(*s.w);
     s.read(s.path("folder.csv"));
     ASSERT_EQ(s.boxes.size(), 1u);
@@ -263,7 +269,8 @@ TEST(MenuKeyboardTest, F10AndALoneAltOpenTheMenuBar) {
             target->setFocus();
             c.keys(target);
             if (c.opens) {
-                ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.w->OriginalCSV1; }));
+                ASSERT_TRUE(
+                    QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.w->OriginalCSV1; }));
                 EXPECT_EQ(bar->activeAction(), s.w->OriginalCSV1->menuAction());
                 // Right moves on to the help menu; Esc twice leaves the bar.
                 QTest::keyClick(s.w->OriginalCSV1, Qt::Key_Right);
@@ -315,8 +322,7 @@ TEST(FileDropTest, OneLocalFileIsReadLikeTheReadCommand) {
         // The same file through the read command's dialog ...
         Session viaDialog;
         const QString name = QStringLiteral("source.csv");
-        const QString dialogPath =
-            c.bytes.empty() ? viaDialog.path(name) : viaDialog.file(name, c.bytes);
+        const QString dialogPath = c.bytes.empty() ? viaDialog.path(name) : viaDialog.file(name, c.bytes);
         viaDialog.read(dialogPath);
         const ReadState expected = ReadState::of(*viaDialog.w);
         const QStringList expectedBoxes = viaDialog.boxTexts();
@@ -348,7 +354,8 @@ TEST(FileDropTest, SeveralFilesOrNoLocalFileAreRefusedAndChangeNothing) {
         {"two files",
          [](Session& s) {
              auto* m = new QMimeData;
-             m->setUrls({QUrl::fromLocalFile(s.file("a.csv", kApple)), QUrl::fromLocalFile(s.file("b.csv", kApple))});
+             m->setUrls({QUrl::fromLocalFile(s.file("a.csv", kApple)),
+                         QUrl::fromLocalFile(s.file("b.csv", kApple))});
              return m;
          },
          "2 個"},
@@ -406,26 +413,29 @@ rq::PagePreview* openPreview(Session& s) {
 }
 
 TEST(PagePreviewTest, ShowsTheGoldenFilesPagesRowByRow) {
-    for (const rqtest::GoldenCase& c : rqtest::goldenCases()) {
+    for (const rq::testing::GoldenCase& c : rq::testing::goldenCases(ROWQUILL_GOLDEN)) {
         if (c.name == "header_only") continue;
-        SCOPED_TRACE(c.name.toStdString());
+        SCOPED_TRACE(c.name);
         Session s;
-        s.read(QStringLiteral(ROWQUILL_TEST_DATA "/") + c.source);
-        s.w->TitleGroup->setItemIndex(c.title - 1);
-        s.w->ExpGroup->setItemIndex(c.exp - 1);
-        s.w->keygroup->setItemIndex(c.key - 1);
-        s.setTexts(c.projectTitle, c.copyright, c.lineBreak);
+        s.read(QStringLiteral(ROWQUILL_TEST_DATA "/") + QString::fromStdString(c.source));
+        s.w->TitleGroup->setItemIndex(c.titleColumn - 1);
+        s.w->ExpGroup->setItemIndex(c.explanationColumn - 1);
+        s.w->keygroup->setItemIndex(c.keywordColumn - 1);
+        s.setTexts(QString::fromStdString(c.title), QString::fromStdString(c.copyright),
+                   QString::fromStdString(c.lineBreak));
         rq::PagePreview* preview = openPreview(s);
         ASSERT_NE(preview, nullptr);
-        const std::vector<std::string> pages = pagesOf(readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + c.name + ".twp"));
+        const std::vector<std::string> pages =
+            pagesOf(readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + QString::fromStdString(c.name) + ".twp"));
         ASSERT_EQ(pages.size(), static_cast<std::size_t>(s.w->StringGrid1->RowCount() - 1));
         for (std::size_t r = 1; r <= pages.size(); ++r) {
             s.w->StringGrid1->setCurrentCell(1, static_cast<int>(r));
             preview->refresh();
             EXPECT_EQ(preview->pageBytes(), pages[r - 1]) << "row " << r;
             // The title as the page shows it.
-            const QString title = s.w->StringGrid1->Cell(c.title, static_cast<int>(r));
-            EXPECT_TRUE(preview->view()->toPlainText().startsWith(title)) << preview->view()->toPlainText().toStdString();
+            const QString title = s.w->StringGrid1->Cell(c.titleColumn, static_cast<int>(r));
+            EXPECT_TRUE(preview->view()->toPlainText().startsWith(title))
+                << preview->view()->toPlainText().toStdString();
         }
     }
 }
@@ -456,8 +466,9 @@ TEST(PagePreviewTest, FollowsRowChoicesAndTextsAndExplainsAnEmptyGrid) {
     // Another row, another column choice.
     s.w->StringGrid1->setCurrentCell(2, 2);
     s.w->TitleGroup->setItemIndex(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->view()->toPlainText().startsWith(QStringLiteral("90")); }))
-        << preview->view()->toPlainText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return preview->view()->toPlainText().startsWith(QStringLiteral("90"));
+    })) << preview->view()->toPlainText().toStdString();
     // A header-only file leaves no data row.
     s.read(s.file("header.csv", "Name,Text\r\n"));
     preview->refresh();

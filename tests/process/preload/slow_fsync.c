@@ -20,7 +20,6 @@ int fsync(int fd) {
     const char* delay = getenv("ROWQUILL_FSYNC_DELAY_MS");
     long ms = delay ? atol(delay) : 0;
     struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
     return (int)syscall(SYS_fsync, fd);
 }

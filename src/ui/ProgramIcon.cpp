@@ -1,13 +1,11 @@
-#include "aboutbox/ProgramIcon.h"
+#include "ui/ProgramIcon.h"
 
 // The resources are compiled into a static library; nothing would pull their
 // registration into the program unless something names it. The macro must be
 // used outside any namespace.
-static void registerRowquillResources() {
-    Q_INIT_RESOURCE(rowquill);
-}
+static void registerRowquillResources() { Q_INIT_RESOURCE(rowquill); }
 
-namespace rq {
+namespace rq::ui {
 
 QPixmap programIconPixmap() {
     static const bool registered = (registerRowquillResources(), true);
@@ -15,8 +13,6 @@ QPixmap programIconPixmap() {
     return QPixmap(QString::fromLatin1(kProgramIconResource));
 }
 
-QIcon programIcon() {
-    return QIcon(programIconPixmap());
-}
+QIcon programIcon() { return QIcon(programIconPixmap()); }
 
-}  // namespace rq
+}  // namespace rq::ui

@@ -1,4 +1,6 @@
-#include "source/OffsetArray.h"
+#include "platform/huge_pages.h"
+
+#include <cstdint>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -14,7 +16,6 @@ void adviseHugePages(void* block, std::size_t bytes) noexcept {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-    // Only advice: a refusal changes nothing but speed.
     if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
     (void)block;

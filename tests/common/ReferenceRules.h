@@ -1,24 +1,13 @@
 #pragma once
-// Plain models of the source-file byte rules, written the slow way so the
-// fuzz targets can check the fast code against them.
+// Plain models of the source-file byte rules, written the slow way, one
+// byte at a time: the unit tests and the fuzz targets check the fast code
+// (the word-at-a-time splitter, the line reader) against them.
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace fuzzmodel {
-
-// Aborts (a finding for libFuzzer) naming the broken invariant.
-#define FUZZ_REQUIRE(cond)                                                          \
-    do {                                                                            \
-        if (!(cond)) {                                                              \
-            std::fprintf(stderr, "%s:%d: invariant broken: %s\n", __FILE__, __LINE__, \
-                         #cond);                                                    \
-            std::abort();                                                           \
-        }                                                                           \
-    } while (false)
+namespace reference {
 
 // Fields of one line: ',' ends a field outside quotes; '"' at a field's
 // start opens quotes; '""' is one quote; any other '"' is dropped and closes
@@ -77,4 +66,4 @@ inline std::vector<std::string_view> splitLines(std::string_view data) {
     return splitLinesBy(data, counted.find('\r') == std::string_view::npos);
 }
 
-}  // namespace fuzzmodel
+}  // namespace reference

@@ -1,4 +1,4 @@
-#include "mainwindow/SignalExit.h"
+#include "app/SignalExit.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -31,8 +31,7 @@ SignalExit::SignalExit(std::function<void()> onSignal) : onSignal_(std::move(onS
     notifier_ = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         char buffer[64];
-        while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {}
         if (onSignal_) onSignal_();
     });
     struct sigaction action {};

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-namespace rq {
+namespace rq::ui {
 
 // The resource holding the 32 x 32 picture.
 inline constexpr const char* kProgramIconResource = ":/rowquill/icon32.xpm";
@@ -15,4 +15,4 @@ QPixmap programIconPixmap();
 // QApplication::setWindowIcon.
 QIcon programIcon();
 
-}  // namespace rq
+}  // namespace rq::ui

@@ -1,5 +1,5 @@
 #pragma once
-// Scratch folders and small file helpers for the core tests.
+// The C++ tests' scratch folder and small file helpers (no Qt).
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace rq::testing {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rq-platform-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "rowquill-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -67,9 +67,12 @@ inline std::vector<std::pair<std::string, std::string>> folderSnapshot(const std
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(path)) {
         const std::string name = e.path().lexically_relative(path).string();
-        if (e.is_symlink()) out.emplace_back(name, "<link>");
-        else if (e.is_regular_file()) out.emplace_back(name, readFile(e.path().string()));
-        else out.emplace_back(name, e.is_directory() ? "<folder>" : "<other>");
+        if (e.is_symlink())
+            out.emplace_back(name, "<link>");
+        else if (e.is_regular_file())
+            out.emplace_back(name, readFile(e.path().string()));
+        else
+            out.emplace_back(name, e.is_directory() ? "<folder>" : "<other>");
     }
     std::sort(out.begin(), out.end());
     return out;

@@ -1,0 +1,9 @@
+# The warnings every target of the project compiles with: the programs, the
+# layers, the tests, the benchmarks and the fuzz targets. The werror preset
+# turns them into errors (CMAKE_COMPILE_WARNING_AS_ERROR).
+if(NOT TARGET rowquill_warnings)
+  add_library(rowquill_warnings INTERFACE)
+  target_compile_options(rowquill_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+endif()

@@ -1,0 +1,63 @@
+#pragma once
+// Replacing whole files without ever leaving a half-written one (the share
+// rules are in file_io.h).
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rq {
+
+// Writes a whole file so that a failure never leaves a half-written file:
+// the bytes go to a temporary file in the target's folder, which replaces the
+// target only in commit() after a full write and fsync. The target's
+// permissions are kept when it exists; a target that is a symbolic link has
+// the file it leads to replaced, but a link is followed only where the
+// kernel's protected_symlinks rule would follow it (else code 5). Destroying
+// an uncommitted writer removes the temporary file. Opening checks the target
+// the way an in-place rewrite would fail: read-only (by its mode bits, also
+// for root) or a folder gives 5, a missing folder 3, another process's lock 32.
+//
+// The temporary file ".<name>.XXXXXX" carries a write lock until the rename;
+// opening a writer first removes our own such files for the same name that
+// nobody holds (left by a writer that was killed).
+//
+// commit() throws Interrupted (interrupt.h) instead of renaming when a caught
+// signal is pending, so an interrupted run keeps the old file.
+//
+// A target that is standard output ("-", /dev/stdout, /proc/self/fd/1, or
+// another of our descriptors reached that way) is written as a stream to
+// that descriptor: nothing is replaced and commit() only flushes.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Buffered; every underlying write() is checked against its length.
+    void write(std::string_view bytes);
+    void write(const char* bytes, std::size_t n) { write(std::string_view(bytes, n)); }
+    void commit();
+    bool isStream() const noexcept;
+    const std::string& target() const noexcept { return target_; }
+
+private:
+    struct Impl;
+    std::string target_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// True when both names lead to the same file (device and inode); the second
+// may also be a stream target (see AtomicFileWriter). False when either
+// cannot be examined.
+bool isSameFile(const std::string& a, const std::string& b);
+
+// True when a write to `target` would go to one of our descriptors as a
+// stream (see AtomicFileWriter).
+bool isStreamTarget(const std::string& target);
+
+// Writes `bytes` as the whole content of `path` through AtomicFileWriter.
+void writeWholeFile(const std::string& path, std::string_view bytes);
+
+}  // namespace rq

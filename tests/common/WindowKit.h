@@ -1,0 +1,111 @@
+#pragma once
+// The window tests' kit: every message box and file dialog answered by the
+// test (HookedDialogs), the scratch folder and file helpers in Qt's terms,
+// and readable failure output for Qt strings.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TestFiles.h"
+#include "ui/Application.h"
+#include "ui/FileDialog.h"
+#include "ui/StringGrid.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '[' << l.join("|").toStdString() << ']';
+}
+
+namespace rqtest {
+
+// File names are the system's bytes; Qt holds them decoded.
+inline std::string osPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+inline QString qtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The scratch folder (TestFiles.h) with names in Qt's terms.
+class ScratchFolder : public rq::testing::ScratchDir {
+public:
+    QString qtPath() const { return rqtest::qtPath(path()); }
+    QString filePath(const QString& name) const { return rqtest::qtPath(*this / osPath(name)); }
+};
+
+inline QString writeBytes(const QString& path, std::string_view bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+// The file's bytes; "<missing>" when it cannot be read.
+inline std::string readBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    const QByteArray all = f.readAll();
+    return std::string(all.constData(), static_cast<std::size_t>(all.size()));
+}
+
+// The grid as clear() leaves it: one blank cell, no fixed row or column,
+// the default column width.
+inline void expectClearedGrid(const rq::ui::StringGrid& g) {
+    EXPECT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.ColCount(), 1);
+    EXPECT_EQ(g.FixedRows(), 0);
+    EXPECT_EQ(g.FixedCols(), 0);
+    EXPECT_EQ(g.Cell(0, 0), "");
+    EXPECT_EQ(g.ColWidth(0), 64);
+}
+
+// For its lifetime, every message box of the code under test is recorded
+// and answered from `boxAnswers` (OK when it is empty), and every open or
+// save dialog is counted and answered from its queue (an empty queue or a
+// null QString cancels). The hooks go when the object goes.
+class HookedDialogs {
+public:
+    HookedDialogs() {
+        rq::ui::setMessageBoxHook([this](const rq::ui::MessageBoxCall& call) {
+            boxes.push_back(call);
+            if (boxAnswers.empty()) return int{rq::ui::IDOK};
+            const int answer = boxAnswers.front();
+            boxAnswers.pop_front();
+            return answer;
+        });
+        rq::ui::FileDialog::setHook([this](const rq::ui::FileDialog& d) -> QString {
+            dialogTitles.push_back(d.Title);
+            const bool open = d.kind() == rq::ui::FileDialog::Kind::Open;
+            (open ? openCalls : saveCalls)++;
+            std::deque<QString>& q = open ? openAnswers : saveAnswers;
+            if (q.empty()) return QString();
+            QString answer = q.front();
+            q.pop_front();
+            return answer;
+        });
+    }
+    ~HookedDialogs() {
+        rq::ui::FileDialog::setHook({});
+        rq::ui::setMessageBoxHook({});
+    }
+    HookedDialogs(const HookedDialogs&) = delete;
+    HookedDialogs& operator=(const HookedDialogs&) = delete;
+
+    QStringList boxTexts() const {
+        QStringList out;
+        for (const auto& b : boxes) out << b.text;
+        return out;
+    }
+
+    std::vector<rq::ui::MessageBoxCall> boxes;
+    std::deque<int> boxAnswers;
+    std::deque<QString> openAnswers, saveAnswers;
+    int openCalls = 0, saveCalls = 0;
+    std::vector<QString> dialogTitles;  // of every dialog shown, in order
+};
+
+}  // namespace rqtest
