@@ -212,11 +212,17 @@ class SignalsAndKills(unittest.TestCase):
                    ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
         p = subprocess.Popen([CLI, f.source, "-o", f.output, "--title", "T", "--copyright", "C", "--quiet"],
                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        end = time.time() + 60
-        while not os.path.exists(mark):
+        # Waits for the mark by polling; the poll count is only a hang guard
+        # (a run that never reaches its fsync), never a timing check.
+        for _ in range(6000):
+            if os.path.exists(mark):
+                break
             self.assertIsNone(p.poll(), "finished without an fsync")
-            self.assertLess(time.time(), end)
             time.sleep(0.01)
+        else:
+            p.kill()
+            p.wait()
+            self.fail("the run never reached its fsync")
         os.unlink(mark)
         return p
 
