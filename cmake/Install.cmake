@@ -9,15 +9,7 @@ set(ROWQUILL_APP_ID io.github.rowquill.Rowquill)
 set(ROWQUILL_INSTALL_FOLDER lib/rowquill)
 set(ROWQUILL_ICON_SIZES 32 48 64 128 256)
 
-# The help file beside the program in the build tree.
-set(ROWQUILL_HELP_SOURCE ${CMAKE_SOURCE_DIR}/resources/Rowquill.hlp)
-add_custom_command(
-  OUTPUT ${ROWQUILL_PROGRAM_DIR}/Rowquill.hlp
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${ROWQUILL_PROGRAM_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ROWQUILL_HELP_SOURCE} ${ROWQUILL_PROGRAM_DIR}/Rowquill.hlp
-  DEPENDS ${ROWQUILL_HELP_SOURCE}
-  COMMENT "Copying the help file into the program folder")
-add_custom_target(rowquill_help ALL DEPENDS ${ROWQUILL_PROGRAM_DIR}/Rowquill.hlp)
+include(cmake/HelpFile.cmake)
 
 # The icon's renderings for the desktop's icon theme, made from the 32 x 32
 # source picture.

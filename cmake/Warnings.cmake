@@ -3,7 +3,12 @@
 # turns them into errors (CMAKE_COMPILE_WARNING_AS_ERROR).
 if(NOT TARGET rowquill_warnings)
   add_library(rowquill_warnings INTERFACE)
-  target_compile_options(rowquill_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+  if(MSVC)
+    # A native Windows build with Visual C++ (the windows preset).
+    target_compile_options(rowquill_warnings INTERFACE /W4 /utf-8)
+  else()
+    target_compile_options(rowquill_warnings INTERFACE
+      -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+      -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+  endif()
 endif()

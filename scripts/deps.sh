@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick
   desktop-file-utils appstream
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,8 +2,9 @@
 # Installs what is needed, builds, and runs every test: the core, window and
 # end-to-end tests of the werror build (the normal build with every warning
 # an error) under Xvfb, then the core and its tests again with
-# AddressSanitizer + UndefinedBehaviorSanitizer, then a short run of each
-# fuzz target.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the Windows build of
+# the core and rowquill-cli.exe under Wine, then a short run of each fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -30,6 +31,18 @@ ctest --preset werror -j2 || status=1
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$(nproc)"
 ctest --preset sanitize -j2 || status=1
+
+# The Windows build of the platform layer, the core and rowquill-cli.exe,
+# cross-built with MinGW-w64 and tested under Wine, in a Wine prefix of its
+# own in the build folder. One Wine server stays up for the whole run:
+# starting one for every program would cost seconds each time.
+export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
+cmake --preset windows-cli >/dev/null
+cmake --build --preset windows-cli -j"$(nproc)"
+wineserver -p
+wineboot -i >/dev/null 2>&1 || true
+ctest --preset windows-cli -j2 || status=1
+wineserver -k || true
 
 if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh --seconds "${ROWQUILL_FUZZ_SECONDS:-20}" || status=1

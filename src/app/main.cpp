@@ -5,7 +5,6 @@
 // -> the window centred on screen -> event loop. At the end: About box,
 // main window (writes the settings file), help viewer; the lock is freed by
 // the kernel when the process ends.
-#include <csignal>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,8 +22,11 @@
 
 #include "ui/ProgramIcon.h"
 #include "aboutbox/TAboutBox.h"
+#ifndef Q_OS_WIN
 #include "app/SignalExit.h"
+#endif
 #include "mainwindow/TRowquill.h"
+#include "platform/console.h"
 #include "platform/instance_lock.h"
 #include "ui/Application.h"
 #include "ui/HelpViewer.h"
@@ -102,9 +104,9 @@ void runExitProcessing() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Past a file size limit a write fails with EFBIG and is reported like
-    // any write error, instead of the signal ending the program silently.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // Past a file size limit a write fails and is reported like any write
+    // error, instead of a signal ending the program silently.
+    rq::console::reportFileSizeLimitAsError();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rowquill"));
     QApplication::setWindowIcon(rq::ui::programIcon());
@@ -120,12 +122,23 @@ int main(int argc, char** argv) {
 
     try {
         rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
+#ifdef Q_OS_WIN
+        // Windows ends a session through the session manager, and ends the
+        // process soon after: the exit processing (the settings file) runs
+        // here, before the answer goes back to the system.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+            manager.setRestartHint(QSessionManager::RestartNever);
+            endSession();
+            runExitProcessing();
+        });
+#else
         rq::SignalExit exitSignals(endSession);
         QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
             // The session manager's "die" ends the loop through a quit, which
             // runs the exit processing below; nothing to save ahead of it.
             manager.setRestartHint(QSessionManager::RestartNever);
         });
+#endif
 
         rq::Rowquill = new rq::TRowquill;
         rq::AboutBox = new rq::TAboutBox(rq::Rowquill);

@@ -97,7 +97,9 @@ std::string refusal(const PageInputCheck& check) {
 // the tool stops itself (SIGSTOP) right after the first pass, and goes on
 // when the test sends SIGCONT.
 void stopBetweenPassesForTests() {
+#ifdef SIGSTOP
     if (std::getenv("ROWQUILL_TEST_STOP_BETWEEN_PASSES") != nullptr) std::raise(SIGSTOP);
+#endif
 }
 
 }  // namespace

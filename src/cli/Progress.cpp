@@ -1,8 +1,8 @@
 #include "cli/Progress.h"
 
-#include <unistd.h>
+#include <string>
 
-#include <cstdio>
+#include "platform/console.h"
 
 namespace rq::cli {
 
@@ -13,7 +13,7 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr std::size_t kPagesPerClockCheck = 1024;
 }  // namespace
 
-bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool stderrIsTerminal() { return console::stderrIsTerminal(); }
 
 Progress::Progress(bool enabled, std::size_t totalPages)
     : enabled_(enabled), total_(totalPages), nextDraw_(std::chrono::steady_clock::now()) {}
@@ -28,8 +28,8 @@ void Progress::step() {
 }
 
 void Progress::draw() {
-    std::fprintf(stderr, "\r%zu/%zu ページ", done_, total_);
-    std::fflush(stderr);
+    console::write(console::Stream::Err,
+                   "\r" + std::to_string(done_) + "/" + std::to_string(total_) + " ページ");
     drawn_ = true;
 }
 
@@ -37,8 +37,7 @@ void Progress::finish(bool completed) {
     if (!enabled_) return;
     if (completed) draw();
     if (drawn_) {
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
+        console::write(console::Stream::Err, "\n");
     }
     drawn_ = false;
 }

@@ -1,5 +1,4 @@
 // rowquill-cli: the converter without a window, on the same core as rowquill.
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -10,18 +9,21 @@
 #include "cli/CliOptions.h"
 #include "cli/Convert.h"
 #include "cli/HelpText.h"
+#include "platform/console.h"
+#include "platform/path_names.h"
 
 namespace {
 
 // A message may quote a file name or an option as given, and those may hold
-// control characters: each is shown as \xHH (and a backslash as \\), so
-// every error stays one line and nothing reaches the terminal as a command.
+// control characters: each is shown as \xHH (and a backslash as \\, where
+// it is no separator of names), so every error stays one line and nothing
+// reaches the terminal as a command.
 std::string escapeControls(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b == '\\') {
+        if (b == '\\' && !rq::kBackslashSeparates) {
             out += "\\\\";
         } else if (b < 0x20 || b == 0x7F) {
             char code[5];
@@ -35,13 +37,12 @@ std::string escapeControls(const std::string& text) {
 }
 
 int fail(int status, const std::string& message) {
-    std::fprintf(stderr, "rowquill-cli: %s\n", escapeControls(message).c_str());
+    rq::console::write(rq::console::Stream::Err, "rowquill-cli: " + escapeControls(message) + "\n");
     return status;
 }
 
 int printText(const char* text) {
-    std::fputs(text, stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    if (!rq::console::write(rq::console::Stream::Out, text))
         return fail(rq::cli::kExitFileError, "標準出力に書き込めません");
     return rq::cli::kExitWritten;
 }
@@ -50,12 +51,11 @@ int printText(const char* text) {
 
 int main(int argc, char** argv) {
     using namespace rq::cli;
-    // Past a file size limit (ulimit -f) the write then fails with EFBIG and
-    // takes the normal way out: a message, no temporary file, the old file
-    // kept. The default action would kill the tool without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // Past a file size limit (ulimit -f) the write then fails and takes the
+    // normal way out: a message, no temporary file, the old file kept.
+    rq::console::reportFileSizeLimitAsError();
     try {
-        const CliOptions options = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+        const CliOptions options = parseArguments(rq::console::arguments(argc, argv));
         switch (options.mode) {
             case Mode::Help:
                 return printText(kHelpText);

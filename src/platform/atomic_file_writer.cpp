@@ -1,332 +1,64 @@
 #include "platform/atomic_file_writer.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <optional>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/interrupt.h"
 #include "platform/io_error.h"
-#include "platform/link_rules.h"
-#include "platform/path_names.h"
-#include "platform/sys_calls.h"
+
+// The buffer and the writer's state; the system's sides are
+// posix/atomic_file_writer.cpp and win32/atomic_file_writer.cpp.
 
 namespace rq {
 
 namespace {
-
 constexpr std::size_t kWriteBufferSize = std::size_t{1} << 20;
-
-constexpr std::size_t kTempSuffix = 6;  // mkostemp's "XXXXXX"
-
-bool allDigits(std::string_view s) {
-    return !s.empty() && s.size() < 10 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The descriptor number when `path` names one of this process's own open
-// descriptors: a name in /proc/self/fd (whatever way the folder is reached:
-// /dev/fd, /proc/<our pid>/fd, /proc/thread-self/fd). -1 otherwise.
-int ownDescriptorOf(const std::string& path) {
-    const std::string name = nameOf(path);
-    if (!allDigits(name)) return -1;
-    char* real = ::realpath(folderOf(path).c_str(), nullptr);
-    if (!real) return -1;
-    const std::string folder(real);
-    std::free(real);
-    const std::string self = "/proc/" + std::to_string(::getpid());
-    const bool ours = folder == self + "/fd" || (folder.rfind(self + "/task/", 0) == 0 && folder.size() > 3 &&
-                                                 folder.compare(folder.size() - 3, 3, "/fd") == 0);
-    return ours ? std::stoi(name) : -1;
-}
-
-// Where a write to `path` lands: the file that gets replaced, with symbolic
-// links in the last part of the name followed (a dangling one too), or one
-// of our own descriptors ("-" is standard output; /dev/stdout and
-// /proc/self/fd/N lead to theirs), which is written as a stream.
-struct WriteTarget {
-    std::string path;
-    int streamFd = -1;
-};
-
-WriteTarget resolveTarget(const std::string& target) {
-    if (target == "-") return {target, STDOUT_FILENO};
-    std::string current = target;
-    for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-        if (const int fd = ownDescriptorOf(current); fd >= 0) return {current, fd};
-        std::optional<std::string> next = followLink(current, target);
-        if (!next) return {current};
-        current = std::move(*next);
-    }
-    throw EInOutError(ioCodeFromErrno(ELOOP, IoOp::Create, target), target);
-}
-
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// ".<name>." — the temporary files for target <name> are this prefix and six
-// characters of mkostemp's alphabet.
-std::string tempPrefix(const std::string& resolved) { return "." + nameOf(resolved).substr(0, 200) + "."; }
-
-bool isTempSuffix(std::string_view s) {
-    return s.size() == kTempSuffix && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
-}
-
-// Removes the temporary files that an earlier write of the same target left
-// when it was killed: regular files of ours, named ".<name>.XXXXXX", whose
-// write lock nobody holds (a writer holds it from creation to rename). The
-// file is removed while we hold its lock, and only if the name still leads
-// to the file we locked. Anything else in the folder is left alone, and any
-// failure here only means the file stays.
-void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + kTempSuffix || name.compare(0, prefix.size(), prefix) != 0 ||
-            !isTempSuffix(name.substr(prefix.size())))
-            continue;
-        const std::string path = folder + "/" + std::string(name);
-        struct stat before {};
-        if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_uid != ::geteuid())
-            continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) continue;
-        // A read lock is enough to tell: it conflicts with the writer's
-        // write lock, and a new writer cannot lock the file while we hold it.
-        struct flock lk {};
-        lk.l_type = F_RDLCK;
-        lk.l_whence = SEEK_SET;
-        struct stat opened {};
-        struct stat now {};
-        if (::fcntl(fd, F_OFD_SETLK, &lk) == 0 && ::fstat(fd, &opened) == 0 &&
-            ::lstat(path.c_str(), &now) == 0 && opened.st_dev == now.st_dev && opened.st_ino == now.st_ino &&
-            opened.st_ino == before.st_ino)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
-
 }  // namespace
 
-struct AtomicFileWriter::Impl {
-    std::string target;    // the name the caller gave, for messages
-    std::string resolved;  // the file that gets replaced
-    std::string tempPath;  // empty once renamed or removed
-    int tempFd = -1;
-    int lockFd = -1;    // second descriptor of the temporary file: keeps its
-                        // lock from the close in commit() to the rename
-    int oldFd = -1;     // the existing file, holding our write lock
-    int streamFd = -1;  // standard output or another own descriptor
-    std::unique_ptr<char[]> buffer;
-    std::size_t used = 0;
-    int failedCode = 0;
-    bool committed = false;
-
-    int outFd() const { return streamFd >= 0 ? streamFd : tempFd; }
-
-    // Closes and removes the temporary file. Straight system calls: cleaning
-    // up must work even when every counted call fails.
-    void discard() {
-        if (!tempPath.empty()) ::unlink(tempPath.c_str());
-        tempPath.clear();
-        if (tempFd >= 0) ::close(tempFd);
-        tempFd = -1;
-        if (lockFd >= 0) ::close(lockFd);
-        lockFd = -1;
-        if (oldFd >= 0) ::close(oldFd);
-        oldFd = -1;
+template <typename Step>
+void AtomicFileWriter::remembering(Step step) {
+    try {
+        step();
+    } catch (const EInOutError& e) {
+        failedCode_ = e.code();
+        throw;
     }
-
-    // Removes the temporary file before the error reaches the caller, so
-    // nothing is left behind even while the writer object still lives.
-    [[noreturn]] void fail(int err, IoOp op) {
-        failedCode = ioCodeFromErrno(err, op, target);
-        discard();
-        throw EInOutError(failedCode, target);
-    }
-
-    void checkUsable() const {
-        if (failedCode != 0) throw EInOutError(failedCode, target);
-        if (committed) throw std::logic_error("AtomicFileWriter used after commit");
-    }
-
-    void flush() {
-        if (used == 0) return;
-        if (sys::writeFull(outFd(), buffer.get(), used) != 0) fail(errno, IoOp::Write);
-        used = 0;
-    }
-
-    // Makes the temporary file and takes its write lock. A stale-file sweep
-    // of another writer may lock and remove a new file in the moment before
-    // we lock it; such a file is given up and another one made.
-    void createTemporary(const std::string& folder) {
-        for (int attempt = 0;; ++attempt) {
-            std::string pattern = folder + "/" + tempPrefix(resolved) + "XXXXXX";
-            tempFd = sys::mkostemp(pattern.data(), O_CLOEXEC);
-            if (tempFd < 0) fail(errno, IoOp::Create);
-            tempPath = pattern;
-            struct stat st {};
-            if (sys::lockWholeFile(tempFd, F_WRLCK) != 0) {
-                if (sys::locksUnsupported(errno)) return;
-                if ((errno != EAGAIN && errno != EACCES) || attempt >= 3) fail(errno, IoOp::Lock);
-            } else if (::fstat(tempFd, &st) == 0 && st.st_nlink > 0) {
-                lockFd = ::fcntl(tempFd, F_DUPFD_CLOEXEC, 0);
-                return;
-            }
-            ::close(tempFd);  // swept away: not ours to unlink any more
-            tempFd = -1;
-            tempPath.clear();
-            if (attempt >= 3) fail(EAGAIN, IoOp::Lock);
-        }
-    }
-
-    ~Impl() { discard(); }
-};
-
-AtomicFileWriter::AtomicFileWriter(std::string target)
-    : target_(std::move(target)), impl_(std::make_unique<Impl>()) {
-    Impl& d = *impl_;
-    d.target = target_;
-    if (target_.empty()) throw EInOutError(kIoPathNotFound, target_);
-    checkLinksFollowable(target_);
-    const WriteTarget where = resolveTarget(target_);
-    d.resolved = where.path;
-    if (where.streamFd >= 0) {
-        d.streamFd = where.streamFd;
-        d.buffer = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
-        return;
-    }
-
-    const std::string folder = folderOf(d.resolved);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) throwIoError(errno, IoOp::Create, target_);
-    if (!S_ISDIR(st.st_mode)) throw EInOutError(kIoPathNotFound, target_);
-    // The new file is made in the folder, so a folder nobody may write to
-    // refuses the write, for root too.
-    if (sys::runningAsRoot() && (st.st_mode & 0222) == 0) throw EInOutError(kIoAccessDenied, target_);
-
-    mode_t mode = 0666 & ~currentUmask();
-    bool replacing = false;
-    if (::stat(d.resolved.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) throw EInOutError(kIoAccessDenied, target_);
-        if (sys::runningAsRoot() && (st.st_mode & 0222) == 0) throw EInOutError(kIoAccessDenied, target_);
-        // Opened for writing without truncation: the open fails exactly where
-        // rewriting the file in place would, and the descriptor carries the
-        // write lock that keeps other writers and readers out until commit.
-        d.oldFd = sys::open(d.resolved.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (d.oldFd < 0) d.fail(errno, IoOp::Open);
-        if (::fstat(d.oldFd, &st) != 0) d.fail(errno, IoOp::Open);
-        if (!S_ISREG(st.st_mode)) d.fail(EACCES, IoOp::Open);
-        if (sys::lockWholeFile(d.oldFd, F_WRLCK) != 0 && !sys::locksUnsupported(errno))
-            d.fail(errno, IoOp::Lock);
-        mode = st.st_mode & 07777;
-        replacing = true;
-    } else if (errno != ENOENT) {
-        d.fail(errno, IoOp::Create);
-    }
-
-    // A write killed earlier (SIGKILL, power loss) left its temporary file.
-    removeStaleTemporaries(folder, tempPrefix(d.resolved));
-    d.createTemporary(folder);
-
-    if (replacing) {
-        // Keeps the owner where we may (root replacing another user's file);
-        // not being allowed to is no reason to fail.
-        if (::fchown(d.tempFd, st.st_uid, st.st_gid) != 0) { /* stays ours */
-        }
-    }
-    // After fchown, which may clear set-id bits.
-    if (sys::fchmod(d.tempFd, mode) != 0) d.fail(errno, IoOp::Create);
-    d.buffer = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
 }
 
-AtomicFileWriter::~AtomicFileWriter() = default;
+void AtomicFileWriter::checkUsable() const {
+    if (failedCode_ != 0) throw EInOutError(failedCode_, target_);
+    if (committed_) throw std::logic_error("AtomicFileWriter used after commit");
+}
 
-bool AtomicFileWriter::isStream() const noexcept { return impl_->streamFd >= 0; }
+void AtomicFileWriter::flushBuffer() {
+    if (used_ == 0) return;
+    const std::size_t n = used_;
+    used_ = 0;
+    remembering([&] { writeThrough(buffer_.get(), n); });
+}
 
+// Buffered; every write of the system is checked against its length.
 void AtomicFileWriter::write(std::string_view bytes) {
-    Impl& d = *impl_;
-    d.checkUsable();
-    if (bytes.size() <= kWriteBufferSize - d.used) {
-        std::memcpy(d.buffer.get() + d.used, bytes.data(), bytes.size());
-        d.used += bytes.size();
+    checkUsable();
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kWriteBufferSize);
+    if (bytes.size() <= kWriteBufferSize - used_) {
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
         return;
     }
-    d.flush();
+    flushBuffer();
     if (bytes.size() >= kWriteBufferSize) {
-        if (sys::writeFull(d.outFd(), bytes.data(), bytes.size()) != 0) d.fail(errno, IoOp::Write);
+        remembering([&] { writeThrough(bytes.data(), bytes.size()); });
     } else {
-        std::memcpy(d.buffer.get(), bytes.data(), bytes.size());
-        d.used = bytes.size();
+        std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+        used_ = bytes.size();
     }
 }
 
 void AtomicFileWriter::commit() {
-    Impl& d = *impl_;
-    d.checkUsable();
-    d.flush();
-    if (d.streamFd >= 0) {  // a stream has nothing to replace
-        d.committed = true;
-        return;
-    }
-    if (sys::fsync(d.tempFd) != 0) d.fail(errno, IoOp::Sync);
-    const int fd = d.tempFd;
-    d.tempFd = -1;
-    // close() can report a write error that the file system deferred.
-    if (sys::close(fd) != 0) d.fail(errno, IoOp::Close);
-    // The last moment at which an interrupt can still keep the old file: a
-    // signal that came during the last page or the fsync is honoured here.
-    if (const int sig = interruptSignal(); sig != 0) {
-        d.discard();
-        throw Interrupted{sig};
-    }
-    if (sys::rename(d.tempPath.c_str(), d.resolved.c_str()) != 0) d.fail(errno, IoOp::Rename);
-    d.tempPath.clear();
-    d.committed = true;
-
-    // Makes the rename itself durable. The new file is in place by now, so a
-    // failure here is not reported as a failed write.
-    const int dirFd = ::open(folderOf(d.resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    d.discard();  // releases the old file and the locks
-}
-
-bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    if (::stat(a.c_str(), &sa) != 0) return false;
-    struct stat sb {};
-    const WriteTarget where = [&] {
-        try {
-            return resolveTarget(b);
-        } catch (const EInOutError&) {
-            return WriteTarget{b};
-        }
-    }();
-    const int rc = where.streamFd >= 0 ? ::fstat(where.streamFd, &sb) : ::stat(where.path.c_str(), &sb);
-    return rc == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool isStreamTarget(const std::string& target) {
-    try {
-        return resolveTarget(target).streamFd >= 0;
-    } catch (const EInOutError&) {
-        return false;
-    }
+    checkUsable();
+    flushBuffer();
+    remembering([&] { replaceTarget(); });
+    committed_ = true;
 }
 
 void writeWholeFile(const std::string& path, std::string_view bytes) {

@@ -43,9 +43,24 @@ public:
     const std::string& target() const noexcept { return target_; }
 
 private:
+    // The system's side (posix/ and win32/atomic_file_writer.cpp): the
+    // temporary file or the stream, and the replace. Its failures remove the
+    // temporary file before they throw.
     struct Impl;
+    void writeThrough(const char* bytes, std::size_t n);
+    void replaceTarget();
+    // Shared (atomic_file_writer.cpp): the buffer and the writer's state.
+    void flushBuffer();
+    void checkUsable() const;
+    template <typename Step>
+    void remembering(Step step);
+
     std::string target_;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+    int failedCode_ = 0;  // a failed writer keeps failing with its code
+    bool committed_ = false;
 };
 
 // True when both names lead to the same file (device and inode); the second

@@ -1,6 +1,7 @@
 #pragma once
 // The program's text code page, CP932 (Shift-JIS as Windows has it).
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,7 +35,24 @@ namespace detail {
 // two bytes (lead << 8 | trail; CP932 lead bytes keep this below 0xFD00).
 inline constexpr std::uint16_t kNoForm = 0xFEFF;
 extern std::atomic<std::uint16_t> gForms[0x10000];
+// The system converter's answer for `c`, remembered in gForms.
 std::uint16_t askConverter(char32_t c);
+
+// The character at the start of UTF-8 text, or nothing when the bytes there
+// are not UTF-8: a stray or missing continuation byte, an overlong form
+// (C0 AF for "/"), a surrogate, or a value beyond U+10FFFF.
+std::optional<char32_t> firstCharacter(std::string_view s);
+// Fills in why encoding stopped at the start of `rest`.
+void noteStop(Encoded& result, std::string_view rest);
+// The UTF-8 bytes of one scalar value (1 to 4, written to `out`).
+std::size_t utf8Bytes(char32_t c, char* out);
+// U+FFFD in UTF-8: the mark for bytes that do not decode.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+inline bool isAscii(std::string_view s) noexcept {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 inline std::uint16_t rememberedForm(char32_t c) noexcept { return gForms[c].load(std::memory_order_relaxed); }
 }  // namespace detail
 

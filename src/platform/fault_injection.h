@@ -3,7 +3,9 @@
 // Every file call of the platform layer (open, read, write, fsync, rename,
 // close, the share lock, making the temporary file and setting its mode)
 // counts as one call; arm(n, err) makes the n-th counted call from now fail
-// with errno `err` — once, or that call and every later one. The calls that
+// with error `err` — once, or that call and every later one. `err` is an
+// errno value on POSIX systems and a Win32 error code (GetLastError) on
+// Windows. The calls that
 // clean up after a failure are not counted and never fail on purpose.
 namespace rq::fault {
 
@@ -14,7 +16,7 @@ void disarm();
 // Number of counted calls since the last arm()/disarm().
 long callsSinceArm();
 // Called by the platform layer before each file call; returns 0 to go on or
-// the errno to fail with.
+// the error to fail with.
 int check();
 
 }  // namespace rq::fault

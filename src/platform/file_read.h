@@ -9,6 +9,14 @@
 
 namespace rq {
 
+// An open file as the system hands it out: a descriptor on POSIX systems, a
+// handle on Windows.
+#ifdef _WIN32
+using FileHandle = void*;
+#else
+using FileHandle = int;
+#endif
+
 // True when `path` names an existing file system object (no error raised).
 bool fileExists(const std::string& path);
 
@@ -62,7 +70,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    FileHandle file_;
     std::size_t sizeAtOpen_ = 0;
 };
 

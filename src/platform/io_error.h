@@ -30,9 +30,16 @@ std::string ioErrorText(int code);
 // holds a conflicting lock (code 32).
 enum class IoOp { Open, Create, Read, Write, Sync, Rename, Close, Lock };
 
+#ifdef _WIN32
+// Maps a Win32 error code (GetLastError) to an I/O code. The codes the
+// program knows by name are the system's own numbers; a Win32 code that
+// would fall on one of them with another meaning is a general failure.
+int ioCodeFromWin32(unsigned long err, IoOp op);
+#else
 // Maps an errno value to an I/O code. `path` is the file concerned (used to
 // tell a missing file from a missing folder).
 int ioCodeFromErrno(int err, IoOp op, const std::string& path);
+#endif
 
 // A failed file operation. what() is exactly ioErrorText(code()), so the
 // window shows the code's fixed text and nothing else; path() names the
@@ -49,7 +56,8 @@ private:
     std::string path_;
 };
 
-// Throws EInOutError for errno `err` on `path`.
+// Throws EInOutError for the system's error `err` on `path`: an errno value
+// on POSIX systems, a Win32 error code on Windows.
 [[noreturn]] void throwIoError(int err, IoOp op, const std::string& path);
 
 }  // namespace rq

@@ -9,7 +9,13 @@ namespace rq {
 namespace {
 
 const char* lastByte(const char* p, std::size_t n, char b) {
+#ifdef __GLIBC__
     return static_cast<const char*>(::memrchr(p, b, n));
+#else
+    for (const char* q = p + n; q != p;)
+        if (*--q == b) return q;
+    return nullptr;
+#endif
 }
 
 }  // namespace

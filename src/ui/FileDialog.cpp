@@ -1,9 +1,10 @@
 #include "ui/FileDialog.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStringList>
+
+#include "platform/path_names.h"
 
 namespace rq::ui {
 
@@ -89,13 +90,13 @@ bool FileDialog::Execute(QWidget* owner) {
 
 void FileDialog::setFileNameBytes(const std::string& bytes) {
     storedBytes_ = bytes;
-    FileName = QFile::decodeName(QByteArray::fromStdString(bytes));
+    FileName = QString::fromStdString(nameFromSettingsBytes(bytes));
     storedName_ = FileName;
 }
 
 std::string FileDialog::fileNameBytes() const {
     if (FileName == storedName_) return storedBytes_;
-    return QFile::encodeName(FileName).toStdString();
+    return settingsBytesFromName(FileName.toStdString());
 }
 
 }  // namespace rq::ui

@@ -26,7 +26,9 @@ public:
     // when the user confirmed; FileName and FilterIndex then hold the choice.
     bool Execute(QWidget* owner);
 
-    // File names as the operating system's bytes. A name set from stored
+    // File names as the settings file stores them (settingsBytesFromName in
+    // platform/path_names.h: the name's own bytes on POSIX systems, the ANSI
+    // code page on Windows). A name set from stored
     // bytes comes back as those very bytes while FileName still shows it,
     // even when they are no valid text in the locale (a name that is not
     // UTF-8, or a stored value cut inside a character); a name the user

@@ -5,7 +5,9 @@ built.
 Each folder may include headers of its own and of the folders listed for it
 below, nothing else: the arrows of the layer picture only point down. The
 folders of the three core layers (platform, commonutil and source, project)
-and the command-line tool include no Qt header. Every .cpp, .h and .inl file
+and the command-line tool include no Qt header. Only src/platform/win32/
+includes the Win32 headers, and only the platform layer includes its own
+posix/ and win32/ sides. Every .cpp, .h and .inl file
 under src/ must be named in a CMakeLists.txt, since the targets list their
 sources one by one.
 
@@ -36,6 +38,12 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 # Qt's headers: <QString>, <QtCore/QString>, <qglobal.h> and the like.
 QT_HEADER = re.compile(r"^(Q[A-Z]\w*|Qt\w*/.*|q\w+\.h)$")
 SOURCE_FILE = re.compile(r"\.(cpp|h|inl)$")
+# The Win32 headers: only the platform layer's Windows side includes them,
+# so the rest of the program stays the same on every system.
+WINDOWS_HEADER = re.compile(r"^(windows|winbase|winnt|shellapi|shlobj|io|direct)\.h$", re.IGNORECASE)
+# Each system's side of the platform layer, which only the layer itself
+# includes.
+PLATFORM_SIDE = re.compile(r"^platform/(posix|win32)/")
 
 
 def offences(root):
@@ -46,22 +54,30 @@ def offences(root):
         if folder not in ALLOWED:
             found.append(f"src/{folder}/: a folder without a place in the layers (add it to {__file__})")
             continue
-        for name in sorted(os.listdir(os.path.join(src, folder))):
-            if not SOURCE_FILE.search(name):
-                continue
-            rel = f"src/{folder}/{name}"
-            with open(os.path.join(src, folder, name), encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    header = m.group(1)
-                    top = header.split("/", 1)[0] if "/" in header else None
-                    if top in ALLOWED and top != folder and top not in ALLOWED[folder]:
-                        found.append(f"{rel}:{number}: {folder}/ may not include {header} "
-                                     f"(a layer above its own)")
-                    if folder in QT_FREE and QT_HEADER.match(header):
-                        found.append(f"{rel}:{number}: {folder}/ holds no Qt, yet includes <{header}>")
+        for dirpath, _, files in sorted(os.walk(os.path.join(src, folder))):
+            sub = os.path.relpath(dirpath, src).replace(os.sep, "/")
+            for name in sorted(files):
+                if not SOURCE_FILE.search(name):
+                    continue
+                rel = f"src/{sub}/{name}"
+                with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        header = m.group(1)
+                        top = header.split("/", 1)[0] if "/" in header else None
+                        if top in ALLOWED and top != folder and top not in ALLOWED[folder]:
+                            found.append(f"{rel}:{number}: {folder}/ may not include {header} "
+                                         f"(a layer above its own)")
+                        if folder in QT_FREE and QT_HEADER.match(header):
+                            found.append(f"{rel}:{number}: {folder}/ holds no Qt, yet includes <{header}>")
+                        if WINDOWS_HEADER.match(header) and sub != "platform/win32":
+                            found.append(f"{rel}:{number}: only src/platform/win32/ speaks Win32, "
+                                         f"yet this includes <{header}>")
+                        if PLATFORM_SIDE.match(header) and not sub.startswith("platform"):
+                            found.append(f"{rel}:{number}: {header} is the platform layer's own; "
+                                         f"use the header of the service")
     return found
 
 

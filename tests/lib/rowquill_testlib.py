@@ -87,6 +87,25 @@ def golden_cases():
     return cases
 
 
+def golden_cli_run(case, output, name=lambda path: path):
+    """rowquill-cli's arguments for a golden case, and the project file it
+    must give (None when the source has no data rows and is refused).
+    `name` turns a file name into the one the program is given (a Windows
+    name under Wine)."""
+    source = os.path.join(TEST_DATA, case["source"])
+    args = [name(source), "-o", name(output), "--title", case["title"], "--copyright", case["copyright"]]
+    # An R7 source needs the line break answered, "" too.
+    if case["line_break"] or os.path.basename(source).lower().endswith(".r7"):
+        args += ["--line-break", case["line_break"]]
+    columns = (case["title_col"], case["exp_col"], case["key_col"])
+    if columns != ("1", "2", "3"):  # else leave them to the defaults
+        args += ["--title-column", columns[0], "--explanation-column", columns[1],
+                 "--keyword-column", columns[2]]
+    with open(os.path.join(GOLDEN, case["case"] + ".twp"), "rb") as g:
+        expected = g.read()
+    return args, (expected if b"\r\n//Page//\r\n" in expected else None)
+
+
 SOURCE_FIELDS = ["case", "source", "encoding", "expected", "note"]
 
 

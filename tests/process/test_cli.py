@@ -196,17 +196,8 @@ class Conversions(unittest.TestCase):
             with self.subTest(case["case"]):
                 f = Folder(content=None)
                 try:
-                    source = os.path.join(lib.TEST_DATA, case["source"])
-                    args = [source, "-o", f.output, "--title", case["title"], "--copyright", case["copyright"]]
-                    if case["line_break"] or is_r7(source):
-                        args += ["--line-break", case["line_break"]]
-                    columns = (case["title_col"], case["exp_col"], case["key_col"])
-                    if columns != ("1", "2", "3"):  # else leave them to the defaults
-                        args += ["--title-column", columns[0], "--explanation-column", columns[1],
-                                 "--keyword-column", columns[2]]
-                    with open(os.path.join(lib.GOLDEN, case["case"] + ".twp"), "rb") as g:
-                        expected = g.read()
-                    if b"\r\n//Page//\r\n" in expected:
+                    args, expected = lib.golden_cli_run(case, f.output)
+                    if expected is not None:
                         self.assertEqual(self.convert(f, args), expected)
                     else:
                         # A source without data rows is refused, as the window refuses it.
@@ -403,10 +394,6 @@ class Progress(unittest.TestCase):
             self.assertEqual((status, shown), (0, b""))
         finally:
             f.remove()
-
-
-def is_r7(path):
-    return os.path.basename(path).lower().endswith(".r7")
 
 
 if __name__ == "__main__":

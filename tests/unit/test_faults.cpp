@@ -8,6 +8,9 @@
 // A run in which a failure is absorbed must still write the right bytes, and
 // once the failing call lies past the operation's last call it succeeds.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -53,13 +56,22 @@ struct FaultCase {
     bool previousFile;  // a file of that name exists before the write
 };
 
+// The system's own codes for a device error and a full disk.
+#ifdef _WIN32
+constexpr int kDeviceError = ERROR_IO_DEVICE;
+constexpr int kNoSpace = ERROR_DISK_FULL;
+#else
+constexpr int kDeviceError = EIO;
+constexpr int kNoSpace = ENOSPC;
+#endif
+
 const FaultCase kCases[] = {
-    {"EIO once, replacing", EIO, rq::fault::Mode::Once, true},
-    {"EIO from then on, replacing", EIO, rq::fault::Mode::FromThenOn, true},
-    {"ENOSPC once, replacing", ENOSPC, rq::fault::Mode::Once, true},
-    {"ENOSPC from then on, replacing", ENOSPC, rq::fault::Mode::FromThenOn, true},
-    {"EIO from then on, creating", EIO, rq::fault::Mode::FromThenOn, false},
-    {"ENOSPC once, creating", ENOSPC, rq::fault::Mode::Once, false},
+    {"EIO once, replacing", kDeviceError, rq::fault::Mode::Once, true},
+    {"EIO from then on, replacing", kDeviceError, rq::fault::Mode::FromThenOn, true},
+    {"ENOSPC once, replacing", kNoSpace, rq::fault::Mode::Once, true},
+    {"ENOSPC from then on, replacing", kNoSpace, rq::fault::Mode::FromThenOn, true},
+    {"EIO from then on, creating", kDeviceError, rq::fault::Mode::FromThenOn, false},
+    {"ENOSPC once, creating", kNoSpace, rq::fault::Mode::Once, false},
 };
 
 // "Name,Text,Keys,Price" with one data row: a small project of one page.
@@ -112,11 +124,12 @@ void expectIoErrorFor(const std::exception& e, const std::string& target, const 
     ASSERT_NE(io, nullptr) << "not an I/O error: " << e.what();
     EXPECT_EQ(std::string(io->what()), rq::ioErrorText(io->code()));
     EXPECT_EQ(io->path(), target);
-    if (fc.err == ENOSPC) {
+    if (fc.err == kNoSpace) {
         EXPECT_EQ(io->code(), rq::kIoDiskFull);
         EXPECT_STREQ(io->what(), "ディスクがいっぱいです");
     } else {
-        // EIO is errno 5, which must not pass for "access denied".
+        // EIO is errno 5, which must not pass for "access denied"; the
+        // Win32 device error has no text of its own either.
         EXPECT_NE(io->code(), rq::kIoAccessDenied);
         EXPECT_EQ(std::string(io->what()).rfind("I/O エラー (", 0), 0u) << io->what();
     }
@@ -132,12 +145,22 @@ const std::string& largeContent() {
     return bytes;
 }
 
+// The file calls of a whole-file write that can fail, replacing a file and
+// making one. POSIX: open and lock of the previous file, mkstemp, its lock,
+// fchmod, write, fsync, close, rename. Windows: open of the previous file,
+// making the temporary file, write, flush, close, move.
+#ifdef _WIN32
+constexpr int kWriteCallsReplacing = 6;
+constexpr int kWriteCallsCreating = 5;
+#else
+constexpr int kWriteCallsReplacing = 8;
+constexpr int kWriteCallsCreating = 6;
+#endif
+
 const Operation kOperations[] = {
-    // open and lock of the previous file, mkstemp, fchmod, write, fsync,
-    // close, rename.
     {"WholeFileWrite", "target.twp", "previous\r\n", largeContent(), largeContent(),
-     [](const std::string& target) { rq::writeWholeFile(target, largeContent()); }, expectIoErrorFor, 8, 6,
-     0640},
+     [](const std::string& target) { rq::writeWholeFile(target, largeContent()); }, expectIoErrorFor,
+     kWriteCallsReplacing, kWriteCallsCreating, 0640},
     {"ProjectWriter", "help.twp", "an earlier project\r\n//End//\r\n", smallProject(), smallProject(),
      [](const std::string& target) { rq::writeProjectFile(target, smallTable(), smallInputs()); },
      expectIoErrorFor, 1, 1, 0644},
@@ -149,7 +172,7 @@ const Operation kOperations[] = {
      [](const std::string& target) {
          rq::profile::writeString(target, "TWPsub", "CurFile", "/home/u/new.csv");
      },
-     expectSettingsWriteError, 8, 1, 0644},
+     expectSettingsWriteError, kWriteCallsReplacing, 1, 0644},
 };
 
 // Runs the operation with the n-th file call failing, for n = 1, 2, ... up
@@ -189,8 +212,10 @@ void runFaultLoop(const Operation& op, const FaultCase& fc) {
             ++failures;
             if (fc.previousFile) {
                 EXPECT_EQ(contentOf(target), op.previous) << "previous file changed";
+#ifndef _WIN32
                 EXPECT_EQ(rq::testing::modeOf(target.string()), op.previousMode)
                     << "previous file's mode changed";
+#endif
             } else {
                 EXPECT_FALSE(fs::exists(target)) << "a half-written file was left";
             }

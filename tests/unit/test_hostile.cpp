@@ -4,9 +4,11 @@
 // rules, or the read is refused with a clear I/O error — quickly, never by
 // hanging on a FIFO or reading a device forever.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -187,6 +189,10 @@ struct RefusedCase {
 };
 
 const RefusedCase kRefusedCases[] = {
+#ifdef _WIN32
+    {"NulDevice", [](const ScratchDir&) { return std::string("NUL"); }, rq::kIoAccessDenied,
+     "ファイルへのアクセスが拒否されました"},
+#else
     {"Fifo",
      [](const ScratchDir& f) {
          const std::string p = f / "pipe.csv";
@@ -196,6 +202,7 @@ const RefusedCase kRefusedCases[] = {
      rq::kIoAccessDenied, "ファイルへのアクセスが拒否されました"},
     {"DevZero", [](const ScratchDir&) { return std::string("/dev/zero"); }, rq::kIoAccessDenied,
      "ファイルへのアクセスが拒否されました"},
+#endif
     {"Folder", [](const ScratchDir& f) { return f / ""; }, rq::kIoAccessDenied,
      "ファイルへのアクセスが拒否されました"},
     {"PathThroughMissingFolder", [](const ScratchDir& f) { return f / "no-such-folder/a.csv"; },
@@ -215,8 +222,10 @@ TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
     // A reader stuck in open() on the FIFO gets going once a writer comes
     // and goes.
     auto unblockFifo = [&] {
+#ifndef _WIN32
         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
+#endif
     };
     const std::function<void()> reads[] = {
         [&] { rq::readFirstLineBytes(path); },

@@ -17,7 +17,13 @@ TEST(Cp932Encode, CharactersGetTheirCodePageBytes) {
         {"kanji", "終了", "\x8f\x49\x97\xb9"},
         {"ideographic space", "\u3000", "\x81\x40"},
         {"fullwidth tilde", "～", "\x81\x60"},
+#ifndef _WIN32
+        // iconv also takes the JIS minus sign for 81 7C; the Win32 code page
+        // has it only as a best fit, which the program never uses (see the
+        // Windows tests).
         {"minus sign", "\u2212", "\x81\x7c"},
+#endif
+        {"fullwidth hyphen-minus", "\uFF0D", "\x81\x7c"},
         {"trail byte equal to backslash", "ソ表", "\x83\x5c\x95\x5c"},
         {"halfwidth katakana", "ｱｲ", "\xb1\xb2"},
         {"vendor extension", "①", "\x87\x40"},

@@ -4,10 +4,8 @@
 // the fuzz corpus, with buffers small enough to cut every file into many
 // pieces. And a source that changes between the passes is refused.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -83,6 +81,12 @@ std::vector<Source> corpusSources() {
     std::vector<Source> out;
     for (const auto& dir : fs::directory_iterator(ROWQUILL_FUZZ_CORPUS)) {
         for (const auto& file : fs::directory_iterator(dir.path())) {
+#ifdef _WIN32
+            // Windows reserves device names in every folder: "nul" opens the
+            // null device, which the reader refuses as it should.
+            if (file.path().stem() == "nul" || file.path().stem() == "con" || file.path().stem() == "aux")
+                continue;
+#endif
             Source s{dir.path().filename().string() + "/" + file.path().filename().string(),
                      file.path().string(),
                      {},
@@ -210,20 +214,27 @@ TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
         {"same size, new time",
          [](const std::string& p) {
              writeFile(p, "a,b\r\n9,9\r\n9,9\r\n");
-             struct utimbuf t {
-                 1000000000, 1000000000
-             };
-             ::utime(p.c_str(), &t);
+             const auto name = rq::testing::fsPath(p);
+             std::filesystem::last_write_time(name,
+                                              std::filesystem::last_write_time(name) - std::chrono::hours(1));
          }},
     };
     for (const Change& c : changes) {
         writeFile(path, bytes);
         rq::TwoPassSource source(path);
         EXPECT_EQ(source.survey().lines, 3u);
-        c.apply(path);
         std::size_t rows = 0;
+#ifdef _WIN32
+        // The share mode of the reader's open keeps every writer out until
+        // both passes are done.
+        EXPECT_THROW(c.apply(path), std::runtime_error) << c.name;
+        source.forEachDataRow([&](std::size_t, auto) { ++rows; });
+        EXPECT_EQ(rows, 2u) << c.name;
+#else
+        c.apply(path);
         EXPECT_THROW(source.forEachDataRow([&](std::size_t, auto) { ++rows; }), rq::SourceChanged) << c.name;
         EXPECT_EQ(rows, 0u) << c.name;
+#endif
     }
 
     // Unchanged: every data row, in order.

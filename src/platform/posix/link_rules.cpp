@@ -1,4 +1,4 @@
-#include "platform/link_rules.h"
+#include "platform/posix/link_rules.h"
 
 #include <algorithm>
 #include <cstdlib>

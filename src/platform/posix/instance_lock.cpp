@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/sys_calls.h"
+#include "platform/posix/sys_calls.h"
 
 namespace rq {
 namespace {

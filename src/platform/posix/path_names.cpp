@@ -14,4 +14,8 @@ std::string nameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string settingsBytesFromName(const std::string& name) { return name; }
+
+std::string nameFromSettingsBytes(const std::string& bytes) { return bytes; }
+
 }  // namespace rq

@@ -1,4 +1,4 @@
-#include "platform/sys_calls.h"
+#include "platform/posix/sys_calls.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,0 +1,20 @@
+#pragma once
+// The I/O codes without a text of their own that the two mappings from the
+// system's errors use (io_error.h); they are shown as "I/O エラー (n)". The
+// numbers are those Windows gives the same failures. On POSIX systems they
+// stand in where the errno number itself would fall on a code that has a
+// text (EIO is 5, EPIPE 32, ENETUNREACH 101, ...) and the message would then
+// name the wrong cause.
+namespace rq::io_code {
+
+inline constexpr int kWriteFault = 29;
+inline constexpr int kReadFault = 30;
+inline constexpr int kGeneralFailure = 31;
+inline constexpr int kNetworkError = 59;
+inline constexpr int kBrokenPipe = 109;
+inline constexpr int kFileTooLarge = 223;  // beyond the file size limit
+
+// True for the codes io_error.h names, which have a text of their own.
+bool hasTextOfItsOwn(int code);
+
+}  // namespace rq::io_code

@@ -1,0 +1,230 @@
+// Replacing whole files on Windows: the bytes go to ".<name>.XXXXXX" in the
+// target's folder, opened so that nobody else may open it; commit() flushes
+// it to the disk and moves it over the target with MoveFileExW
+// (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). Until then the
+// existing target is held open for writing with FILE_SHARE_READ, which
+// keeps other writers out as the POSIX side's write lock does. Any failure
+// removes the temporary file and leaves the target as it was.
+#include "platform/atomic_file_writer.h"
+
+#include "platform/interrupt.h"
+#include "platform/io_error.h"
+#include "platform/path_names.h"
+#include "platform/win32/win_calls.h"
+
+namespace rq {
+
+namespace {
+
+constexpr std::size_t kTempSuffix = 6;
+constexpr int kNameTries = 100;
+
+[[noreturn]] void failWith(DWORD err, IoOp op, const std::string& target) {
+    throwIoError(static_cast<int>(err), op, target);
+}
+
+// `folder` and `name` joined by one "\".
+std::string inFolder(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':'))
+        return folder + name;
+    return folder + "\\" + name;
+}
+
+// ".<name>." — the temporary files for target <name> are this prefix and six
+// letters or digits.
+std::string tempPrefix(const std::string& target) { return "." + nameOf(target).substr(0, 200) + "."; }
+
+bool isTempSuffix(std::wstring_view s) {
+    if (s.size() != kTempSuffix) return false;
+    for (const wchar_t c : s)
+        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))) return false;
+    return true;
+}
+
+// Six letters or digits that differ from call to call and process to
+// process. Only uniqueness matters: the file is made with CREATE_NEW.
+std::string tempSuffix() {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::uint64_t state = 0;
+    if (state == 0) {
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        state = static_cast<std::uint64_t>(now.QuadPart) ^ (std::uint64_t{::GetCurrentProcessId()} << 32) ^
+                0x9E3779B97F4A7C15ull;
+    }
+    std::string out(kTempSuffix, 'a');
+    for (char& c : out) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        c = kAlphabet[state % (sizeof kAlphabet - 1)];
+    }
+    return out;
+}
+
+// Removes the temporary files that an earlier write of the same target left
+// when it was killed. A writer that still lives holds its file open without
+// letting anyone delete it, so the delete fails for it and it stays.
+void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
+    WIN32_FIND_DATAW found{};
+    const std::wstring widePrefix = win::widen(prefix);
+    HANDLE search = ::FindFirstFileW(win::widen(inFolder(folder, prefix + "*")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            name.size() != widePrefix.size() + kTempSuffix ||
+            name.compare(0, widePrefix.size(), widePrefix) != 0 ||
+            !isTempSuffix(name.substr(widePrefix.size())))
+            continue;
+        ::DeleteFileW(win::widen(inFolder(folder, win::narrow(name))).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+}  // namespace
+
+struct AtomicFileWriter::Impl {
+    std::string target;    // the name the caller gave, for messages
+    std::string tempPath;  // empty once moved or removed
+    HANDLE temp = INVALID_HANDLE_VALUE;
+    HANDLE old = INVALID_HANDLE_VALUE;     // the existing target, held for writing
+    HANDLE stream = INVALID_HANDLE_VALUE;  // standard output
+
+    HANDLE out() const { return stream != INVALID_HANDLE_VALUE ? stream : temp; }
+
+    // Closes and removes the temporary file. Straight system calls: cleaning
+    // up must work even when every counted call fails.
+    void discard() {
+        if (temp != INVALID_HANDLE_VALUE) ::CloseHandle(temp);
+        temp = INVALID_HANDLE_VALUE;
+        if (!tempPath.empty()) ::DeleteFileW(win::widen(tempPath).c_str());
+        tempPath.clear();
+        releaseOld();
+    }
+
+    void releaseOld() {
+        if (old != INVALID_HANDLE_VALUE) ::CloseHandle(old);
+        old = INVALID_HANDLE_VALUE;
+    }
+
+    [[noreturn]] void fail(IoOp op) {
+        const int code = ioCodeFromWin32(::GetLastError(), op);
+        discard();
+        throw EInOutError(code, target);
+    }
+
+    void createTemporary(const std::string& folder) {
+        for (int attempt = 0;; ++attempt) {
+            const std::string path = inFolder(folder, tempPrefix(target) + tempSuffix());
+            temp = win::createFile(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+            if (temp != INVALID_HANDLE_VALUE) {
+                tempPath = path;
+                return;
+            }
+            const DWORD err = ::GetLastError();
+            if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt >= kNameTries)
+                fail(IoOp::Create);
+        }
+    }
+
+    ~Impl() { discard(); }
+};
+
+AtomicFileWriter::AtomicFileWriter(std::string target)
+    : target_(std::move(target)), impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.target = target_;
+    if (target_.empty()) throw EInOutError(kIoPathNotFound, target_);
+    if (target_ == "-") {
+        d.stream = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        if (d.stream == INVALID_HANDLE_VALUE || d.stream == nullptr)
+            throw EInOutError(kIoAccessDenied, target_);
+        return;
+    }
+
+    const std::string folder = folderOf(target_);
+    const DWORD folderAttributes = ::GetFileAttributesW(win::widen(folder).c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES) failWith(::GetLastError(), IoOp::Create, target_);
+    if ((folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw EInOutError(kIoPathNotFound, target_);
+
+    const DWORD attributes = ::GetFileAttributesW(win::widen(target_).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // A read-only file is refused by its attribute, also where the open
+        // itself would pass it (an administrator, Wine run as root).
+        if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+            throw EInOutError(kIoAccessDenied, target_);
+        // Opened for writing without truncation: the open fails exactly where
+        // rewriting the file in place would (read-only, held by another
+        // writer or reader), and it keeps other writers out until commit.
+        d.old =
+            win::createFile(target_, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+        if (d.old == INVALID_HANDLE_VALUE) d.fail(IoOp::Open);
+        if (::GetFileType(d.old) != FILE_TYPE_DISK) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            d.fail(IoOp::Open);
+        }
+    } else if (const DWORD err = ::GetLastError(); err != ERROR_FILE_NOT_FOUND) {
+        failWith(err, IoOp::Create, target_);
+    }
+
+    // A write killed earlier left its temporary file.
+    removeStaleTemporaries(folder, tempPrefix(target_));
+    d.createTemporary(folder);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+bool AtomicFileWriter::isStream() const noexcept { return impl_->stream != INVALID_HANDLE_VALUE; }
+
+void AtomicFileWriter::writeThrough(const char* bytes, std::size_t n) {
+    Impl& d = *impl_;
+    if (!win::writeFull(d.out(), bytes, n)) d.fail(IoOp::Write);
+}
+
+void AtomicFileWriter::replaceTarget() {
+    Impl& d = *impl_;
+    if (d.stream != INVALID_HANDLE_VALUE) return;  // a stream has nothing to replace
+    if (!win::flushFile(d.temp)) d.fail(IoOp::Sync);
+    HANDLE temp = d.temp;
+    d.temp = INVALID_HANDLE_VALUE;
+    if (!win::closeFile(temp)) d.fail(IoOp::Close);
+    // The last moment at which an interrupt can still keep the old file.
+    if (const int sig = interruptSignal(); sig != 0) {
+        d.discard();
+        throw Interrupted{sig};
+    }
+    // Our own hold on the target ends here, so that the move can replace it;
+    // a hold of another process makes the move fail and keeps the file.
+    d.releaseOld();
+    if (!win::replaceWith(d.tempPath, target_)) d.fail(IoOp::Rename);
+    d.tempPath.clear();
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    auto identity = [](HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+        return h != INVALID_HANDLE_VALUE && h != nullptr && ::GetFileInformationByHandle(h, &info) != 0;
+    };
+    auto open = [](const std::string& name) {
+        return ::CreateFileW(win::widen(name).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    };
+    win::HandleGuard first(open(a));
+    BY_HANDLE_FILE_INFORMATION ia{};
+    if (!identity(first.get(), ia)) return false;
+    BY_HANDLE_FILE_INFORMATION ib{};
+    if (b == "-") {
+        if (!identity(::GetStdHandle(STD_OUTPUT_HANDLE), ib)) return false;
+    } else {
+        win::HandleGuard second(open(b));
+        if (!identity(second.get(), ib)) return false;
+    }
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool isStreamTarget(const std::string& target) { return target == "-"; }
+
+}  // namespace rq
