@@ -39,8 +39,10 @@ ctest --preset sanitize -j2 || status=1
 export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
 cmake --preset windows-cli >/dev/null
 cmake --build --preset windows-cli -j"$(nproc)"
-wineserver -p
+# wineboot makes the prefix and starts Wine's own service processes here,
+# outside ctest: started by a test, they would keep its output pipe open.
 wineboot -i >/dev/null 2>&1 || true
+wineserver -p
 ctest --preset windows-cli -j2 || status=1
 wineserver -k || true
 
