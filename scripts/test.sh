@@ -36,15 +36,18 @@ ctest --preset sanitize -j2 || status=1
 # cross-built with MinGW-w64 and tested under Wine, in a Wine prefix of its
 # own in the build folder. One Wine server stays up for the whole run:
 # starting one for every program would cost seconds each time.
+# Wine needs no display for console programs.
+unset DISPLAY
 export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
 cmake --preset windows-cli >/dev/null
 cmake --build --preset windows-cli -j"$(nproc)"
 # wineboot makes the prefix and starts Wine's own service processes here,
 # outside ctest: started by a test, they would keep its output pipe open.
+# They keep the server up; -p also keeps it when they are gone.
 wineboot -i >/dev/null 2>&1 || true
-wineserver -p
+wineserver -p 2>/dev/null || true
 ctest --preset windows-cli -j2 || status=1
-wineserver -k || true
+wineserver -k 2>/dev/null || true
 
 if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh --seconds "${ROWQUILL_FUZZ_SECONDS:-20}" || status=1
