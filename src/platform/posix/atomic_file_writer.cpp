@@ -13,12 +13,11 @@
 #include "platform/posix/link_rules.h"
 #include "platform/path_names.h"
 #include "platform/posix/sys_calls.h"
+#include "platform/temp_names.h"
 
 namespace rq {
 
 namespace {
-
-constexpr std::size_t kTempSuffix = 6;  // mkostemp's "XXXXXX"
 
 bool allDigits(std::string_view s) {
     return !s.empty() && s.size() < 10 &&
@@ -68,16 +67,6 @@ mode_t currentUmask() {
     return mask;
 }
 
-// ".<name>." — the temporary files for target <name> are this prefix and six
-// characters of mkostemp's alphabet.
-std::string tempPrefix(const std::string& resolved) { return "." + nameOf(resolved).substr(0, 200) + "."; }
-
-bool isTempSuffix(std::string_view s) {
-    return s.size() == kTempSuffix && std::all_of(s.begin(), s.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
-}
-
 // Removes the temporary files that an earlier write of the same target left
 // when it was killed: regular files of ours, named ".<name>.XXXXXX", whose
 // write lock nobody holds (a writer holds it from creation to rename). The
@@ -89,8 +78,8 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + kTempSuffix || name.compare(0, prefix.size(), prefix) != 0 ||
-            !isTempSuffix(name.substr(prefix.size())))
+        if (name.size() != prefix.size() + temp_names::kSuffixLength ||
+            name.compare(0, prefix.size(), prefix) != 0 || !temp_names::isSuffix(name.substr(prefix.size())))
             continue;
         const std::string path = folder + "/" + std::string(name);
         struct stat before {};
@@ -154,7 +143,7 @@ struct AtomicFileWriter::Impl {
     // we lock it; such a file is given up and another one made.
     void createTemporary(const std::string& folder) {
         for (int attempt = 0;; ++attempt) {
-            std::string pattern = folder + "/" + tempPrefix(resolved) + "XXXXXX";
+            std::string pattern = folder + "/" + temp_names::prefixFor(resolved) + "XXXXXX";
             tempFd = sys::mkostemp(pattern.data(), O_CLOEXEC);
             if (tempFd < 0) fail(errno, IoOp::Create);
             tempPath = pattern;
@@ -218,7 +207,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target)
     }
 
     // A write killed earlier (SIGKILL, power loss) left its temporary file.
-    removeStaleTemporaries(folder, tempPrefix(d.resolved));
+    removeStaleTemporaries(folder, temp_names::prefixFor(d.resolved));
     d.createTemporary(folder);
 
     if (replacing) {

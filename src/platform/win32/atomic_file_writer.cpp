@@ -10,13 +10,13 @@
 #include "platform/interrupt.h"
 #include "platform/io_error.h"
 #include "platform/path_names.h"
+#include "platform/temp_names.h"
 #include "platform/win32/win_calls.h"
 
 namespace rq {
 
 namespace {
 
-constexpr std::size_t kTempSuffix = 6;
 constexpr int kNameTries = 100;
 
 [[noreturn]] void failWith(DWORD err, IoOp op, const std::string& target) {
@@ -30,17 +30,6 @@ std::string inFolder(const std::string& folder, const std::string& name) {
     return folder + "\\" + name;
 }
 
-// ".<name>." — the temporary files for target <name> are this prefix and six
-// letters or digits.
-std::string tempPrefix(const std::string& target) { return "." + nameOf(target).substr(0, 200) + "."; }
-
-bool isTempSuffix(std::wstring_view s) {
-    if (s.size() != kTempSuffix) return false;
-    for (const wchar_t c : s)
-        if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))) return false;
-    return true;
-}
-
 // Six letters or digits that differ from call to call and process to
 // process. Only uniqueness matters: the file is made with CREATE_NEW.
 std::string tempSuffix() {
@@ -52,7 +41,7 @@ std::string tempSuffix() {
         state = static_cast<std::uint64_t>(now.QuadPart) ^ (std::uint64_t{::GetCurrentProcessId()} << 32) ^
                 0x9E3779B97F4A7C15ull;
     }
-    std::string out(kTempSuffix, 'a');
+    std::string out(temp_names::kSuffixLength, 'a');
     for (char& c : out) {
         state ^= state << 13;
         state ^= state >> 7;
@@ -74,9 +63,9 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
         const std::wstring_view name(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-            name.size() != widePrefix.size() + kTempSuffix ||
+            name.size() != widePrefix.size() + temp_names::kSuffixLength ||
             name.compare(0, widePrefix.size(), widePrefix) != 0 ||
-            !isTempSuffix(name.substr(widePrefix.size())))
+            !temp_names::isSuffix(name.substr(widePrefix.size())))
             continue;
         ::DeleteFileW(win::widen(inFolder(folder, win::narrow(name))).c_str());
     } while (::FindNextFileW(search, &found));
@@ -117,7 +106,7 @@ struct AtomicFileWriter::Impl {
 
     void createTemporary(const std::string& folder) {
         for (int attempt = 0;; ++attempt) {
-            const std::string path = inFolder(folder, tempPrefix(target) + tempSuffix());
+            const std::string path = inFolder(folder, temp_names::prefixFor(target) + tempSuffix());
             temp = win::createFile(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
             if (temp != INVALID_HANDLE_VALUE) {
                 tempPath = path;
@@ -170,7 +159,7 @@ AtomicFileWriter::AtomicFileWriter(std::string target)
     }
 
     // A write killed earlier left its temporary file.
-    removeStaleTemporaries(folder, tempPrefix(target_));
+    removeStaleTemporaries(folder, temp_names::prefixFor(target_));
     d.createTemporary(folder);
 }
 
