@@ -1,10 +1,16 @@
 #include "source/SourceDecoding.h"
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ROWQUILL_UTF8_BLOCKS 1
+#endif
 
 #include "commonutil/CommonUtil.h"
 #include "platform/cp932.h"
@@ -63,6 +69,134 @@ bool continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
     return 4;
 }
 
+// The CP932 pairs of three-byte characters, indexed by code point: once the
+// platform converter has given a character a two-byte form, kPairKnown | the
+// two bytes in memory order (lead byte in the low byte); 0 before that, and
+// for good for a character with a one-byte form or none, an overlong form
+// (below U+0800) or a surrogate, which never get an entry. Entries only ever
+// go from 0 to their one value, each an aligned 32-bit word read and written
+// in one access (relaxed atomics; the block converter's gathers load them
+// the same way).
+constexpr std::uint32_t kPairKnown = 0x10000;
+alignas(64) std::uint32_t gPairs[0x10000];
+
+inline std::uint32_t pairAt(char32_t cp) noexcept {
+    return std::atomic_ref<std::uint32_t>(gPairs[cp]).load(std::memory_order_relaxed);
+}
+
+void rememberPair(char32_t cp, const char bytes[2]) noexcept {
+    if (cp < 0x800 || cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+    std::atomic_ref<std::uint32_t>(gPairs[cp]).store(
+        kPairKnown | static_cast<unsigned char>(bytes[1]) << 8 | static_cast<unsigned char>(bytes[0]),
+        std::memory_order_relaxed);
+}
+
+#ifdef ROWQUILL_UTF8_BLOCKS
+// Input bytes a block step reads from its start (64 and the two after), and
+// output bytes it writes from its output position (one 64-byte store whose
+// tail the next step overwrites).
+constexpr std::size_t kBlockIn = 80;
+constexpr std::size_t kBlockOut = 64;
+
+bool haveWideBlocks() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+}
+
+// Japanese text mixes short runs of ASCII with short runs of kana and kanji,
+// and a loop that takes one character at a time pays for every switch
+// between the two. This converts 64 bytes of ASCII and three-byte characters
+// per step with a fixed amount of work and no branch on the text:
+//   - masks of the lead (1110xxxx) and continuation (10xxxxxx) bytes check
+//     the block's form; a sequence its end cuts off is left for the next step;
+//   - the code point that would start at every position is built a byte at a
+//     time, and those at the lead bytes are packed together;
+//   - two gathers fetch their pairs from gPairs (16 characters each; a
+//     64-byte block holds at most 21 whole three-byte characters);
+//   - each pair's bytes are spread back over its character's first two
+//     bytes, and the third bytes are packed out with everything else.
+// Steps while kBlockIn bytes are left and the output cannot reach unread
+// input; stops before a block with anything else (Ctrl-Z, other sequences,
+// bytes that are not UTF-8, a character without a known pair). Returns the
+// input bytes consumed, with `written` the output bytes.
+// (GCC 12's intrinsics start some results from a deliberately undefined
+// vector, which -Wmaybe-uninitialized reports.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t
+convertBlocks(const unsigned char* const begin, const unsigned char* const end, char* const out, bool apart,
+              std::size_t& written, bool& multiByte) noexcept {
+    const unsigned char* p = begin;
+    char* w = out;
+    const __m512i ctrlZByte = _mm512_set1_epi8(0x1A);
+    const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
+    const __m512i leadNibble = _mm512_set1_epi8(static_cast<char>(0xE0));
+    const __m512i belowC0 = _mm512_set1_epi8(-64);  // 80..BF are the signed bytes below it
+    const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __m512i known = _mm512_set1_epi32(static_cast<int>(kPairKnown));
+    const auto* const pairs = reinterpret_cast<const int*>(gPairs);
+    bool multi = false;
+    while (end - p >= static_cast<std::ptrdiff_t>(kBlockIn) &&
+           (apart || reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(w) >= kBlockOut)) {
+        const __m512i v = _mm512_loadu_si512(p);
+        const std::uint64_t high = _mm512_movepi8_mask(v);
+        const std::uint64_t ctrlZ = _mm512_cmpeq_epi8_mask(v, ctrlZByte);
+        if ((high | ctrlZ) == 0) {
+            _mm512_storeu_si512(w, v);
+            p += 64;
+            w += 64;
+            continue;
+        }
+        const std::uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, highNibble), leadNibble);
+        const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, belowC0);
+        // A lead byte at 62 or 63 starts a sequence cut off by the end.
+        const auto used = static_cast<unsigned>(62 + _tzcnt_u64(lead >> 62 | 4));
+        const std::uint64_t valid = _bzhi_u64(~std::uint64_t{0}, used);
+        const std::uint64_t leads = lead & ~(std::uint64_t{3} << 62);
+        const std::uint64_t tails = leads << 1 | leads << 2;
+        if (ctrlZ != 0 || (high & valid) != (leads | tails) || (cont & tails) != tails) break;
+
+        // (b0 & 0F) << 12 | (b1 & 3F) << 6 | (b2 & 3F): its high byte from b0
+        // and b1, its low byte from b1 and b2 (16-bit shifts; the masks keep
+        // each byte's own bits).
+        const __m512i v1 = _mm512_loadu_si512(p + 1);
+        const __m512i v2 = _mm512_loadu_si512(p + 2);
+        const __m512i hi = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 4), _mm512_srli_epi16(v1, 2), highNibble, 0xE4);
+        const __m512i lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v1, 6), v2, top2, 0xE4);
+        const __m512i his = _mm512_maskz_compress_epi8(leads, hi);
+        const __m512i los = _mm512_maskz_compress_epi8(leads, lo);
+        const auto n = static_cast<unsigned>(_mm_popcnt_u64(leads));
+        const auto first = static_cast<__mmask16>(_bzhi_u32(0xFFFF, n));
+        const auto second = static_cast<__mmask16>(_bzhi_u32(0xFFFF, n > 16 ? n - 16 : 0));
+        const __m512i cp0 = _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(his)), 8),
+                                            _mm512_cvtepu8_epi32(_mm512_castsi512_si128(los)));
+        const __m512i cp1 =
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(his, 1)), 8),
+                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(los, 1)));
+        const __m512i pair0 = _mm512_mask_i32gather_epi32(known, first, cp0, pairs, 4);
+        const __m512i pair1 = _mm512_mask_i32gather_epi32(known, second, cp1, pairs, 4);
+        if (_mm512_testn_epi32_mask(_mm512_and_si512(pair0, pair1), known) != 0) break;
+
+        const __m512i words = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(pair0)),
+                                                 _mm512_cvtepi32_epi16(pair1), 1);
+        const __m256i leadBytes = _mm512_cvtepi16_epi8(words);
+        const __m256i trailBytes = _mm512_cvtepi16_epi8(_mm512_srli_epi16(words, 8));
+        __m512i merged = _mm512_mask_expand_epi8(v, leads, _mm512_castsi256_si512(leadBytes));
+        merged = _mm512_mask_expand_epi8(merged, leads << 1, _mm512_castsi256_si512(trailBytes));
+        const std::uint64_t keep = valid & ~(leads << 2);
+        _mm512_storeu_si512(w, _mm512_maskz_compress_epi8(keep, merged));
+        p += used;
+        w += _mm_popcnt_u64(keep);
+        multi = multi || leads != 0;
+    }
+    multiByte = multiByte || multi;
+    written = static_cast<std::size_t>(w - out);
+    return static_cast<std::size_t>(p - begin);
+}
+#pragma GCC diagnostic pop
+#endif
+
 template <bool Convert>
 Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) noexcept {
     const auto* const begin = reinterpret_cast<const unsigned char*>(in);
@@ -71,7 +205,25 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
     char* w = out;
     Utf8Step step;
     bool multiByte = false;
+#ifdef ROWQUILL_UTF8_BLOCKS
+    static const bool wideBlocks = haveWideBlocks();
+    // The block steps' wide stores must not reach unread input: out may
+    // share the block with in (then it never runs ahead of the reads).
+    const auto inAt = reinterpret_cast<std::uintptr_t>(in), outAt = reinterpret_cast<std::uintptr_t>(out);
+    const bool apart = outAt + size <= inAt || inAt + size <= outAt;
+    const unsigned char* retryAt = begin;  // after a block that was not one, the next try
+#endif
     while (p < end) {
+#ifdef ROWQUILL_UTF8_BLOCKS
+        if constexpr (Convert) {
+            if (wideBlocks && p >= retryAt) {
+                std::size_t written = 0;
+                p += convertBlocks(p, end, w, apart, written, multiByte);
+                w += written;
+                retryAt = p + 64;  // the scalar steps take the block that stopped them
+            }
+        }
+#endif
         // ASCII is itself in CP932: eight bytes at a time, loaded before they
         // are stored since the output may trail the input closely.
         while (end - p >= 8) {
@@ -93,21 +245,20 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
         }
         if (p == end) break;
         if constexpr (Convert) {
-            // A run of three-byte characters with remembered two-byte forms
-            // (kana and kanji): the common case, in a loop of its own.
-            // (Surrogates have no remembered form, so they leave the loop
-            // and the general path refuses them.)
+            // A run of three-byte characters with known pairs (kana and
+            // kanji): the common case, in a loop of its own. (Overlong forms
+            // and surrogates have no pair, so they leave the loop and the
+            // general path refuses them.)
             while (end - p >= 4) {
                 std::uint32_t x;
                 std::memcpy(&x, p, 4);
                 if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
                 if ((x & 0x00C0C0F0u) != 0x008080E0u) break;  // 1110xxxx 10xxxxxx 10xxxxxx
                 const char32_t cp = (x & 0x0Fu) << 12 | (x & 0x3F00u) >> 2 | (x >> 16 & 0x3Fu);
-                if (cp < 0x800) break;
-                const std::uint16_t form = cp932::detail::rememberedForm(cp);
-                if (form == 0 || form >= 0xFD00) break;  // not asked yet, one byte, or none
-                const unsigned char two[2] = {static_cast<unsigned char>(form >> 8),
-                                              static_cast<unsigned char>(form)};
+                const std::uint32_t pair = pairAt(cp);
+                if (pair == 0) break;
+                const unsigned char two[2] = {static_cast<unsigned char>(pair),
+                                              static_cast<unsigned char>(pair >> 8)};
                 std::memcpy(w, two, 2);
                 w += 2;
                 p += 3;
@@ -130,6 +281,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
                 step.character = cp;
                 break;
             }
+            if (n == 2 && len == 3) rememberPair(cp, bytes);
             // Never more bytes than the sequence had: w stays behind p.
             w[0] = bytes[0];
             if (n == 2) w[1] = bytes[1];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "source/FieldScanner.h"
 #include "source/PieceReader.h"
@@ -76,21 +78,19 @@ ParseResult splitAllLines(char* base, std::size_t size, const ScanOptions& optio
 // Thrown when a file grows past what 32-bit offsets hold while it is read.
 struct NeedsWideOffsets {};
 
-// Reads the file piece by piece and splits each piece straight into the
-// arena: the file's bytes pass through a small buffer that stays in the
-// processor's cache, and the arena is written once.
-template <class Offset>
-ParseResult readAllLines(LockedReadFile& file, std::uint64_t sizeHint, ByteBuffer& arena,
-                         const ScanOptions& options, PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
-                         std::vector<std::uint64_t>& maxBytes) {
+// Splits each piece straight into the arena as it comes from `pieces` (a
+// PieceReader, or Utf8Pieces): the file's bytes pass through a small buffer
+// that stays in the processor's cache, and the arena is written once.
+template <class Offset, class Pieces>
+ParseResult readAllLines(Pieces& pieces, std::uint64_t sizeHint, ByteBuffer& arena, const ScanOptions& options,
+                         PodArray<Offset>& ends, PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
     reserveFor(sizeHint, ends, rowFirst);
     arena.resize(static_cast<std::size_t>(sizeHint) + kScanPadding);
     TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
     FieldScanner<TableBuilder<Offset>, FieldStore::Padded> scanner(builder, options);
-    PieceReader reader(file, options.lineEnd);
     std::uint64_t written = 0;
     for (;;) {
-        const PieceReader::Piece piece = reader.next();
+        const PieceReader::Piece piece = pieces.next();
         // The fields of a piece never take more bytes than the piece.
         const std::uint64_t need = written + piece.size + kScanPadding;
         if (need > arena.size()) arena.resize(static_cast<std::size_t>(std::max(need, 2 * written)));
@@ -106,6 +106,53 @@ ParseResult readAllLines(LockedReadFile& file, std::uint64_t sizeHint, ByteBuffe
     rowFirst.shrinkToFit();
     return {scanner.lines(), builder.widestLine, written};
 }
+
+// A piece of a UTF-8 file that does not convert cleanly: bytes that are not
+// UTF-8 (`invalid`), or a character CP932 lacks.
+struct NotConverted {
+    bool invalid;
+};
+
+// The pieces of a UTF-8 file as CP932 text, for readAllLines: each piece of
+// whole lines is converted into a buffer of its own on its way from the
+// reader to the splitter (a piece ends at a line end, so no character is
+// cut). A leading mark is dropped. Throws NotConverted.
+class Utf8Pieces {
+public:
+    Utf8Pieces(LockedReadFile& file, LineEnd rule) : reader_(file, rule) {}
+
+    PieceReader::Piece next() {
+        const PieceReader::Piece piece = reader_.next();
+        std::size_t skip = 0;
+        if (piece.offset == 0 && startsWithUtf8Mark(std::string_view(piece.data, piece.size))) {
+            skip = kUtf8Mark.size();
+            mark_ = true;
+        }
+        if (capacity_ < piece.size + kScanPadding) {
+            capacity_ = std::max(reader_.capacity(), piece.size) + kScanPadding;
+            converted_.reset(new char[capacity_]());
+        }
+        const Utf8Step step =
+            convertUtf8Piece(piece.data + skip, piece.size - skip, converted_.get(), piece.atEnd, true);
+        if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile)
+            throw NotConverted{step.stop != Utf8Stop::Unencodable};
+        multiByte_ = multiByte_ || step.multiByte;
+        return {converted_.get(), step.written, piece.atEnd, piece.offset};
+    }
+    void restart() {
+        reader_.restart();
+        mark_ = multiByte_ = false;
+    }
+    bool mark() const noexcept { return mark_; }
+    bool multiByte() const noexcept { return multiByte_; }
+
+private:
+    PieceReader reader_;
+    std::unique_ptr<char[]> converted_;
+    std::size_t capacity_ = 0;
+    bool mark_ = false;
+    bool multiByte_ = false;
+};
 
 }  // namespace
 
@@ -130,13 +177,7 @@ SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding, 
 
 SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding, widescan::Kernel kernel) {
     if (encoding != SourceEncoding::ShiftJis) {
-        // Converted while it is read, a piece at a time, into the arena:
-        // the arena only ever holds CP932 bytes.
-        ByteBuffer arena;
-        std::size_t size = 0;
-        SourceFormat format;
-        if (readFileAsCp932(path, encoding, arena, size, format))
-            return split(std::move(arena), size, format, false, kernel);
+        if (std::optional<SourceTable> t = loadUtf8(path, encoding, kernel)) return std::move(*t);
         // Not UTF-8: the bytes as they are.
     }
     // Shift-JIS: the line-end rule first (whether a CR comes before Ctrl-Z,
@@ -146,17 +187,58 @@ SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding, 
     SourceFormat format;
     format.lineEnd = probeLineEnd(file);
     file.rewind();
-    const std::uint64_t size = file.stamp().size;
-    try {
-        return read(file, size, size >= kMax32 / 2, format, kernel);
-    } catch (const NeedsWideOffsets&) {
+    PieceReader pieces(file, format.lineEnd);
+    return readWhole(pieces, file.stamp().size, format, kernel);
+}
+
+std::optional<SourceTable> SourceTable::loadUtf8(const std::string& path, SourceEncoding encoding,
+                                                 widescan::Kernel kernel) {
+    {
+        // Converted while it is read, a piece at a time, and each piece split
+        // straight into the arena like a Shift-JIS piece. The line-end rule
+        // comes from the file's own bytes: a CR or an LF is the same byte in
+        // UTF-8 and in CP932, and no other character becomes one.
+        LockedReadFile file(path);
+        SourceFormat format;
+        format.lineEnd = probeLineEnd(file);
         file.rewind();
-        return read(file, size, true, format, kernel);
+        Utf8Pieces pieces(file, format.lineEnd);
+        try {
+            SourceTable t = readWhole(pieces, file.stamp().size, format, kernel);
+            t.format_.byteOrderMark = pieces.mark();
+            if (encoding == SourceEncoding::Utf8 || pieces.mark() || pieces.multiByte())
+                t.format_.encoding = TextEncoding::Utf8;
+            return t;
+        } catch (const NotConverted& stop) {
+            // Bytes that are not UTF-8 where nothing said it is: Shift-JIS.
+            if (stop.invalid && encoding == SourceEncoding::Auto && !pieces.mark()) return std::nullopt;
+        }
+    }
+    // A read to refuse, or (Auto) a character CP932 lacks in a file whose
+    // rest may still prove it is not UTF-8: the whole-file reader settles
+    // which, and names the place.
+    ByteBuffer arena;
+    std::size_t size = 0;
+    SourceFormat format;
+    if (readFileAsCp932(path, encoding, arena, size, format))
+        return split(std::move(arena), size, format, false, kernel);
+    return std::nullopt;
+}
+
+template <class Pieces>
+SourceTable SourceTable::readWhole(Pieces& pieces, std::uint64_t sizeHint, const SourceFormat& format,
+                                   widescan::Kernel kernel) {
+    try {
+        return read(pieces, sizeHint, sizeHint >= kMax32 / 2, format, kernel);
+    } catch (const NeedsWideOffsets&) {
+        pieces.restart();
+        return read(pieces, sizeHint, true, format, kernel);
     }
 }
 
-SourceTable SourceTable::read(LockedReadFile& file, std::uint64_t sizeHint, bool wide,
-                              const SourceFormat& format, widescan::Kernel kernel) {
+template <class Pieces>
+SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide, const SourceFormat& format,
+                              widescan::Kernel kernel) {
     SourceTable t;
     t.format_ = format;
     t.ends_ = OffsetArray();
@@ -164,11 +246,10 @@ SourceTable SourceTable::read(LockedReadFile& file, std::uint64_t sizeHint, bool
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
     const ScanOptions options{format.lineEnd, kernel};
-    const ParseResult res = wide
-                                ? readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
-                                               t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
-                                : readAllLines(file, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
-                                               t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
+    const ParseResult res = wide ? readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
+                                                t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
+                                 : readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
+                                                t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;
     t.arena_.shrink(static_cast<std::size_t>(res.written));
