@@ -101,6 +101,7 @@ constexpr std::size_t kBlockOut = 64;
 bool haveWideBlocks() noexcept {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
 }
 
@@ -112,8 +113,8 @@ bool haveWideBlocks() noexcept {
 //     the block's form; a sequence its end cuts off is left for the next step;
 //   - the code point that would start at every position is built a byte at a
 //     time, and those at the lead bytes are packed together;
-//   - two gathers fetch their pairs from gPairs (16 characters each; a
-//     64-byte block holds at most 21 whole three-byte characters);
+//   - gathers fetch their pairs from gPairs (16 characters, and the rest of
+//     the at most 21 whole three-byte characters a 64-byte block holds);
 //   - each pair's bytes are spread back over its character's first two
 //     bytes, and the third bytes are packed out with everything else.
 // Steps while kBlockIn bytes are left and the output cannot reach unread
@@ -124,7 +125,7 @@ bool haveWideBlocks() noexcept {
 // vector, which -Wmaybe-uninitialized reports.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t
 convertBlocks(const unsigned char* const begin, const unsigned char* const end, char* const out, bool apart,
               std::size_t& written, bool& multiByte) noexcept {
     const unsigned char* p = begin;
@@ -167,15 +168,24 @@ convertBlocks(const unsigned char* const begin, const unsigned char* const end, 
         const __m512i his = _mm512_maskz_compress_epi8(leads, hi);
         const __m512i los = _mm512_maskz_compress_epi8(leads, lo);
         const auto n = static_cast<unsigned>(_mm_popcnt_u64(leads));
-        const auto first = static_cast<__mmask16>(_bzhi_u32(0xFFFF, n));
-        const auto second = static_cast<__mmask16>(_bzhi_u32(0xFFFF, n > 16 ? n - 16 : 0));
+        // The first 16 characters' code points, and those of the (at most
+        // five) after them.
         const __m512i cp0 = _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(his)), 8),
                                             _mm512_cvtepu8_epi32(_mm512_castsi512_si128(los)));
-        const __m512i cp1 =
-            _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(his, 1)), 8),
-                            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(los, 1)));
-        const __m512i pair0 = _mm512_mask_i32gather_epi32(known, first, cp0, pairs, 4);
-        const __m512i pair1 = _mm512_mask_i32gather_epi32(known, second, cp1, pairs, 4);
+        const __m256i cp1 =
+            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(his, 1)), 8),
+                            _mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(los, 1)));
+        const __m512i pair0 =
+            _mm512_mask_i32gather_epi32(known, static_cast<__mmask16>(_bzhi_u32(0xFFFF, n)), cp0, pairs, 4);
+        // (A gather costs about as much as the rest of the step; about half
+        // of the blocks of Japanese text need no second one.)
+        const __m512i pair1 =
+            n > 16 ? _mm512_inserti64x4(known,
+                                        _mm256_mmask_i32gather_epi32(_mm512_castsi512_si256(known),
+                                                                     static_cast<__mmask8>(_bzhi_u32(0xFF, n - 16)),
+                                                                     cp1, pairs, 4),
+                                        0)
+                   : known;
         if (_mm512_testn_epi32_mask(_mm512_and_si512(pair0, pair1), known) != 0) break;
 
         const __m512i words = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(pair0)),
