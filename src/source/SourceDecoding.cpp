@@ -204,6 +204,48 @@ convertBlocks(const unsigned char* const begin, const unsigned char* const end, 
     written = static_cast<std::size_t>(w - out);
     return static_cast<std::size_t>(p - begin);
 }
+
+// The same form check without converting, for detection: the blocks that
+// convertBlocks() takes, less those with an overlong form (E0 then 80..9F)
+// or a surrogate (ED then A0..BF), whose code points it would have found
+// without a pair. Returns the input bytes that are valid UTF-8.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t
+checkBlocks(const unsigned char* const begin, const unsigned char* const end, bool& multiByte) noexcept {
+    const unsigned char* p = begin;
+    const __m512i ctrlZByte = _mm512_set1_epi8(0x1A);
+    const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
+    const __m512i leadNibble = _mm512_set1_epi8(static_cast<char>(0xE0));
+    const __m512i belowC0 = _mm512_set1_epi8(-64);
+    const __m512i e0 = _mm512_set1_epi8(static_cast<char>(0xE0));
+    const __m512i ed = _mm512_set1_epi8(static_cast<char>(0xED));
+    const __m512i a0 = _mm512_set1_epi8(static_cast<char>(0xA0));
+    bool multi = false;
+    while (end - p >= static_cast<std::ptrdiff_t>(kBlockIn)) {
+        const __m512i v = _mm512_loadu_si512(p);
+        const std::uint64_t high = _mm512_movepi8_mask(v);
+        const std::uint64_t ctrlZ = _mm512_cmpeq_epi8_mask(v, ctrlZByte);
+        if ((high | ctrlZ) == 0) {
+            p += 64;
+            continue;
+        }
+        const std::uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, highNibble), leadNibble);
+        const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, belowC0);
+        const auto used = static_cast<unsigned>(62 + _tzcnt_u64(lead >> 62 | 4));
+        const std::uint64_t valid = _bzhi_u64(~std::uint64_t{0}, used);
+        const std::uint64_t leads = lead & ~(std::uint64_t{3} << 62);
+        const std::uint64_t tails = leads << 1 | leads << 2;
+        if (ctrlZ != 0 || (high & valid) != (leads | tails) || (cont & tails) != tails) break;
+        // Bit i: the byte after position i is below A0.
+        const std::uint64_t lowSecond = _mm512_cmplt_epu8_mask(_mm512_loadu_si512(p + 1), a0);
+        const std::uint64_t overlong = _mm512_cmpeq_epi8_mask(v, e0) & lowSecond;
+        const std::uint64_t surrogate = _mm512_cmpeq_epi8_mask(v, ed) & ~lowSecond;
+        if (((overlong | surrogate) & leads) != 0) break;
+        p += used;
+        multi = multi || leads != 0;
+    }
+    multiByte = multiByte || multi;
+    return static_cast<std::size_t>(p - begin);
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -225,13 +267,15 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
 #endif
     while (p < end) {
 #ifdef ROWQUILL_UTF8_BLOCKS
-        if constexpr (Convert) {
-            if (wideBlocks && p >= retryAt) {
+        if (wideBlocks && p >= retryAt) {
+            if constexpr (Convert) {
                 std::size_t written = 0;
                 p += convertBlocks(p, end, w, apart, written, multiByte);
                 w += written;
-                retryAt = p + 64;  // the scalar steps take the block that stopped them
+            } else {
+                p += checkBlocks(p, end, multiByte);
             }
+            retryAt = p + 64;  // the scalar steps take the block that stopped them
         }
 #endif
         // ASCII is itself in CP932: eight bytes at a time, loaded before they

@@ -215,7 +215,8 @@ TEST(SourceDecoding, InPlaceConversionMatchesThePlatformConverter) {
 // block's start (after ASCII, and after three-byte characters), with text of
 // both kinds after it, and converted into a buffer of its own and in place:
 // the output is the platform converter's, and the stop, its place and the
-// character are the character-at-a-time rules'.
+// character are the character-at-a-time rules'. Checking without converting
+// stops at the same places, a character CP932 lacks excepted.
 TEST(SourceDecoding, BlockConversionAgreesAtEveryOffset) {
     using rq::Utf8Stop;
     struct Fragment {
@@ -272,6 +273,13 @@ TEST(SourceDecoding, BlockConversionAgreesAtEveryOffset) {
                 EXPECT_EQ(same.stop, step.stop) << offset;
                 EXPECT_EQ(same.read, step.read) << offset;
                 EXPECT_EQ(inPlace.substr(0, same.written), expected) << offset;
+
+                // Checking only: a character CP932 lacks is no stop.
+                const rq::Utf8Step check = rq::convertUtf8Piece(text.data(), text.size(), nullptr, true, false);
+                const bool lacking = f.stop == Utf8Stop::Unencodable;
+                EXPECT_EQ(check.stop, lacking ? Utf8Stop::End : f.stop) << offset;
+                EXPECT_EQ(check.read, lacking ? text.size() : stopAt) << offset;
+                EXPECT_TRUE(check.multiByte) << offset;
             }
         }
     }
