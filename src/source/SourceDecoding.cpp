@@ -123,8 +123,10 @@ bool haveWideBlocks() noexcept {
 // input bytes consumed, with `written` the output bytes.
 // (GCC 12's intrinsics start some results from a deliberately undefined
 // vector, which -Wmaybe-uninitialized reports.)
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t
 convertBlocks(const unsigned char* const begin, const unsigned char* const end, char* const out, bool apart,
               std::size_t& written, bool& multiByte) noexcept {
@@ -246,7 +248,9 @@ checkBlocks(const unsigned char* const begin, const unsigned char* const end, bo
     multiByte = multiByte || multi;
     return static_cast<std::size_t>(p - begin);
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 template <bool Convert>
