@@ -316,6 +316,10 @@ TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
          TextEncoding::Utf8},
         {"UTF-8 chosen, bad byte in the second piece", "h\n" + fill + "表\n\x95\n", SourceEncoding::Utf8,
          TextEncoding::Utf8},
+        {"a mark, then a bad byte in the second piece: refused",
+         "\xEF\xBB\xBFh\r\n" + fill + "表\r\n\x95\x5C\r\n", SourceEncoding::Auto, TextEncoding::Utf8},
+        {"a mark on an ASCII file", "\xEF\xBB\xBFh,x\r\n" + fill + "\r\n", SourceEncoding::Auto,
+         TextEncoding::Utf8},
         {"pure ASCII", "h,x\n" + fill + "\n", SourceEncoding::Auto, TextEncoding::ShiftJis},
     };
     rq::testing::ScratchDir dir;
