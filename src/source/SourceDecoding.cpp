@@ -1,6 +1,8 @@
 #include "source/SourceDecoding.h"
 
+#include <array>
 #include <atomic>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -76,9 +78,15 @@ bool continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 // (below U+0800) or a surrogate, which never get an entry. Entries only ever
 // go from 0 to their one value, each an aligned 32-bit word read and written
 // in one access (relaxed atomics; the block converter's gathers load them
-// the same way).
+// the same way). The entry past U+FFFF is a known pair that stands for "no
+// character here" in the 32-byte block step.
 constexpr std::uint32_t kPairKnown = 0x10000;
-alignas(64) std::uint32_t gPairs[0x10000];
+constexpr std::size_t kNoCharacter = 0x10000;
+alignas(64) constinit std::array<std::uint32_t, kNoCharacter + 1> gPairs = [] {
+    std::array<std::uint32_t, kNoCharacter + 1> pairs{};
+    pairs[kNoCharacter] = kPairKnown;
+    return pairs;
+}();
 
 inline std::uint32_t pairAt(char32_t cp) noexcept {
     return std::atomic_ref<std::uint32_t>(gPairs[cp]).load(std::memory_order_relaxed);
@@ -86,23 +94,50 @@ inline std::uint32_t pairAt(char32_t cp) noexcept {
 
 void rememberPair(char32_t cp, const char bytes[2]) noexcept {
     if (cp < 0x800 || cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
-    std::atomic_ref<std::uint32_t>(gPairs[cp]).store(
-        kPairKnown | static_cast<unsigned char>(bytes[1]) << 8 | static_cast<unsigned char>(bytes[0]),
-        std::memory_order_relaxed);
+    std::atomic_ref<std::uint32_t>(gPairs[cp])
+        .store(kPairKnown | static_cast<unsigned char>(bytes[1]) << 8 | static_cast<unsigned char>(bytes[0]),
+               std::memory_order_relaxed);
 }
 
 #ifdef ROWQUILL_UTF8_BLOCKS
-// Input bytes a block step reads from its start (64 and the two after), and
-// output bytes it writes from its output position (one 64-byte store whose
-// tail the next step overwrites).
+// Input bytes a block step reads from its start (a block and the two bytes
+// after), and output bytes it may write from its output position (wide
+// stores whose tails the next step overwrites).
 constexpr std::size_t kBlockIn = 80;
 constexpr std::size_t kBlockOut = 64;
+#endif
 
-bool haveWideBlocks() noexcept {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+std::atomic<detail::Utf8Blocks> gBlocksAllowed{detail::Utf8Blocks::Avx512};
+
+}  // namespace
+
+detail::Utf8Blocks detail::bestUtf8Blocks() noexcept {
+#ifdef ROWQUILL_UTF8_BLOCKS
+    static const Utf8Blocks best = [] {
+        __builtin_cpu_init();
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi2") ||
+            !__builtin_cpu_supports("popcnt"))
+            return Utf8Blocks::None;
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2"))
+            return Utf8Blocks::Avx512;
+        return Utf8Blocks::Avx2;
+    }();
+    return best;
+#else
+    return Utf8Blocks::None;
+#endif
+}
+
+void detail::allowUtf8Blocks(Utf8Blocks widest) noexcept {
+    gBlocksAllowed.store(widest, std::memory_order_relaxed);
+}
+
+namespace {
+
+#ifdef ROWQUILL_UTF8_BLOCKS
+detail::Utf8Blocks blocksInUse() noexcept {
+    return std::min(detail::bestUtf8Blocks(), gBlocksAllowed.load(std::memory_order_relaxed));
 }
 
 // Japanese text mixes short runs of ASCII with short runs of kana and kanji,
@@ -127,9 +162,9 @@ bool haveWideBlocks() noexcept {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t
-convertBlocks(const unsigned char* const begin, const unsigned char* const end, char* const out, bool apart,
-              std::size_t& written, bool& multiByte) noexcept {
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t convertBlocks(
+    const unsigned char* const begin, const unsigned char* const end, char* const out, bool apart,
+    std::size_t& written, bool& multiByte) noexcept {
     const unsigned char* p = begin;
     char* w = out;
     const __m512i ctrlZByte = _mm512_set1_epi8(0x1A);
@@ -138,10 +173,11 @@ convertBlocks(const unsigned char* const begin, const unsigned char* const end, 
     const __m512i belowC0 = _mm512_set1_epi8(-64);  // 80..BF are the signed bytes below it
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i known = _mm512_set1_epi32(static_cast<int>(kPairKnown));
-    const auto* const pairs = reinterpret_cast<const int*>(gPairs);
+    const auto* const pairs = reinterpret_cast<const int*>(gPairs.data());
     bool multi = false;
-    while (end - p >= static_cast<std::ptrdiff_t>(kBlockIn) &&
-           (apart || reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(w) >= kBlockOut)) {
+    while (
+        end - p >= static_cast<std::ptrdiff_t>(kBlockIn) &&
+        (apart || reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(w) >= kBlockOut)) {
         const __m512i v = _mm512_loadu_si512(p);
         const std::uint64_t high = _mm512_movepi8_mask(v);
         const std::uint64_t ctrlZ = _mm512_cmpeq_epi8_mask(v, ctrlZByte);
@@ -165,15 +201,17 @@ convertBlocks(const unsigned char* const begin, const unsigned char* const end, 
         // each byte's own bits).
         const __m512i v1 = _mm512_loadu_si512(p + 1);
         const __m512i v2 = _mm512_loadu_si512(p + 2);
-        const __m512i hi = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 4), _mm512_srli_epi16(v1, 2), highNibble, 0xE4);
+        const __m512i hi =
+            _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 4), _mm512_srli_epi16(v1, 2), highNibble, 0xE4);
         const __m512i lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v1, 6), v2, top2, 0xE4);
         const __m512i his = _mm512_maskz_compress_epi8(leads, hi);
         const __m512i los = _mm512_maskz_compress_epi8(leads, lo);
         const auto n = static_cast<unsigned>(_mm_popcnt_u64(leads));
         // The first 16 characters' code points, and those of the (at most
         // five) after them.
-        const __m512i cp0 = _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(his)), 8),
-                                            _mm512_cvtepu8_epi32(_mm512_castsi512_si128(los)));
+        const __m512i cp0 =
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(his)), 8),
+                            _mm512_cvtepu8_epi32(_mm512_castsi512_si128(los)));
         const __m256i cp1 =
             _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(his, 1)), 8),
                             _mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(los, 1)));
@@ -183,9 +221,9 @@ convertBlocks(const unsigned char* const begin, const unsigned char* const end, 
         // of the blocks of Japanese text need no second one.)
         const __m512i pair1 =
             n > 16 ? _mm512_inserti64x4(known,
-                                        _mm256_mmask_i32gather_epi32(_mm512_castsi512_si256(known),
-                                                                     static_cast<__mmask8>(_bzhi_u32(0xFF, n - 16)),
-                                                                     cp1, pairs, 4),
+                                        _mm256_mmask_i32gather_epi32(
+                                            _mm512_castsi512_si256(known),
+                                            static_cast<__mmask8>(_bzhi_u32(0xFF, n - 16)), cp1, pairs, 4),
                                         0)
                    : known;
         if (_mm512_testn_epi32_mask(_mm512_and_si512(pair0, pair1), known) != 0) break;
@@ -211,8 +249,8 @@ convertBlocks(const unsigned char* const begin, const unsigned char* const end, 
 // convertBlocks() takes, less those with an overlong form (E0 then 80..9F)
 // or a surrogate (ED then A0..BF), whose code points it would have found
 // without a pair. Returns the input bytes that are valid UTF-8.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t
-checkBlocks(const unsigned char* const begin, const unsigned char* const end, bool& multiByte) noexcept {
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t checkBlocks(
+    const unsigned char* const begin, const unsigned char* const end, bool& multiByte) noexcept {
     const unsigned char* p = begin;
     const __m512i ctrlZByte = _mm512_set1_epi8(0x1A);
     const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
@@ -248,6 +286,118 @@ checkBlocks(const unsigned char* const begin, const unsigned char* const end, bo
     multiByte = multiByte || multi;
     return static_cast<std::size_t>(p - begin);
 }
+
+// Shuffle controls that pack the bytes of an 8-byte group whose bits are set
+// in an 8-bit mask to its front (0x80 clears the rest).
+constexpr std::array<std::uint64_t, 256> kPackEight = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        std::uint64_t control = 0;
+        unsigned n = 0;
+        for (unsigned b = 0; b < 8; ++b)
+            if (m >> b & 1) control |= std::uint64_t{b} << (8 * n++);
+        for (; n < 8; ++n) control |= std::uint64_t{0x80} << (8 * n);
+        t[m] = control;
+    }
+    return t;
+}();
+
+// convertBlocks() for processors with AVX2 only, 32 bytes a step: the same
+// masks and code points; the third bytes are packed out eight bytes at a
+// time by shuffles from kPackEight, and ten fixed slots (at most ten whole
+// three-byte characters start in the first 30 bytes) each store one
+// character's pair over its first two bytes. A slot without a character
+// reads the kNoCharacter entry and stores past the output.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t convertBlocksAvx2(
+    const unsigned char* const begin, const unsigned char* const end, char* const out, bool apart,
+    std::size_t& written, bool& multiByte) noexcept {
+    const unsigned char* p = begin;
+    char* w = out;
+    alignas(32) std::uint32_t cps[64];
+    for (std::size_t i = 32; i < 64; ++i) cps[i] = kNoCharacter;
+    const __m256i ctrlZByte = _mm256_set1_epi8(0x1A);
+    const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
+    const __m256i leadNibble = _mm256_set1_epi8(static_cast<char>(0xE0));
+    const __m256i belowC0 = _mm256_set1_epi8(-64);
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i low6 = _mm256_set1_epi8(0x3F);
+    const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
+    constexpr std::uint64_t kEight = 0x0808080808080808ull;
+    bool multi = false;
+    while (
+        end - p >= static_cast<std::ptrdiff_t>(kBlockIn) &&
+        (apart || reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(w) >= kBlockOut)) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        const auto ctrlZ = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ctrlZByte)));
+        if ((high | ctrlZ) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v);
+            p += 32;
+            w += 32;
+            continue;
+        }
+        const auto lead = static_cast<std::uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, highNibble), leadNibble)));
+        const auto cont = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(belowC0, v)));
+        // A lead byte at 30 or 31 starts a sequence cut off by the end.
+        const auto used = static_cast<unsigned>(30 + _tzcnt_u32(lead >> 30 | 4));
+        const std::uint32_t valid = _bzhi_u32(~0u, used);
+        const std::uint32_t leads = lead & 0x3FFFFFFFu;
+        const std::uint32_t tails = leads << 1 | leads << 2;
+        if (ctrlZ != 0 || (high & valid) != (leads | tails) || (cont & tails) != tails) break;
+
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+        const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 4), highNibble),
+                                           _mm256_and_si256(_mm256_srli_epi16(v1, 2), low4));
+        const __m256i lo =
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v1, 6), top2), _mm256_and_si256(v2, low6));
+        const __m128i hi0 = _mm256_castsi256_si128(hi), hi1 = _mm256_extracti128_si256(hi, 1);
+        const __m128i lo0 = _mm256_castsi256_si128(lo), lo1 = _mm256_extracti128_si256(lo, 1);
+        const __m128i his[4] = {hi0, _mm_srli_si128(hi0, 8), hi1, _mm_srli_si128(hi1, 8)};
+        const __m128i los[4] = {lo0, _mm_srli_si128(lo0, 8), lo1, _mm_srli_si128(lo1, 8)};
+        for (std::size_t q = 0; q < 4; ++q)
+            _mm256_store_si256(reinterpret_cast<__m256i*>(cps + 8 * q),
+                               _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(his[q]), 8),
+                                               _mm256_cvtepu8_epi32(los[q])));
+
+        const std::uint32_t keep = valid & ~(leads << 2);
+        const unsigned k0 = keep & 0xFF, k1 = keep >> 8 & 0xFF, k2 = keep >> 16 & 0xFF, k3 = keep >> 24;
+        const __m128i packed0 = _mm_shuffle_epi8(
+            _mm256_castsi256_si128(v), _mm_set_epi64x(static_cast<long long>(kPackEight[k1] + kEight),
+                                                      static_cast<long long>(kPackEight[k0])));
+        const __m128i packed1 = _mm_shuffle_epi8(
+            _mm256_extracti128_si256(v, 1), _mm_set_epi64x(static_cast<long long>(kPackEight[k3] + kEight),
+                                                           static_cast<long long>(kPackEight[k2])));
+        const auto n0 = static_cast<std::size_t>(_mm_popcnt_u32(k0));
+        const auto n1 = static_cast<std::size_t>(_mm_popcnt_u32(k1));
+        const auto n2 = static_cast<std::size_t>(_mm_popcnt_u32(k2));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(w), packed0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(w + n0), _mm_unpackhi_epi64(packed0, packed0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(w + n0 + n1), packed1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(w + n0 + n1 + n2), _mm_unpackhi_epi64(packed1, packed1));
+
+        // Slot k: the k-th character, whose first byte lands k bytes to the
+        // left of where it began; a slot without one has position 63.
+        std::uint64_t rest = leads | std::uint64_t{1} << 63;
+        std::uint32_t known = kPairKnown;
+        for (std::size_t k = 0; k < 10; ++k) {
+            const auto i = static_cast<std::size_t>(_tzcnt_u64(rest));
+            rest = _blsr_u64(rest) | std::uint64_t{1} << 63;
+            const std::uint32_t pair = pairAt(cps[i]);
+            known &= pair;
+            const auto two = static_cast<std::uint16_t>(pair);
+            std::memcpy(w + i - k, &two, 2);
+        }
+        if ((known & kPairKnown) == 0) break;
+        p += used;
+        w += _mm_popcnt_u32(keep);
+        multi = multi || leads != 0;
+    }
+    multiByte = multiByte || multi;
+    written = static_cast<std::size_t>(w - out);
+    return static_cast<std::size_t>(p - begin);
+}
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -262,7 +412,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
     Utf8Step step;
     bool multiByte = false;
 #ifdef ROWQUILL_UTF8_BLOCKS
-    static const bool wideBlocks = haveWideBlocks();
+    const detail::Utf8Blocks blocks = blocksInUse();
     // The block steps' wide stores must not reach unread input: out may
     // share the block with in (then it never runs ahead of the reads).
     const auto inAt = reinterpret_cast<std::uintptr_t>(in), outAt = reinterpret_cast<std::uintptr_t>(out);
@@ -271,12 +421,14 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last) no
 #endif
     while (p < end) {
 #ifdef ROWQUILL_UTF8_BLOCKS
-        if (wideBlocks && p >= retryAt) {
+        if (blocks != detail::Utf8Blocks::None && p >= retryAt) {
             if constexpr (Convert) {
                 std::size_t written = 0;
-                p += convertBlocks(p, end, w, apart, written, multiByte);
+                p += blocks == detail::Utf8Blocks::Avx512
+                         ? convertBlocks(p, end, w, apart, written, multiByte)
+                         : convertBlocksAvx2(p, end, w, apart, written, multiByte);
                 w += written;
-            } else {
+            } else if (blocks == detail::Utf8Blocks::Avx512) {
                 p += checkBlocks(p, end, multiByte);
             }
             retryAt = p + 64;  // the scalar steps take the block that stopped them

@@ -108,6 +108,17 @@ struct Utf8Step {
 Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last,
                           bool convert = true) noexcept;
 
+namespace detail {
+// The wide steps the UTF-8 converter may take for runs of ASCII and
+// three-byte characters: 64 bytes with AVX-512 (byte compress), 32 with
+// AVX2, or none (one character at a time); every one gives the same bytes
+// and stops. The best the processor has is used unless a test allows only
+// narrower ones.
+enum class Utf8Blocks { None, Avx2, Avx512 };
+Utf8Blocks bestUtf8Blocks() noexcept;
+void allowUtf8Blocks(Utf8Blocks widest) noexcept;
+}  // namespace detail
+
 // The SourceDecodeError for a conversion stopped at `step`, where `done` is
 // all output so far and `fileOffset` the file offset of the stop.
 SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, LineEnd lineEnd,

@@ -82,8 +82,9 @@ struct NeedsWideOffsets {};
 // PieceReader, or Utf8Pieces): the file's bytes pass through a small buffer
 // that stays in the processor's cache, and the arena is written once.
 template <class Offset, class Pieces>
-ParseResult readAllLines(Pieces& pieces, std::uint64_t sizeHint, ByteBuffer& arena, const ScanOptions& options,
-                         PodArray<Offset>& ends, PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
+ParseResult readAllLines(Pieces& pieces, std::uint64_t sizeHint, ByteBuffer& arena,
+                         const ScanOptions& options, PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
+                         std::vector<std::uint64_t>& maxBytes) {
     reserveFor(sizeHint, ends, rowFirst);
     arena.resize(static_cast<std::size_t>(sizeHint) + kScanPadding);
     TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
@@ -246,10 +247,11 @@ SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide,
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
     const ScanOptions options{format.lineEnd, kernel};
-    const ParseResult res = wide ? readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
-                                                t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
-                                 : readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
-                                                t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
+    const ParseResult res =
+        wide ? readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
+                            t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
+             : readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
+                            t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;
     t.arena_.shrink(static_cast<std::size_t>(res.written));

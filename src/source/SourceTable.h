@@ -70,8 +70,8 @@ private:
     static SourceTable readWhole(Pieces& pieces, std::uint64_t sizeHint, const SourceFormat& format,
                                  widescan::Kernel kernel);
     template <class Pieces>
-    static SourceTable read(Pieces& pieces, std::uint64_t sizeHint, bool wideOffsets, const SourceFormat& format,
-                            widescan::Kernel kernel);
+    static SourceTable read(Pieces& pieces, std::uint64_t sizeHint, bool wideOffsets,
+                            const SourceFormat& format, widescan::Kernel kernel);
 
     ByteBuffer arena_;
     // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena
