@@ -115,8 +115,8 @@ detail::Utf8Blocks detail::bestUtf8Blocks() noexcept {
 #ifdef ROWQUILL_UTF8_BLOCKS
     static const Utf8Blocks best = [] {
         __builtin_cpu_init();
-        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi2") ||
-            !__builtin_cpu_supports("popcnt"))
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("bmi") ||
+            !__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("popcnt"))
             return Utf8Blocks::None;
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2"))
