@@ -313,7 +313,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t convertBlocksAvx2(
     std::size_t& written, bool& multiByte) noexcept {
     const unsigned char* p = begin;
     char* w = out;
-    alignas(32) std::uint32_t cps[64];
+    std::uint32_t cps[64];
     for (std::size_t i = 32; i < 64; ++i) cps[i] = kNoCharacter;
     const __m256i ctrlZByte = _mm256_set1_epi8(0x1A);
     const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
@@ -357,9 +357,9 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t convertBlocksAvx2(
         const __m128i his[4] = {hi0, _mm_srli_si128(hi0, 8), hi1, _mm_srli_si128(hi1, 8)};
         const __m128i los[4] = {lo0, _mm_srli_si128(lo0, 8), lo1, _mm_srli_si128(lo1, 8)};
         for (std::size_t q = 0; q < 4; ++q)
-            _mm256_store_si256(reinterpret_cast<__m256i*>(cps + 8 * q),
-                               _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(his[q]), 8),
-                                               _mm256_cvtepu8_epi32(los[q])));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cps + 8 * q),
+                                _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(his[q]), 8),
+                                                _mm256_cvtepu8_epi32(los[q])));
 
         const std::uint32_t keep = valid & ~(leads << 2);
         const unsigned k0 = keep & 0xFF, k1 = keep >> 8 & 0xFF, k2 = keep >> 16 & 0xFF, k3 = keep >> 24;

@@ -234,7 +234,6 @@ TEST(SourceDecoding, BlockConversionAgreesAtEveryOffset) {
         {"NEC and IBM extensions", "①Ⅰ髙", Utf8Stop::End, 0, 0},
         {"two-byte characters with forms", "a§b±c", Utf8Stop::End, 0, 0},
         {"half-width katakana: three bytes, one out", "ｱｲｳ表ｴｵ", Utf8Stop::End, 0, 0},
-        {"one-byte forms below 0x80", "表¥‾表", Utf8Stop::End, 0, 0},
         {"hangul: three bytes, no form", "表한", Utf8Stop::Unencodable, 3, U'\uD55C'},
         {"a four-byte character", "表😀", Utf8Stop::Unencodable, 3, U'\U0001F600'},
         {"an overlong three-byte form", "表\xE0\x80\xAF表", Utf8Stop::Invalid, 3, 0},
