@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commonutil/CommonUtil.h"
+#include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "project/GenerationRules.h"
 
@@ -78,6 +79,11 @@ public:
     void flushIfFull() {
         if (cur_ - buf_.get() >= static_cast<std::ptrdiff_t>(kChunk)) flush();
     }
+    // Bytes that fit before the buffer's end; a writer that has made sure
+    // its bytes fit copies them through cursor() and hands the new end back.
+    std::size_t room() const noexcept { return static_cast<std::size_t>(limit_ - cur_); }
+    char* cursor() const noexcept { return cur_; }
+    void setCursor(char* cur) noexcept { cur_ = cur; }
     void flush() {
         if (cur_ == buf_.get()) return;
         sink_.write(std::string_view(buf_.get(), static_cast<std::size_t>(cur_ - buf_.get())));
@@ -100,6 +106,37 @@ private:
     std::unique_ptr<char[]> buf_;
     char* cur_;
     char* limit_;
+};
+
+// Writes into room known to be there: no check per text. Used for a page
+// whose largest possible size (plus 64 bytes for the padded copies) has been
+// found to fit the buffer.
+class UncheckedOutput {
+public:
+    explicit UncheckedOutput(char* cur) noexcept : cur_(cur) {}
+    void add(std::string_view bytes) noexcept {
+        if (bytes.empty()) return;  // an empty view may have no data pointer
+        std::memcpy(cur_, bytes.data(), bytes.size());
+        cur_ += bytes.size();
+    }
+    void line(std::string_view bytes) noexcept {
+        add(bytes);
+        add(kCrLf);
+    }
+    void addPadded(std::string_view bytes) noexcept {
+        if (bytes.size() <= 64) {
+            if (bytes.empty()) return;
+            std::memcpy(cur_, bytes.data(), 64);
+            cur_ += bytes.size();
+            return;
+        }
+        add(bytes);
+    }
+    void flushIfFull() noexcept {}
+    char* cursor() const noexcept { return cur_; }
+
+private:
+    char* cur_;
 };
 
 // "%d" of the row number.
@@ -127,12 +164,54 @@ void writeHead(ChunkedOutput& out, const PageInputs& in) {
     out.add(kAfterCopyright);
 }
 
+template <bool kPadded, class Out>
+void addText(Out& out, std::string_view text) {
+    if constexpr (kPadded) {
+        out.addPadded(text);
+    } else {
+        out.add(text);
+    }
+}
+
+// appendReplaced() straight into the output: every `search` that starts on
+// a Shift-JIS character boundary becomes `replacement`. Whether a hit starts
+// a character is told from the bytes just before it instead of walking every
+// character from the text's start: the byte after one outside the lead-byte
+// ranges always starts a character, and from there each lead byte takes two
+// bytes, so a hit preceded by an odd run of lead bytes (back to the last
+// known boundary) is a trail byte.
+// `kPadded`: 64 readable bytes follow `source`.
+template <bool kPadded, class Out>
+void addReplaced(Out& out, std::string_view source, std::string_view search,
+                 std::string_view replacement) {
+    std::size_t pos = 0;       // where the copying stands
+    std::size_t boundary = 0;  // a known character boundary at or before the next hit
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t hit = findText(source, search, from);
+        if (hit == std::string_view::npos) break;
+        std::size_t run = hit;
+        while (run > boundary && cp932::isLeadByte(static_cast<unsigned char>(source[run - 1]))) --run;
+        if ((hit - run) % 2 != 0) {
+            boundary = hit + 1;
+            from = hit + 1;
+            continue;
+        }
+        addText<kPadded>(out, source.substr(pos, hit - pos));
+        out.add(replacement);
+        pos = hit + search.size();
+        boundary = hit;
+        from = pos;
+    }
+    addText<kPadded>(out, source.substr(pos));
+}
+
 // One page block. `cell(c)` is the row's cell in column c (empty past its
 // last field), `label(c)` the header's; `kPadded`: 64 readable bytes follow
-// every cell. `replaced` is scratch space for the explanation.
-template <bool kPadded, class Cell, class Label>
-void writePage(ChunkedOutput& out, const PageInputs& in, std::size_t cols, bool breakLines, std::size_t r,
-               const Cell& cell, const Label& label, std::string& replaced) {
+// every cell.
+template <bool kPadded, class Out, class Cell, class Label>
+void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines, std::size_t r,
+               const Cell& cell, const Label& label) {
     const auto addCell = [&out](std::string_view text) {
         if constexpr (kPadded) {
             out.addPadded(text);
@@ -161,9 +240,7 @@ void writePage(ChunkedOutput& out, const PageInputs& in, std::size_t cols, bool 
 
     const std::string_view explanation = cell(E);
     if (breakLines) {
-        replaced.clear();
-        appendReplaced(replaced, explanation, in.lineBreakText, kCrLf);
-        out.add(replaced);
+        addReplaced<kPadded>(out, explanation, in.lineBreakText, kCrLf);
     } else {
         addCell(explanation);
     }
@@ -198,6 +275,7 @@ struct ProjectPages::Impl {
           cols(colCount),
           breakLines(!trimControls(in.lineBreakText).empty()) {
         checkOneLineTexts(in);
+        for (const std::string_view label : header) headerBytes += label.size();
     }
 
     const PageInputs in;
@@ -205,8 +283,31 @@ struct ProjectPages::Impl {
     std::span<const std::string_view> header;
     std::size_t cols;
     bool breakLines;
-    std::string replaced;
+    std::size_t headerBytes = 0;
 };
+
+namespace {
+
+// Rows up to this many columns are measured for the unchecked page path;
+// wider ones go through the checked one, which hands the buffer on as it
+// fills.
+constexpr std::size_t kMeasuredColumns = 1024;
+
+// The most bytes a page can take: the fixed texts (under 256 bytes) and
+// each column's (under 32), the labels, every cell once, and on top the
+// title and the explanation twice (the title is written twice, and a break
+// text of one byte becomes CR LF) and the keywords once, which covers T, E
+// and K naming the same column too.
+std::size_t pageBound(std::size_t cols, std::size_t headerBytes, std::span<const std::string_view> fields,
+                      std::string_view title, std::string_view explanation, std::string_view keywords) {
+    std::size_t bytes =
+        512 + 32 * cols + headerBytes + 2 * title.size() + 2 * explanation.size() + keywords.size();
+    for (const std::string_view f : fields) bytes += f.size();
+    return bytes;
+}
+
+}  // namespace
+
 
 ProjectPages::ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields,
                            std::size_t colCount, const PageInputs& in)
@@ -224,10 +325,26 @@ void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields,
     const auto label = [&d](std::size_t c) {
         return c - 1 < d.header.size() ? d.header[c - 1] : std::string_view();
     };
+    if (d.cols <= kMeasuredColumns) {
+        // One check for the whole page instead of one per text.
+        const std::size_t most = pageBound(d.cols, d.headerBytes, fields, cell(d.in.titleColumn),
+                                           cell(d.in.explanationColumn), cell(d.in.keywordColumn));
+        if (most + 64 <= d.out.room()) {
+            UncheckedOutput raw(d.out.cursor());
+            if (padded) {
+                writePage<true>(raw, d.in, d.cols, d.breakLines, r, cell, label);
+            } else {
+                writePage<false>(raw, d.in, d.cols, d.breakLines, r, cell, label);
+            }
+            d.out.setCursor(raw.cursor());
+            d.out.flushIfFull();
+            return;
+        }
+    }
     if (padded) {
-        writePage<true>(d.out, d.in, d.cols, d.breakLines, r, cell, label, d.replaced);
+        writePage<true>(d.out, d.in, d.cols, d.breakLines, r, cell, label);
     } else {
-        writePage<false>(d.out, d.in, d.cols, d.breakLines, r, cell, label, d.replaced);
+        writePage<false>(d.out, d.in, d.cols, d.breakLines, r, cell, label);
     }
 }
 
@@ -242,11 +359,10 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
     writeHead(out, in);
     const bool breakLines = !trimControls(in.lineBreakText).empty();
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
-    std::string replaced;
     for (std::size_t r = 1; r < table.rowCount(); ++r) {
         if (step) step();
         const auto cell = [&table, r](std::size_t c) { return table.cell(c, r); };
-        writePage<false>(out, in, table.colCount(), breakLines, r, cell, label, replaced);
+        writePage<false>(out, in, table.colCount(), breakLines, r, cell, label);
     }
     out.add(kEnd);
     out.flush();
@@ -272,9 +388,7 @@ std::string projectPage(const SourceTable& table, const PageInputs& in, std::siz
     ChunkedOutput out(sink);
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
     const auto cell = [&table, row](std::size_t c) { return table.cell(c, row); };
-    std::string replaced;
-    writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), row, cell, label,
-                     replaced);
+    writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), row, cell, label);
     out.flush();
     return text;
 }

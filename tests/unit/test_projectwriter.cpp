@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "commonutil/CommonUtil.h"
 #include "platform/cp932.h"
 #include "platform/io_error.h"
 #include "project/GenerationRules.h"
@@ -150,6 +152,47 @@ TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
         "{\\b\\i\\cf5Title}\r\n    One\r\n{\\b\\i\\cf5Body}\r\n    Two\r\n}end\r\n\r\n//End//\r\n";
     ASSERT_GE(sink.text.size(), page.size());
     EXPECT_EQ(sink.text.substr(sink.text.size() - page.size()), page);
+}
+
+// The page writer replaces the break text in the explanation as it copies
+// it, deciding from the bytes just before a match whether the match starts a
+// character; it must agree with appendReplaced, which walks every character
+// from the start. Texts are drawn from lead bytes (81, 95), bytes that are
+// trail bytes and ASCII alike (5E, 5C), ASCII and half-width katakana (B1),
+// so runs of lead bytes of both parities stand before the matches. Both the
+// plain and the padded way of copying cells are checked.
+TEST(ProjectWriter, ExplanationBreaksAgreeWithAppendReplaced) {
+    const char alphabet[] = {'\x81', '\x5E', '\x95', '\x5C', 'a', '\xB1'};
+    const std::string searches[] = {"\x81\x5E", "^", "\\", "\x5C\x95", "a\x81", "\x95\x5C\x95"};
+    const std::vector<std::string_view> header = {"T", "E", "K", "X"};
+    std::mt19937 rng(11);
+    const auto pageOf = [&](const std::string& lineBreak, std::string_view explanation, bool padded) {
+        rq::PageInputs in;
+        in.title = "t";
+        in.copyright = "c";
+        in.lineBreakText = lineBreak;
+        // The fields lie in one buffer, followed by 64 spare bytes.
+        std::string buffer = std::string("ti") + std::string(explanation) + "kw" + "x" + std::string(64, '#');
+        const std::string_view all(buffer);
+        const std::vector<std::string_view> fields = {all.substr(0, 2), all.substr(2, explanation.size()),
+                                                      all.substr(2 + explanation.size(), 2),
+                                                      all.substr(4 + explanation.size(), 1)};
+        StringSink sink;
+        rq::ProjectPages pages(sink, header, 5, in);
+        pages.page(1, fields, padded);
+        pages.end();
+        return sink.text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(rng() % 90, 'a');
+        for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
+        const std::string& search = searches[rng() % std::size(searches)];
+        std::string replaced;
+        rq::appendReplaced(replaced, text, search, "\r\n");
+        const std::string want = pageOf("", replaced, false);
+        for (const bool padded : {false, true})
+            ASSERT_EQ(pageOf(search, text, padded), want) << "round " << round << (padded ? " padded" : "");
+    }
 }
 
 TEST(GenerationRules, TrimControls) {
