@@ -34,12 +34,13 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 // process. Only uniqueness matters: the file is made with CREATE_NEW.
 std::string tempSuffix() {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::uint64_t state = 0;
+    // One generator per thread: writers on two threads never share state.
+    thread_local std::uint64_t state = 0;
     if (state == 0) {
         LARGE_INTEGER now{};
         ::QueryPerformanceCounter(&now);
         state = static_cast<std::uint64_t>(now.QuadPart) ^ (std::uint64_t{::GetCurrentProcessId()} << 32) ^
-                0x9E3779B97F4A7C15ull;
+                (std::uint64_t{::GetCurrentThreadId()} << 16) ^ 0x9E3779B97F4A7C15ull;
     }
     std::string out(temp_names::kSuffixLength, 'a');
     for (char& c : out) {
