@@ -11,6 +11,7 @@
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "project/GenerationRules.h"
+#include "project/WriteBehind.h"
 
 namespace rq {
 
@@ -39,11 +40,13 @@ constexpr std::string_view kAfterCopyright =
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kEnd = "//End//\r\n";
 
-// Output is gathered in one buffer and handed to the sink in pieces of
-// about kChunk bytes, so the sink sees few calls and no line costs an
-// allocation of its own. The buffer has room for kChunk bytes plus a margin,
-// so a page that starts below kChunk almost always fits without a check
-// failing; a text that does not fit goes through the slow path.
+// Output is gathered in a buffer and handed to the sink in pieces of about
+// kChunk bytes, so the sink sees few calls and no line costs an allocation
+// of its own. The buffer has room for kChunk bytes plus a margin, so a page
+// that starts below kChunk almost always fits without a check failing; a
+// text that does not fit goes through the slow path. There are two such
+// buffers: a full one is posted to the sink (which may write it on a thread
+// of its own, see WriteBehind.h) and the pages go on into the other.
 class ChunkedOutput {
 public:
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -54,6 +57,16 @@ public:
           buf_(std::make_unique_for_overwrite<char[]>(kChunk + kMargin)),
           cur_(buf_.get()),
           limit_(buf_.get() + kChunk + kMargin) {}
+    // A buffer may still be in the sink's hands; its failure, if any, has
+    // been or will be reported by the writer's own call.
+    ~ChunkedOutput() {
+        try {
+            sink_.drain();
+        } catch (...) {
+        }
+    }
+    ChunkedOutput(const ChunkedOutput&) = delete;
+    ChunkedOutput& operator=(const ChunkedOutput&) = delete;
 
     void add(std::string_view bytes) {
         if (bytes.size() > static_cast<std::size_t>(limit_ - cur_)) return addSlow(bytes);
@@ -84,10 +97,19 @@ public:
     std::size_t room() const noexcept { return static_cast<std::size_t>(limit_ - cur_); }
     char* cursor() const noexcept { return cur_; }
     void setCursor(char* cur) noexcept { cur_ = cur; }
+    // Posts the buffer and goes on in the other one.
     void flush() {
         if (cur_ == buf_.get()) return;
-        sink_.write(std::string_view(buf_.get(), static_cast<std::size_t>(cur_ - buf_.get())));
+        sink_.post(std::string_view(buf_.get(), static_cast<std::size_t>(cur_ - buf_.get())));
+        if (!spare_) spare_ = std::make_unique_for_overwrite<char[]>(kChunk + kMargin);
+        std::swap(buf_, spare_);
         cur_ = buf_.get();
+        limit_ = buf_.get() + kChunk + kMargin;
+    }
+    // Everything added so far is written.
+    void finish() {
+        flush();
+        sink_.drain();
     }
 
 private:
@@ -104,6 +126,7 @@ private:
 
     ByteSink& sink_;
     std::unique_ptr<char[]> buf_;
+    std::unique_ptr<char[]> spare_;  // the buffer last posted, once there was one
     char* cur_;
     char* limit_;
 };
@@ -350,7 +373,7 @@ void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields,
 
 void ProjectPages::end() {
     impl_->out.add(kEnd);
-    impl_->out.flush();
+    impl_->out.finish();
 }
 
 void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in, const PageStep& step) {
@@ -365,7 +388,7 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
         writePage<false>(out, in, table.colCount(), breakLines, r, cell, label);
     }
     out.add(kEnd);
-    out.flush();
+    out.finish();
 }
 
 namespace {
@@ -389,7 +412,7 @@ std::string projectPage(const SourceTable& table, const PageInputs& in, std::siz
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
     const auto cell = [&table, row](std::size_t c) { return table.cell(c, row); };
     writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), row, cell, label);
-    out.flush();
+    out.finish();
     return text;
 }
 
@@ -406,10 +429,13 @@ private:
 
 }  // namespace
 
+// Both writers write the file on a thread of their own (WriteBehind.h)
+// while the pages are made.
 void writeProjectFile(const std::string& path, const SourceTable& table, const PageInputs& in,
                       const PageStep& step) {
     AtomicFileWriter file(path);
-    FileSink sink(file);
+    FileSink fileSink(file);
+    WriteBehindSink sink(fileSink);
     writeProject(sink, table, in, step);
     file.commit();
 }
@@ -418,7 +444,8 @@ void writeProjectFile(const std::string& path, std::span<const std::string_view>
                       std::size_t colCount, const PageInputs& in, const RowFeed& feedRows,
                       const PageStep& step, bool padded) {
     AtomicFileWriter file(path);
-    FileSink sink(file);
+    FileSink fileSink(file);
+    WriteBehindSink sink(fileSink);
     ProjectPages pages(sink, headerFields, colCount, in);
     pages.begin();
     feedRows([&](std::size_t r, std::span<const std::string_view> fields) {

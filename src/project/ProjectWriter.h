@@ -19,7 +19,14 @@ using PageStep = std::function<void()>;
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
+    // Writes the bytes before it returns.
     virtual void write(std::string_view bytes) = 0;
+    // Hands the bytes over to be written; the caller keeps them unchanged
+    // until its next post() or drain() has returned. Bytes reach the target
+    // in the order of post() and write() calls.
+    virtual void post(std::string_view bytes) { write(bytes); }
+    // Returns once everything posted is written; throws what writing threw.
+    virtual void drain() {}
 };
 
 // The project file piece by piece, for a writer that never holds the table:

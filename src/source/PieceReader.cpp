@@ -1,5 +1,7 @@
 #include "source/PieceReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -37,63 +39,91 @@ LineEnd probeLineEnd(LockedReadFile& file) {
 }
 
 PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes)
-    : file_(file),
-      lineEnd_(rule == LineEnd::Lf ? '\n' : '\r'),
-      cap_(bufferBytes < 64 ? 64 : bufferBytes),
-      buf_(new char[cap_ + kScanPadding]()) {}
+    : file_(file), lineEnd_(rule == LineEnd::Lf ? '\n' : '\r'), readBytes_(bufferBytes < 64 ? 64 : bufferBytes) {}
+
+PieceReader::~PieceReader() = default;
 
 void PieceReader::restart() {
+    if (reading_) {
+        reading_ = false;
+        try {
+            worker_.wait();
+        } catch (...) {
+            // A read from before the restart: its bytes are not wanted either.
+        }
+    }
     file_.rewind();
-    filled_ = 0;
-    handedOut_ = 0;
+    begin_ = end_ = handed_ = 0;
     offset_ = 0;
     eof_ = false;
     done_ = false;
 }
 
-void PieceReader::grow() {
-    if (cap_ > (SIZE_MAX - kScanPadding) / 2) throw std::bad_alloc();
-    const std::size_t cap = cap_ * 2;
-    std::unique_ptr<char[]> bigger(new char[cap + kScanPadding]());
-    std::memcpy(bigger.get(), buf_.get(), filled_);
-    buf_ = std::move(bigger);
-    cap_ = cap;
+void PieceReader::startRead(std::size_t tail) {
+    Buffer& b = spare_;
+    if (!b.mem || b.front < tail || b.room < readBytes_) {
+        const std::size_t front = std::max({tail, b.front < tail ? 2 * b.front : b.front, readBytes_ / 4});
+        const std::size_t room = std::max(b.room, readBytes_);
+        if (front > SIZE_MAX - kScanPadding - room) throw std::bad_alloc();
+        b.mem.reset(new char[front + room + kScanPadding]());
+        b.front = front;
+        b.room = room;
+    }
+    char* const at = b.mem.get() + b.front;
+    const std::size_t n = readBytes_;
+    reading_ = true;
+    worker_.start([this, at, n] { got_ = file_.read(at, n); });
+}
+
+std::size_t PieceReader::collect() {
+    reading_ = false;
+    worker_.wait();
+    const char* const at = spare_.mem.get() + spare_.front;
+    std::size_t got = got_;
+    if (got == 0) {
+        eof_ = true;
+    } else if (const void* z = std::memchr(at, 0x1A, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(z) - at);
+        eof_ = true;
+    }
+    return got;
 }
 
 PieceReader::Piece PieceReader::next() {
-    if (done_) return {buf_.get(), 0, true, offset_ + handedOut_};
-    // What followed the last piece (an unfinished line) moves to the front.
-    if (handedOut_ != 0) {
-        std::memmove(buf_.get(), buf_.get() + handedOut_, filled_ - handedOut_);
-        filled_ -= handedOut_;
-        offset_ += handedOut_;
-        handedOut_ = 0;
-    }
-    std::size_t searched = 0;  // bytes known to hold no line end
+    if (done_) return {cur_.mem.get() + handed_, 0, true, offset_ + (handed_ - begin_)};
+    if (!reading_) startRead(0);  // the first piece: nothing was read ahead
+    // The unfinished line after the last piece goes in front of the bytes
+    // read next; startRead() left room for it.
+    const char* tail = cur_.mem.get() + handed_;
+    std::size_t tailSize = end_ - handed_;
+    const std::uint64_t pieceOffset = offset_ + (handed_ - begin_);
     for (;;) {
-        if (!eof_) {
-            if (filled_ == cap_) grow();
-            char* const at = buf_.get() + filled_;
-            const std::size_t got = file_.read(at, cap_ - filled_);
-            if (got == 0) {
-                eof_ = true;
-            } else if (const void* z = std::memchr(at, 0x1A, got)) {
-                filled_ += static_cast<std::size_t>(static_cast<const char*>(z) - at);
-                eof_ = true;
-            } else {
-                filled_ += got;
-            }
-        }
+        const std::size_t got = collect();
+        char* const data = spare_.mem.get() + spare_.front;
+        if (tailSize != 0) std::memcpy(data - tailSize, tail, tailSize);
+        std::swap(cur_, spare_);
+        begin_ = cur_.front - tailSize;
+        end_ = cur_.front + got;
+        offset_ = pieceOffset;
         if (eof_) {
             done_ = true;
-            handedOut_ = filled_;
-            return {buf_.get(), filled_, true, offset_};
+            handed_ = end_;
+            return {cur_.mem.get() + begin_, end_ - begin_, true, offset_};
         }
-        if (const char* e = lastByte(buf_.get() + searched, filled_ - searched, lineEnd_)) {
-            handedOut_ = static_cast<std::size_t>(e - buf_.get()) + 1;
-            return {buf_.get(), handedOut_, false, offset_};
+        // The unfinished line holds no line end: only the new bytes are searched.
+        const char* const e = lastByte(data, got, lineEnd_);
+        const std::size_t pieceEnd = e ? static_cast<std::size_t>(e - cur_.mem.get()) + 1 : begin_;
+        // A line longer than a read: each read asks for as much as the line
+        // holds so far, so the copies of its start add up to a few times its
+        // length, not its length squared.
+        if (!e) readBytes_ = std::max(readBytes_, end_ - begin_);
+        startRead(end_ - pieceEnd);
+        if (e) {
+            handed_ = pieceEnd;
+            return {cur_.mem.get() + begin_, handed_ - begin_, false, offset_};
         }
-        searched = filled_;
+        tail = cur_.mem.get() + begin_;
+        tailSize = end_ - begin_;
     }
 }
 

@@ -1,18 +1,23 @@
 #pragma once
-// Reads a source file in pieces of whole lines through one buffer, for the
-// splitter (FieldScanner) to take one piece at a time:
+// Reads a source file in pieces of whole lines, for the splitter
+// (FieldScanner) to take one piece at a time:
 //  - every piece but the last ends just after a line-end byte (CR, or LF
 //    under the LF-only rule); a CR LF pair may be cut between the two bytes,
 //    which the splitter carries over;
 //  - the last piece ends at the first Ctrl-Z or at the physical end, and
 //    nothing after a Ctrl-Z is read;
 //  - kScanPadding readable bytes follow every piece.
-// The buffer grows only for a line longer than itself, so memory stays at
-// the buffer's size for any file of ordinary lines.
+// Two buffers take turns: while the caller works on a piece in one, the
+// next read fills the other on a thread of its own (BackgroundWorker.h).
+// The unfinished line at a piece's end is copied to the front of the next
+// buffer, ahead of the bytes read there. The buffers grow only for a line
+// longer than they hold, so memory stays at their size for any file of
+// ordinary lines.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "commonutil/BackgroundWorker.h"
 #include "platform/file_io.h"
 #include "source/FieldScanner.h"
 
@@ -28,6 +33,9 @@ public:
     static constexpr std::size_t kDefaultBytes = std::size_t{1} << 20;
 
     PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes = kDefaultBytes);
+    ~PieceReader();  // waits for a read in flight
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
 
     struct Piece {
         char* data;  // the reader's own buffer: the splitter may rewrite it
@@ -35,25 +43,41 @@ public:
         bool atEnd;            // the last piece
         std::uint64_t offset;  // of data[0] in the file
     };
-    // The next piece; after the last one, an empty piece with atEnd.
+    // The next piece; after the last one, an empty piece with atEnd. The
+    // piece stays valid until the next call. Throws EInOutError.
     Piece next();
     // Starts over at the file's first byte.
     void restart();
-    // The buffer's size: the size asked for, or more after a longer line.
-    std::size_t capacity() const noexcept { return cap_; }
+    // The bytes one read asks for: the size asked for, or more after a
+    // longer line.
+    std::size_t capacity() const noexcept { return readBytes_; }
 
 private:
-    void grow();
+    struct Buffer {
+        std::unique_ptr<char[]> mem;
+        std::size_t front = 0;  // room before the bytes read, for an unfinished line
+        std::size_t room = 0;   // bytes a read may put after it
+    };
+    // Reads into spare_, at its front, on the worker; the buffer first grows
+    // to hold `tail` bytes before the read and readBytes_ after it.
+    void startRead(std::size_t tail);
+    // Waits for that read; returns its bytes up to a Ctrl-Z. Sets eof_.
+    std::size_t collect();
 
     LockedReadFile& file_;
     char lineEnd_;
-    std::size_t cap_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t filled_ = 0;     // bytes held
-    std::size_t handedOut_ = 0;  // bytes of the last piece
-    std::uint64_t offset_ = 0;   // file offset of buf_[0]
+    std::size_t readBytes_;
+    Buffer cur_;    // holds the piece handed out last
+    Buffer spare_;  // being read into
+    std::size_t begin_ = 0;   // cur_'s bytes from the file: [begin_, end_)
+    std::size_t end_ = 0;
+    std::size_t handed_ = 0;  // end of the piece handed out last
+    std::uint64_t offset_ = 0;  // file offset of cur_.mem[begin_]
+    std::size_t got_ = 0;       // bytes of the read in flight
+    bool reading_ = false;
     bool eof_ = false;
     bool done_ = false;
+    BackgroundWorker worker_;  // last: gone before the buffers it reads into
 };
 
 }  // namespace rq
