@@ -1,20 +1,13 @@
 #include "commonutil/BackgroundWorker.h"
 
-#include <system_error>
 #include <utility>
 
 namespace rq {
 
-BackgroundWorker::BackgroundWorker() {
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-        // No thread: start() does the jobs itself.
-    }
-}
+BackgroundWorker::BackgroundWorker() = default;
 
 BackgroundWorker::~BackgroundWorker() {
-    if (!thread_.joinable()) return;
+    if (!thread_.running()) return;
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -45,7 +38,11 @@ void BackgroundWorker::run() {
 
 void BackgroundWorker::start(std::function<void()> job) {
     started_ = true;
-    if (!thread_.joinable()) {
+    // The thread is made with the first job, after the owner has made its
+    // buffers: when memory is short, the buffers come first and the jobs
+    // run here.
+    if (!thread_.running() && !noThread_) noThread_ = !thread_.start([this] { run(); });
+    if (noThread_) {
         try {
             job();
         } catch (...) {

@@ -3,14 +3,16 @@
 // system calls (reading the next piece, writing the last buffer) run while
 // the owner works on the bytes it already has. The owner hands a job over
 // with start() and collects it with wait(); a job's failure is thrown by
-// wait(), in the owner's thread. When no thread can be had (a process or
-// memory limit), start() does the job itself: slower, with the same results
-// and the same failures at the same calls.
+// wait(), in the owner's thread. The thread is made by the first start();
+// when none can be had (a process or memory limit), start() does every job
+// itself: slower, with the same results and the same failures at the same
+// calls.
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "platform/worker_thread.h"
 
 namespace rq {
 
@@ -40,7 +42,8 @@ private:
     bool stop_ = false;
     std::exception_ptr failure_;
     bool started_ = false;  // the owner's own: start() without wait() yet
-    std::thread thread_;    // last: starts once everything above is made
+    bool noThread_ = false;  // making the thread failed: jobs run in start()
+    WorkerThread thread_;
 };
 
 }  // namespace rq

@@ -100,8 +100,10 @@ public:
     // Posts the buffer and goes on in the other one.
     void flush() {
         if (cur_ == buf_.get()) return;
-        sink_.post(std::string_view(buf_.get(), static_cast<std::size_t>(cur_ - buf_.get())));
+        // The second buffer is made before the first post, which may make
+        // the sink's thread: short of memory, the buffer matters more.
         if (!spare_) spare_ = std::make_unique_for_overwrite<char[]>(kChunk + kMargin);
+        sink_.post(std::string_view(buf_.get(), static_cast<std::size_t>(cur_ - buf_.get())));
         std::swap(buf_, spare_);
         cur_ = buf_.get();
         limit_ = buf_.get() + kChunk + kMargin;

@@ -59,16 +59,19 @@ void PieceReader::restart() {
     done_ = false;
 }
 
+void PieceReader::fit(Buffer& b, std::size_t tail) const {
+    if (b.mem && b.front >= tail && b.room >= readBytes_) return;
+    const std::size_t front = std::max({tail, b.front < tail ? 2 * b.front : b.front, readBytes_ / 4});
+    const std::size_t room = std::max(b.room, readBytes_);
+    if (front > SIZE_MAX - kScanPadding - room) throw std::bad_alloc();
+    b.mem.reset(new char[front + room + kScanPadding]());
+    b.front = front;
+    b.room = room;
+}
+
 void PieceReader::startRead(std::size_t tail) {
     Buffer& b = spare_;
-    if (!b.mem || b.front < tail || b.room < readBytes_) {
-        const std::size_t front = std::max({tail, b.front < tail ? 2 * b.front : b.front, readBytes_ / 4});
-        const std::size_t room = std::max(b.room, readBytes_);
-        if (front > SIZE_MAX - kScanPadding - room) throw std::bad_alloc();
-        b.mem.reset(new char[front + room + kScanPadding]());
-        b.front = front;
-        b.room = room;
-    }
+    fit(b, tail);
     char* const at = b.mem.get() + b.front;
     const std::size_t n = readBytes_;
     reading_ = true;
@@ -91,7 +94,12 @@ std::size_t PieceReader::collect() {
 
 PieceReader::Piece PieceReader::next() {
     if (done_) return {cur_.mem.get() + handed_, 0, true, offset_ + (handed_ - begin_)};
-    if (!reading_) startRead(0);  // the first piece: nothing was read ahead
+    if (!reading_) {
+        // The first piece: nothing was read ahead. Both buffers are made
+        // before the first read makes the reading thread.
+        fit(cur_, 0);
+        startRead(0);
+    }
     // The unfinished line after the last piece goes in front of the bytes
     // read next; startRead() left room for it.
     const char* tail = cur_.mem.get() + handed_;

@@ -58,6 +58,8 @@ private:
         std::size_t front = 0;  // room before the bytes read, for an unfinished line
         std::size_t room = 0;   // bytes a read may put after it
     };
+    // Makes `b` hold `tail` bytes before a read of readBytes_.
+    void fit(Buffer& b, std::size_t tail) const;
     // Reads into spare_, at its front, on the worker; the buffer first grows
     // to hold `tail` bytes before the read and readBytes_ after it.
     void startRead(std::size_t tail);
