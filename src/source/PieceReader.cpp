@@ -75,21 +75,20 @@ void PieceReader::startRead(std::size_t tail) {
     char* const at = b.mem.get() + b.front;
     const std::size_t n = readBytes_;
     reading_ = true;
-    worker_.start([this, at, n] { got_ = file_.read(at, n); });
+    // The search for a Ctrl-Z runs on the worker too.
+    worker_.start([this, at, n] {
+        const std::size_t got = file_.read(at, n);
+        const void* z = std::memchr(at, 0x1A, got);
+        gotEnd_ = got == 0 || z != nullptr;
+        got_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - at) : got;
+    });
 }
 
 std::size_t PieceReader::collect() {
     reading_ = false;
     worker_.wait();
-    const char* const at = spare_.mem.get() + spare_.front;
-    std::size_t got = got_;
-    if (got == 0) {
-        eof_ = true;
-    } else if (const void* z = std::memchr(at, 0x1A, got)) {
-        got = static_cast<std::size_t>(static_cast<const char*>(z) - at);
-        eof_ = true;
-    }
-    return got;
+    eof_ = gotEnd_;
+    return got_;
 }
 
 PieceReader::Piece PieceReader::next() {

@@ -75,7 +75,8 @@ private:
     std::size_t end_ = 0;
     std::size_t handed_ = 0;  // end of the piece handed out last
     std::uint64_t offset_ = 0;  // file offset of cur_.mem[begin_]
-    std::size_t got_ = 0;       // bytes of the read in flight
+    std::size_t got_ = 0;       // bytes of the read in flight, up to a Ctrl-Z
+    bool gotEnd_ = false;       // it met the end or a Ctrl-Z
     bool reading_ = false;
     bool eof_ = false;
     bool done_ = false;
