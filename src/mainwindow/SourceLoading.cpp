@@ -82,7 +82,13 @@ void TRowquill::readSource() {
 }
 
 void TRowquill::RereadCSV(const QString& fileName) {
-    StringGrid1->clear();
+    // The grid shows one empty cell from here on; the table it showed is
+    // freed by the worker, just before the new one is built. Pages freed on
+    // one processor and then asked for on another tend to come as fresh
+    // pages that the kernel clears first, which for a table of hundreds of
+    // megabytes can take as long as the read; freed on the loading thread,
+    // the old table's pages serve the new one.
+    SourceTable previous = StringGrid1->takeTable();
     const std::string path = osPath(fileName);
     if (!fileExists(path)) return;
     ui::BusyCursor busy;
@@ -90,12 +96,13 @@ void TRowquill::RereadCSV(const QString& fileName) {
     // the finished table here.
     SourceTable table;
     const SourceEncoding encoding = SourceEncodingChoice;
-    ui::runModal([&table, &path, encoding] { table = SourceTable::load(path, encoding); });
-    StringGrid1->setTable(std::move(table));
+    ui::runModal([&table, &previous, &path, encoding] {
+        { const SourceTable gone = std::move(previous); }
+        table = SourceTable::load(path, encoding);
+    });
     // A file of fewer than two lines has no cell (1, 1): the grid refuses
     // it, and the table stays as loaded, without its layout.
-    StringGrid1->setCurrentCell(1, 1);
-    StringGrid1->applyLayout();
+    StringGrid1->setTableWithLayout(std::move(table));
 }
 
 }  // namespace rq

@@ -23,6 +23,14 @@ void SourceTableModel::setTable(SourceTable table, bool numbered) {
     endResetModel();
 }
 
+SourceTable SourceTableModel::replaceTable(SourceTable table, bool numbered) {
+    beginResetModel();
+    std::swap(table_, table);
+    numbered_ = numbered;
+    endResetModel();
+    return table;
+}
+
 void SourceTableModel::setShape(Shape shape) {
     if (shape == shape_) return;
     beginResetModel();

@@ -27,6 +27,8 @@ public:
     // A loaded table numbers its lines in column 0; the empty table of a
     // cleared grid shows one empty cell.
     void setTable(SourceTable table, bool numbered);
+    // As setTable(), handing back the table shown before instead of freeing it.
+    SourceTable replaceTable(SourceTable table, bool numbered);
     void setShape(Shape shape);
     Shape shape() const { return shape_; }
 

@@ -126,13 +126,30 @@ void StringGrid::setTable(SourceTable table) {
     model_->setShape(SourceTableModel::Shape::Plain);
 }
 
-void StringGrid::clear() {
+void StringGrid::setTableWithLayout(SourceTable table) {
+    if (table.rowCount() < 2 || table.colCount() < 2) {
+        setTable(std::move(table));
+        setCurrentCell(1, 1);  // throws
+        applyLayout();
+        return;
+    }
+    // Straight from no rows to the laid-out shape: showing the table plain
+    // first would make the view build its row sections only to drop them.
     model_->setShape(SourceTableModel::Shape::Hidden);
-    model_->setTable(SourceTable(), false);
+    model_->setTable(std::move(table), true);
+    layOut(1, 1);
+}
+
+void StringGrid::clear() { (void)takeTable(); }
+
+SourceTable StringGrid::takeTable() {
+    model_->setShape(SourceTableModel::Shape::Hidden);
+    SourceTable previous = model_->replaceTable(SourceTable(), false);
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     model_->setShape(SourceTableModel::Shape::Plain);
+    return previous;
 }
 
 void StringGrid::setCurrentCell(int col, int row) {
@@ -148,10 +165,14 @@ void StringGrid::setCurrentCell(int col, int row) {
 void StringGrid::applyLayout() {
     const int col = Col();
     const int row = Row();
+    model_->setShape(SourceTableModel::Shape::Hidden);
+    layOut(col, row);
+}
+
+void StringGrid::layOut(int col, int row) {
     // Sections are created at the default size when the model shows its
     // rows again, so changing the default while it shows none costs nothing
     // per row, however long the table.
-    model_->setShape(SourceTableModel::Shape::Hidden);
     verticalHeader()->setDefaultSectionSize(kDataRowHeight);
     model_->setShape(SourceTableModel::Shape::Fixed);
     horizontalHeader()->show();

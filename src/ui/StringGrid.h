@@ -23,8 +23,16 @@ public:
     // Replaces the table; the view shows it with no fixed row or column and
     // default sizes (64 px columns, 24 px rows) until applyLayout().
     void setTable(SourceTable table);
+    // setTable(), setCurrentCell(1, 1) and applyLayout() in one step, which
+    // resets the view over the table's rows once instead of twice. A table
+    // without cell (1, 1) ends as those steps leave it: shown plain, and the
+    // grid index error thrown.
+    void setTableWithLayout(SourceTable table);
     // Empty table: one row, one column, no fixed row or column.
     void clear();
+    // As clear(), handing over the table shown before (so that the caller
+    // chooses where a large one is freed).
+    SourceTable takeTable();
     // Sets the current cell; throws the grid index error
     // "グリッドインデックス が範囲を超えています" for a cell that does not exist.
     void setCurrentCell(int col, int row);
@@ -43,6 +51,10 @@ public:
     int Row() const;
 
 private:
+    // applyLayout() from the hidden shape, with (col, row) as the grid cell
+    // to make current.
+    void layOut(int col, int row);
+
     std::unique_ptr<SourceTableModel> model_;
 };
 

@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "source/SourceTable.h"
@@ -125,6 +127,105 @@ TEST(StringGridTest, LayoutMakesHeaderRowAndNumberColumnFixed) {
     g.setCurrentCell(4, 3);
     EXPECT_EQ(g.Col(), 4);
     EXPECT_EQ(g.Row(), 3);
+}
+
+// Everything a caller can see of the grid, for comparing two ways to the
+// same state.
+struct GridView {
+    int rows, cols, fixedRows, fixedCols, col, row;
+    bool headersHidden[2];
+    std::vector<int> widths, heights;
+    QStringList cells;
+    std::vector<std::pair<int, int>> selected;  // model (row, column)
+    bool operator==(const GridView&) const = default;
+
+    static GridView of(const StringGrid& g) {
+        GridView v{g.RowCount(),
+                   g.ColCount(),
+                   g.FixedRows(),
+                   g.FixedCols(),
+                   g.Col(),
+                   g.Row(),
+                   {g.horizontalHeader()->isHidden(), g.verticalHeader()->isHidden()},
+                   {},
+                   {},
+                   {},
+                   {}};
+        for (const QModelIndex& i : g.selectionModel()->selectedIndexes())
+            v.selected.emplace_back(i.row(), i.column());
+        for (int c = 0; c < g.ColCount(); ++c) v.widths.push_back(g.ColWidth(c));
+        for (int r = 0; r < g.RowCount(); ++r) v.heights.push_back(g.RowHeight(r));
+        for (int r = 0; r < g.RowCount(); ++r)
+            for (int c = 0; c < g.ColCount(); ++c) v.cells << g.Cell(c, r);
+        return v;
+    }
+};
+
+// The read command's one step ends where setTable, setCurrentCell(1, 1) and
+// applyLayout end, also for tables without cell (1, 1), where both stop at
+// the index error with the table shown plain; and it replaces whatever the
+// grid showed before, laid out or not.
+TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
+    const std::pair<const char*, std::string> sources[] = {
+        {"two by two", "a,b\r\nc,d\r\n"},
+        {"ragged, an empty column, a blank line", kName + ",,C\r\n" + kTenA + ",,c1,extra\r\n\r\nz\r\n"},
+        {"one column", "H\r\n1\r\n2\r\n"},
+        {"header alone", "H1,H2\r\n"},
+        {"empty file", ""},
+    };
+    const std::pair<const char*, std::string> before[] = {
+        {"after nothing", ""},
+        {"after a laid-out table", "x,y,z\r\n1,2,3\r\n"},
+        {"after a plain table", "H\r\n"},
+    };
+    for (const auto& [name, bytes] : sources) {
+        for (const auto& [beforeName, beforeBytes] : before) {
+            SCOPED_TRACE(std::string(name) + ", " + beforeName);
+            auto prepared = [&](StringGrid& g) {
+                if (beforeBytes.empty()) return;
+                g.setTable(SourceTable::parse(beforeBytes));
+                if (indexErrorOf(g, 1, 1).empty()) g.applyLayout();
+            };
+            StringGrid steps;
+            prepared(steps);
+            steps.setTable(SourceTable::parse(bytes));
+            const std::string stepsError = indexErrorOf(steps, 1, 1);
+            if (stepsError.empty()) steps.applyLayout();
+
+            StringGrid oneStep;
+            prepared(oneStep);
+            std::string oneStepError;
+            try {
+                oneStep.setTableWithLayout(SourceTable::parse(bytes));
+            } catch (const std::runtime_error& e) {
+                oneStepError = e.what();
+            }
+            EXPECT_EQ(oneStepError, stepsError);
+            const GridView a = GridView::of(steps), b = GridView::of(oneStep);
+            EXPECT_EQ(a.rows, b.rows);
+            EXPECT_EQ(a.fixedRows, b.fixedRows);
+            EXPECT_EQ(a.col, b.col);
+            EXPECT_EQ(a.row, b.row);
+            EXPECT_EQ(a.widths, b.widths);
+            EXPECT_EQ(a.heights, b.heights);
+            EXPECT_EQ(a.cells, b.cells);
+            EXPECT_EQ(a.selected, b.selected);
+            EXPECT_TRUE(a == b);  // and the rest
+        }
+    }
+}
+
+TEST(StringGridTest, TakingTheTableEmptiesTheGridAndHandsTheTableOver) {
+    StringGrid g;
+    g.setTableWithLayout(SourceTable::parse("a,b\r\nc,d\r\n"));
+    const SourceTable taken = g.takeTable();
+    rqtest::expectClearedGrid(g);
+    EXPECT_TRUE(g.horizontalHeader()->isHidden());
+    EXPECT_TRUE(g.verticalHeader()->isHidden());
+    ASSERT_EQ(taken.rowCount(), 2u);
+    EXPECT_EQ(taken.cell(2, 1), "d");
+    // Taken from the empty grid: the empty table.
+    EXPECT_EQ(g.takeTable().rowCount(), 1u);
 }
 
 // A long cell is drawn from its first 4096 bytes, cut between characters,

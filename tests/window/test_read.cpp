@@ -370,7 +370,8 @@ TEST(ReadCommandTest, FileVanishingAfterTheHeaderReadStillCountsAsLoaded) {
 }
 
 // A table load that fails part-way (any of its file calls) leaves an empty
-// grid, never part of the file, and the source does not count as loaded.
+// grid, never part of the file nor the table shown before, and the source
+// does not count as loaded.
 TEST(ReadCommandTest, TableLoadFailingPartWayLeavesAnEmptyGrid) {
     Session s;
     const QString path = s.file("source.csv", "H1,H2\r\n1,2\r\n3,4\r\n");
@@ -380,27 +381,32 @@ TEST(ReadCommandTest, TableLoadFailingPartWayLeavesAnEmptyGrid) {
     ASSERT_GT(loadCalls, 0);
 
     // The read command's calls: the header's first, then the table load's.
-    int failures = 0;
-    rq::testing::forEachFailingCall(headerCalls + 1, headerCalls + loadCalls, EIO, rq::fault::Mode::Once,
-                                    [&](long) {
-                                        s.boxes.clear();
-                                        rq::CsvLoaded = false;
-                                        s.w->StringGrid1->clear();
-                                        s.w->LabelBtn->hide();
-                                        s.read(path);
-                                        rq::fault::disarm();
-                                        if (s.boxes.empty()) return;  // a call whose failure does not matter
-                                        ++failures;
-                                        EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-                                        const rq::ui::StringGrid& g = *s.w->StringGrid1;
-                                        EXPECT_EQ(g.RowCount(), 1);
-                                        EXPECT_EQ(g.ColCount(), 1);
-                                        EXPECT_EQ(g.Cell(0, 0), "");
-                                        EXPECT_EQ(items(s.w->keygroup), (QStringList{"H1", "H2"}));
-                                        EXPECT_FALSE(rq::CsvLoaded);
-                                        EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
-                                    });
-    EXPECT_GT(failures, 0);
+    for (const bool shownBefore : {false, true}) {
+        int failures = 0;
+        rq::testing::forEachFailingCall(
+            headerCalls + 1, headerCalls + loadCalls, EIO, rq::fault::Mode::Once, [&](long) {
+                SCOPED_TRACE(shownBefore ? "over a table" : "over the empty grid");
+                s.boxes.clear();
+                rq::CsvLoaded = false;
+                s.w->StringGrid1->clear();
+                if (shownBefore)
+                    s.w->StringGrid1->setTableWithLayout(rq::SourceTable::parse("x,y,z\r\n7,8,9\r\n"));
+                s.w->LabelBtn->hide();
+                s.read(path);
+                rq::fault::disarm();
+                if (s.boxes.empty()) return;  // a call whose failure does not matter
+                ++failures;
+                EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+                const rq::ui::StringGrid& g = *s.w->StringGrid1;
+                EXPECT_EQ(g.RowCount(), 1);
+                EXPECT_EQ(g.ColCount(), 1);
+                EXPECT_EQ(g.Cell(0, 0), "");
+                EXPECT_EQ(items(s.w->keygroup), (QStringList{"H1", "H2"}));
+                EXPECT_FALSE(rq::CsvLoaded);
+                EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 // Every header field becomes a choice, however many; filling the groups of
