@@ -1,7 +1,8 @@
 // The window's read command on a large source, from the open dialog's OK to
 // the first paint of the filled grid (offscreen), against SourceTable::load
 // of the same file in the same process. Runs alternate (window, load,
-// window, load, ...); prints the medians and their ratio:
+// window, load, ...); prints each run's pair to stderr, then the medians and
+// their ratio:
 //   window_seconds=W load_seconds=L ratio=R rows=N cols=C runs=K
 //
 //   bench_open_gui SOURCE [RUNS]
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
             const auto start = Clock::now();
             const rq::SourceTable table = rq::SourceTable::load(argv[1]);
             loadSeconds.push_back(rqbench::secondsSince(start));
+            std::fprintf(stderr, "run %d: window %.3f s, load %.3f s\n", i + 1, windowSeconds.back(),
+                         loadSeconds.back());
         }
         window.StringGrid1->viewport()->removeEventFilter(&watch);
         const double w = median(windowSeconds);
