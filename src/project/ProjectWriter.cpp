@@ -49,7 +49,8 @@ constexpr std::string_view kEnd = "//End//\r\n";
 // of its own, see WriteBehind.h) and the pages go on into the other.
 class ChunkedOutput {
 public:
-    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+    // Four MiB: fewer hand-overs to the writing thread (each costs a wake-up).
+    static constexpr std::size_t kChunk = std::size_t{4} << 20;
     static constexpr std::size_t kMargin = std::size_t{256} << 10;
 
     explicit ChunkedOutput(ByteSink& sink)
