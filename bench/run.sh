@@ -20,10 +20,11 @@
 #                                                 source (same bytes, cmp)
 #   python   rowquill-cli                       vs bench/py_convert.py (same
 #                                                 bytes, checked with cmp)
-# Every time is the median of N runs (N = ROWQUILL_BENCH_RUNS, default 5;
-# the Python programs run once); a figure and its yardstick alternate run by
-# run, so both see the same load on a shared machine. Page cache warm. Wall
-# time decides the goals; CPU time (user + system) is shown beside it.
+# Every time is the median of N runs (N = ROWQUILL_BENCH_RUNS, default 5; the
+# window's at least 9; the Python programs run once); a figure and its
+# yardstick alternate run by run, so both see the same load on a shared
+# machine. Page cache warm. Wall time decides the goals; CPU time (user +
+# system) is shown beside it.
 #
 #   bench/run.sh [BUILD_DIR]        (default: <repo>/build-bench, Release)
 # Data: bench/data/ (or ROWQUILL_BENCH_DATA); the sources are generated when
@@ -63,10 +64,6 @@ cli=$build/program/rowquill-cli
 if [ ! -f "$src" ]; then
   echo "== generating $src"
   python3 "$here/gen_source.py" "$src"
-fi
-if [ ! -f "$src_utf8" ]; then
-  echo "== generating $src_utf8"
-  python3 "$here/gen_source.py" "$src_utf8" --encoding utf-8
 fi
 if [ ! -f "$src_utf8" ]; then
   echo "== generating $src_utf8"
@@ -125,7 +122,9 @@ mem_limit=$(calc "printf \"%d\", 1.5 * $size + $idle")
 # --- window ----------------------------------------------------------------
 gui_line=""
 if [ -x "$build/bench/bench_open_gui" ]; then
-  gui_line=$("$build/bench/bench_open_gui" "$src" "$runs" 2>/dev/null | grep window_seconds= || true)
+  # At least 9 runs: a single run swings with how fast the kernel hands
+  # over fresh pages to the reading thread.
+  gui_line=$("$build/bench/bench_open_gui" "$src" "$((runs < 9 ? 9 : runs))" 2>/dev/null | grep window_seconds= || true)
 fi
 
 # --- UTF-8 twin ------------------------------------------------------------
