@@ -1,5 +1,6 @@
 #include "project/ProjectWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
@@ -165,15 +166,80 @@ private:
     char* cur_;
 };
 
-// "%d" of the row number.
-struct Decimal {
-    char text[24];
-    std::size_t size;
-    explicit Decimal(std::size_t n) {
-        const auto res = std::to_chars(text, text + sizeof text, n);
-        size = static_cast<std::size_t>(res.ptr - text);
+// The row number as a page holds it: after "HLP" zero-padded to six digits,
+// later as "%d". Both texts are followed by 64 readable bytes, for the
+// writers' one-block copies. Pages come in row order, so the next number is
+// usually the last one's digits counted up by one.
+class PageNumber {
+public:
+    PageNumber() { std::memcpy(text, "00000000", 8); }
+    void set(std::size_t n) {
+        if (!(n == value_ + 1 && countUp())) {
+            const auto res = std::to_chars(text + 8, text + 32, n);
+            digits = static_cast<std::size_t>(res.ptr - (text + 8));
+        }
+        value_ = n;
     }
-    std::string_view view() const noexcept { return {text, size}; }
+    std::string_view plain() const noexcept { return {text + 8, digits}; }
+    std::string_view zeroPadded() const noexcept {
+        const std::size_t zeros = digits < 6 ? 6 - digits : 0;
+        return {text + 8 - zeros, zeros + digits};
+    }
+
+private:
+    // Adds one to the digits in place; false when that needs another digit.
+    bool countUp() noexcept {
+        for (std::size_t i = digits; i-- > 0;) {
+            char& d = text[8 + i];
+            if (d != '9') {
+                ++d;
+                return true;
+            }
+            d = '0';
+        }
+        return false;  // all nines: the caller writes the number anew
+    }
+
+    char text[8 + 24 + 64]{};
+    std::size_t digits = 0;
+    std::size_t value_ = static_cast<std::size_t>(-2);  // none yet
+};
+
+// The line before each other column's cell: "{\b\i\cf5", the header's
+// field, "}", CR LF, four blanks.
+constexpr std::string_view kLabelOpen = "{\\b\\i\\cf5";
+constexpr std::string_view kLabelClose = "}\r\n    ";
+
+// Those lines for a run's first columns (up to kColumns), made once instead
+// of from three pieces on every page; 64 readable bytes follow each. A
+// column past them gets its line from the pieces.
+class LabelLines {
+public:
+    static constexpr std::size_t kColumns = 1024;
+
+    // `label(c)`: the header's field for column c (1 ..), empty past it.
+    template <class Label>
+    LabelLines(std::size_t cols, const Label& label) {
+        const std::size_t made = cols == 0 ? 0 : std::min(cols - 1, kColumns);
+        ends_.reserve(made + 1);
+        ends_.push_back(0);
+        for (std::size_t c = 1; c <= made; ++c) {
+            text_ += kLabelOpen;
+            text_ += label(c);
+            text_ += kLabelClose;
+            ends_.push_back(text_.size());
+        }
+        text_.append(64, '\0');
+    }
+    // Column c's line; empty for a column past those made.
+    std::string_view line(std::size_t c) const noexcept {
+        if (c >= ends_.size()) return {};
+        return {text_.data() + ends_[c - 1], ends_[c] - ends_[c - 1]};
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;  // ends_[c]: where column c's line ends
 };
 
 // Lines 5 and 6 are one line each: a break inside would shift every header
@@ -200,7 +266,7 @@ void addText(Out& out, std::string_view text) {
 }
 
 // appendReplaced() straight into the output: every `search` that starts on
-// a Shift-JIS character boundary becomes `replacement`. Whether a hit starts
+// a Shift-JIS character boundary becomes CR LF (the forced line break). Whether a hit starts
 // a character is told from the bytes just before it instead of walking every
 // character from the text's start: the byte after one outside the lead-byte
 // ranges always starts a character, and from there each lead byte takes two
@@ -208,8 +274,7 @@ void addText(Out& out, std::string_view text) {
 // known boundary) is a trail byte.
 // `kPadded`: 64 readable bytes follow `source`.
 template <bool kPadded, class Out>
-void addReplaced(Out& out, std::string_view source, std::string_view search,
-                 std::string_view replacement) {
+void addLineBreaks(Out& out, std::string_view source, std::string_view search) {
     std::size_t pos = 0;       // where the copying stands
     std::size_t boundary = 0;  // a known character boundary at or before the next hit
     std::size_t from = 0;
@@ -224,7 +289,7 @@ void addReplaced(Out& out, std::string_view source, std::string_view search,
             continue;
         }
         addText<kPadded>(out, source.substr(pos, hit - pos));
-        out.add(replacement);
+        out.add(kCrLf);
         pos = hit + search.size();
         boundary = hit;
         from = pos;
@@ -232,12 +297,12 @@ void addReplaced(Out& out, std::string_view source, std::string_view search,
     addText<kPadded>(out, source.substr(pos));
 }
 
-// One page block. `cell(c)` is the row's cell in column c (empty past its
-// last field), `label(c)` the header's; `kPadded`: 64 readable bytes follow
-// every cell.
+// One page block: for the data row `number` (set to the row's number),
+// `cell(c)` is the row's cell in column c (empty past its last field), `label(c)` the header's, `lines` the label lines made from
+// them; `kPadded`: 64 readable bytes follow every cell.
 template <bool kPadded, class Out, class Cell, class Label>
-void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines, std::size_t r,
-               const Cell& cell, const Label& label) {
+void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines, const PageNumber& number,
+               const Cell& cell, const Label& label, const LabelLines& lines) {
     const auto addCell = [&out](std::string_view text) {
         if constexpr (kPadded) {
             out.addPadded(text);
@@ -249,24 +314,24 @@ void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines
     const std::size_t E = in.explanationColumn;
     const std::size_t K = in.keywordColumn;
     const std::string_view title = cell(T);
-    const Decimal number(r);
 
     // //Page// and HLP + the row number, zero-padded to six digits.
     out.add("//Page//\r\nHLP");
-    if (number.size < 6) out.add(std::string_view("000000", 6 - number.size));
-    out.line(number.view());
+    out.addPadded(number.zeroPadded());
+    out.add(kCrLf);
     addCell(title);
     out.add(kCrLf);
     addCell(cell(K));
     out.add("\r\nFalse\r\n0\r\n\r\n\r\n");
-    out.line(number.view());
+    out.addPadded(number.plain());
+    out.add(kCrLf);
     out.add("begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 ");
     addCell(title);
     out.add("}\r\n\\par\\pard\r\n");
 
     const std::string_view explanation = cell(E);
     if (breakLines) {
-        addReplaced<kPadded>(out, explanation, in.lineBreakText, kCrLf);
+        addLineBreaks<kPadded>(out, explanation, in.lineBreakText);
     } else {
         addCell(explanation);
     }
@@ -274,14 +339,18 @@ void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines
 
     if (cols > 3) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
     // The other columns, each as "{\b\i\cf5<header>}" and "    <cell>".
-    // Nothing is kept per column and the buffer is handed on whenever it
-    // fills, so a row of millions of fields costs no more memory than a
-    // narrow one.
+    // Past the label lines made up front nothing is kept per column, and the
+    // buffer is handed on whenever it fills, so a row of millions of fields
+    // costs no more memory than a narrow one.
     for (std::size_t c = 1; c < cols; ++c) {
         if (c == T || c == K || c == E) continue;
-        out.add("{\\b\\i\\cf5");
-        out.add(label(c));
-        out.add("}\r\n    ");
+        if (const std::string_view made = lines.line(c); !made.empty()) {
+            out.addPadded(made);
+        } else {
+            out.add(kLabelOpen);
+            out.add(label(c));
+            out.add(kLabelClose);
+        }
         addCell(cell(c));
         out.add(kCrLf);
         out.flushIfFull();
@@ -299,9 +368,13 @@ struct ProjectPages::Impl {
           out(sink),
           header(headerFields),
           cols(colCount),
-          breakLines(!trimControls(in.lineBreakText).empty()) {
+          breakLines(!trimControls(in.lineBreakText).empty()),
+          lines(colCount, [this](std::size_t c) { return label(c); }) {
         checkOneLineTexts(in);
-        for (const std::string_view label : header) headerBytes += label.size();
+        for (const std::string_view field : header) headerBytes += field.size();
+    }
+    std::string_view label(std::size_t c) const {
+        return c - 1 < header.size() ? header[c - 1] : std::string_view();
     }
 
     const PageInputs in;
@@ -309,6 +382,8 @@ struct ProjectPages::Impl {
     std::span<const std::string_view> header;
     std::size_t cols;
     bool breakLines;
+    LabelLines lines;
+    PageNumber number;
     std::size_t headerBytes = 0;
 };
 
@@ -348,9 +423,8 @@ void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields,
     const auto cell = [fields](std::size_t c) {
         return c - 1 < fields.size() ? fields[c - 1] : std::string_view();
     };
-    const auto label = [&d](std::size_t c) {
-        return c - 1 < d.header.size() ? d.header[c - 1] : std::string_view();
-    };
+    const auto label = [&d](std::size_t c) { return d.label(c); };
+    d.number.set(r);
     if (d.cols <= kMeasuredColumns) {
         // One check for the whole page instead of one per text.
         const std::size_t most = pageBound(d.cols, d.headerBytes, fields, cell(d.in.titleColumn),
@@ -358,9 +432,9 @@ void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields,
         if (most + 64 <= d.out.room()) {
             UncheckedOutput raw(d.out.cursor());
             if (padded) {
-                writePage<true>(raw, d.in, d.cols, d.breakLines, r, cell, label);
+                writePage<true>(raw, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
             } else {
-                writePage<false>(raw, d.in, d.cols, d.breakLines, r, cell, label);
+                writePage<false>(raw, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
             }
             d.out.setCursor(raw.cursor());
             d.out.flushIfFull();
@@ -368,9 +442,9 @@ void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields,
         }
     }
     if (padded) {
-        writePage<true>(d.out, d.in, d.cols, d.breakLines, r, cell, label);
+        writePage<true>(d.out, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
     } else {
-        writePage<false>(d.out, d.in, d.cols, d.breakLines, r, cell, label);
+        writePage<false>(d.out, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
     }
 }
 
@@ -385,10 +459,13 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
     writeHead(out, in);
     const bool breakLines = !trimControls(in.lineBreakText).empty();
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
+    const LabelLines lines(table.colCount(), label);
+    PageNumber number;
     for (std::size_t r = 1; r < table.rowCount(); ++r) {
         if (step) step();
         const auto cell = [&table, r](std::size_t c) { return table.cell(c, r); };
-        writePage<false>(out, in, table.colCount(), breakLines, r, cell, label);
+        number.set(r);
+        writePage<false>(out, in, table.colCount(), breakLines, number, cell, label, lines);
     }
     out.add(kEnd);
     out.finish();
@@ -414,7 +491,11 @@ std::string projectPage(const SourceTable& table, const PageInputs& in, std::siz
     ChunkedOutput out(sink);
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
     const auto cell = [&table, row](std::size_t c) { return table.cell(c, row); };
-    writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), row, cell, label);
+    const LabelLines lines(table.colCount(), label);
+    PageNumber number;
+    number.set(row);
+    writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), number, cell, label,
+                     lines);
     out.finish();
     return text;
 }

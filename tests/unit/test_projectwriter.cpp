@@ -138,6 +138,30 @@ TEST(ProjectWriter, IdentifierGrowsPastSixDigits) {
     EXPECT_EQ(sink.tail.substr(sink.tail.size() - lastPage.size()), lastPage);
 }
 
+// The label lines of the first 1024 columns are made once per run, those
+// past them from their pieces on every page; both give the same line, and a
+// data field past the header gets an empty label.
+TEST(ProjectWriter, LabelLinesOfWideRows) {
+    std::string header, row;
+    for (int c = 1; c <= 1100; ++c) {
+        header += (c > 1 ? "," : "") + ("h" + std::to_string(c));
+        row += (c > 1 ? "," : "") + ("v" + std::to_string(c));
+    }
+    const auto table = rq::SourceTable::parse(header + "\r\n" + row + ",past\r\n");
+    rq::PageInputs in;
+    in.title = "t";
+    in.copyright = "c";
+    StringSink sink;
+    rq::writeProject(sink, table, in);
+    for (const int c : {4, 1023, 1024, 1025, 1026, 1100}) {
+        const std::string line = "{\\b\\i\\cf5h" + std::to_string(c) + "}\r\n    v" + std::to_string(c) + "\r\n";
+        EXPECT_NE(sink.text.find(line), std::string::npos) << "column " << c;
+    }
+    EXPECT_NE(sink.text.find("v1100\r\n{\\b\\i\\cf5}\r\n    past\r\n}end\r\n"), std::string::npos);
+    EXPECT_EQ(rq::projectPage(table, in, 1), sink.text.substr(sink.text.find("//Page//"),
+                                                               sink.text.find("//End//") - sink.text.find("//Page//")));
+}
+
 TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
     const auto table = rq::SourceTable::parse(std::string_view("Title,Body\r\nOne,Two\r\n"));
     rq::PageInputs in;
