@@ -210,36 +210,49 @@ private:
 constexpr std::string_view kLabelOpen = "{\\b\\i\\cf5";
 constexpr std::string_view kLabelClose = "}\r\n    ";
 
-// Those lines for a run's first columns (up to kColumns), made once instead
-// of from three pieces on every page; 64 readable bytes follow each. A
-// column past them gets its line from the pieces.
-class LabelLines {
+// The other columns of a run (neither title, explanation nor keywords)
+// among its first kColumns, each with its label line, made once instead of
+// from three pieces on every page; 64 readable bytes follow each line.
+// Columns past them are written from the pieces.
+class OtherColumns {
 public:
     static constexpr std::size_t kColumns = 1024;
+    struct Column {
+        std::size_t column;
+        std::string_view line;
+    };
 
     // `label(c)`: the header's field for column c (1 ..), empty past it.
     template <class Label>
-    LabelLines(std::size_t cols, const Label& label) {
-        const std::size_t made = cols == 0 ? 0 : std::min(cols - 1, kColumns);
-        ends_.reserve(made + 1);
-        ends_.push_back(0);
-        for (std::size_t c = 1; c <= made; ++c) {
+    OtherColumns(std::size_t cols, const PageInputs& in, const Label& label)
+        : end_(cols == 0 ? 1 : std::min(cols, kColumns + 1)) {
+        std::vector<std::size_t> ends;
+        for (std::size_t c = 1; c < end_; ++c) {
+            if (c == in.titleColumn || c == in.keywordColumn || c == in.explanationColumn) continue;
             text_ += kLabelOpen;
             text_ += label(c);
             text_ += kLabelClose;
-            ends_.push_back(text_.size());
+            columns_.push_back({c, {}});
+            ends.push_back(text_.size());
         }
         text_.append(64, '\0');
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            columns_[i].line = std::string_view(text_.data() + begin, ends[i] - begin);
+            begin = ends[i];
+        }
     }
-    // Column c's line; empty for a column past those made.
-    std::string_view line(std::size_t c) const noexcept {
-        if (c >= ends_.size()) return {};
-        return {text_.data() + ends_[c - 1], ends_[c] - ends_[c - 1]};
-    }
+    OtherColumns(const OtherColumns&) = delete;
+    OtherColumns& operator=(const OtherColumns&) = delete;
+
+    const std::vector<Column>& made() const noexcept { return columns_; }
+    // The first column not among those made.
+    std::size_t end() const noexcept { return end_; }
 
 private:
     std::string text_;
-    std::vector<std::size_t> ends_;  // ends_[c]: where column c's line ends
+    std::vector<Column> columns_;
+    std::size_t end_;
 };
 
 // Lines 5 and 6 are one line each: a break inside would shift every header
@@ -298,11 +311,12 @@ void addLineBreaks(Out& out, std::string_view source, std::string_view search) {
 }
 
 // One page block: for the data row `number` (set to the row's number),
-// `cell(c)` is the row's cell in column c (empty past its last field), `label(c)` the header's, `lines` the label lines made from
-// them; `kPadded`: 64 readable bytes follow every cell.
+// `cell(c)` is the row's cell in column c (empty past its last field),
+// `label(c)` the header's, `others` the other columns made from them (for
+// the same inputs); `kPadded`: 64 readable bytes follow every cell.
 template <bool kPadded, class Out, class Cell, class Label>
 void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines, const PageNumber& number,
-               const Cell& cell, const Label& label, const LabelLines& lines) {
+               const Cell& cell, const Label& label, const OtherColumns& others) {
     const auto addCell = [&out](std::string_view text) {
         if constexpr (kPadded) {
             out.addPadded(text);
@@ -339,18 +353,20 @@ void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines
 
     if (cols > 3) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
     // The other columns, each as "{\b\i\cf5<header>}" and "    <cell>".
-    // Past the label lines made up front nothing is kept per column, and the
+    // Past the columns made up front nothing is kept per column, and the
     // buffer is handed on whenever it fills, so a row of millions of fields
     // costs no more memory than a narrow one.
-    for (std::size_t c = 1; c < cols; ++c) {
+    for (const OtherColumns::Column& o : others.made()) {
+        out.addPadded(o.line);
+        addCell(cell(o.column));
+        out.add(kCrLf);
+        out.flushIfFull();
+    }
+    for (std::size_t c = others.end(); c < cols; ++c) {
         if (c == T || c == K || c == E) continue;
-        if (const std::string_view made = lines.line(c); !made.empty()) {
-            out.addPadded(made);
-        } else {
-            out.add(kLabelOpen);
-            out.add(label(c));
-            out.add(kLabelClose);
-        }
+        out.add(kLabelOpen);
+        out.add(label(c));
+        out.add(kLabelClose);
         addCell(cell(c));
         out.add(kCrLf);
         out.flushIfFull();
@@ -369,7 +385,7 @@ struct ProjectPages::Impl {
           header(headerFields),
           cols(colCount),
           breakLines(!trimControls(in.lineBreakText).empty()),
-          lines(colCount, [this](std::size_t c) { return label(c); }) {
+          others(colCount, in, [this](std::size_t c) { return label(c); }) {
         checkOneLineTexts(in);
         for (const std::string_view field : header) headerBytes += field.size();
     }
@@ -382,7 +398,7 @@ struct ProjectPages::Impl {
     std::span<const std::string_view> header;
     std::size_t cols;
     bool breakLines;
-    LabelLines lines;
+    OtherColumns others;
     PageNumber number;
     std::size_t headerBytes = 0;
 };
@@ -432,9 +448,9 @@ void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields,
         if (most + 64 <= d.out.room()) {
             UncheckedOutput raw(d.out.cursor());
             if (padded) {
-                writePage<true>(raw, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
+                writePage<true>(raw, d.in, d.cols, d.breakLines, d.number, cell, label, d.others);
             } else {
-                writePage<false>(raw, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
+                writePage<false>(raw, d.in, d.cols, d.breakLines, d.number, cell, label, d.others);
             }
             d.out.setCursor(raw.cursor());
             d.out.flushIfFull();
@@ -442,9 +458,9 @@ void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields,
         }
     }
     if (padded) {
-        writePage<true>(d.out, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
+        writePage<true>(d.out, d.in, d.cols, d.breakLines, d.number, cell, label, d.others);
     } else {
-        writePage<false>(d.out, d.in, d.cols, d.breakLines, d.number, cell, label, d.lines);
+        writePage<false>(d.out, d.in, d.cols, d.breakLines, d.number, cell, label, d.others);
     }
 }
 
@@ -459,13 +475,13 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
     writeHead(out, in);
     const bool breakLines = !trimControls(in.lineBreakText).empty();
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
-    const LabelLines lines(table.colCount(), label);
+    const OtherColumns others(table.colCount(), in, label);
     PageNumber number;
     for (std::size_t r = 1; r < table.rowCount(); ++r) {
         if (step) step();
         const auto cell = [&table, r](std::size_t c) { return table.cell(c, r); };
         number.set(r);
-        writePage<false>(out, in, table.colCount(), breakLines, number, cell, label, lines);
+        writePage<false>(out, in, table.colCount(), breakLines, number, cell, label, others);
     }
     out.add(kEnd);
     out.finish();
@@ -491,11 +507,11 @@ std::string projectPage(const SourceTable& table, const PageInputs& in, std::siz
     ChunkedOutput out(sink);
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
     const auto cell = [&table, row](std::size_t c) { return table.cell(c, row); };
-    const LabelLines lines(table.colCount(), label);
+    const OtherColumns others(table.colCount(), in, label);
     PageNumber number;
     number.set(row);
     writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), number, cell, label,
-                     lines);
+                     others);
     out.finish();
     return text;
 }

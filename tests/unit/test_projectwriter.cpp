@@ -138,10 +138,11 @@ TEST(ProjectWriter, IdentifierGrowsPastSixDigits) {
     EXPECT_EQ(sink.tail.substr(sink.tail.size() - lastPage.size()), lastPage);
 }
 
-// The label lines of the first 1024 columns are made once per run, those
-// past them from their pieces on every page; both give the same line, and a
-// data field past the header gets an empty label.
-TEST(ProjectWriter, LabelLinesOfWideRows) {
+// The other columns' label lines of the first 1024 columns are made once
+// per run, those past them from their pieces on every page; both give the
+// same lines, skip the title, explanation and keyword columns on either
+// side of the 1024th, and give a data field past the header an empty label.
+TEST(ProjectWriter, OtherColumnsOfWideRows) {
     std::string header, row;
     for (int c = 1; c <= 1100; ++c) {
         header += (c > 1 ? "," : "") + ("h" + std::to_string(c));
@@ -151,15 +152,21 @@ TEST(ProjectWriter, LabelLinesOfWideRows) {
     rq::PageInputs in;
     in.title = "t";
     in.copyright = "c";
+    in.titleColumn = 1030;
+    in.explanationColumn = 2;
+    in.keywordColumn = 700;
     StringSink sink;
     rq::writeProject(sink, table, in);
-    for (const int c : {4, 1023, 1024, 1025, 1026, 1100}) {
-        const std::string line = "{\\b\\i\\cf5h" + std::to_string(c) + "}\r\n    v" + std::to_string(c) + "\r\n";
-        EXPECT_NE(sink.text.find(line), std::string::npos) << "column " << c;
-    }
+    const auto otherLine = [](int c) {
+        return "{\\b\\i\\cf5h" + std::to_string(c) + "}\r\n    v" + std::to_string(c) + "\r\n";
+    };
+    for (const int c : {1, 3, 699, 701, 1023, 1024, 1025, 1026, 1029, 1031, 1100})
+        EXPECT_NE(sink.text.find(otherLine(c)), std::string::npos) << "column " << c;
+    for (const int c : {2, 700, 1030}) EXPECT_EQ(sink.text.find(otherLine(c)), std::string::npos) << "column " << c;
+    EXPECT_NE(sink.text.find("HLP000001\r\nv1030\r\nv700\r\n"), std::string::npos);
     EXPECT_NE(sink.text.find("v1100\r\n{\\b\\i\\cf5}\r\n    past\r\n}end\r\n"), std::string::npos);
-    EXPECT_EQ(rq::projectPage(table, in, 1), sink.text.substr(sink.text.find("//Page//"),
-                                                               sink.text.find("//End//") - sink.text.find("//Page//")));
+    const std::size_t page = sink.text.find("//Page//");
+    EXPECT_EQ(rq::projectPage(table, in, 1), sink.text.substr(page, sink.text.find("//End//") - page));
 }
 
 TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
