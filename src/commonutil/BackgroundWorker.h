@@ -41,7 +41,7 @@ private:
     bool pending_ = false;  // guarded: the job is handed over and not ended
     bool stop_ = false;
     std::exception_ptr failure_;
-    bool started_ = false;  // the owner's own: start() without wait() yet
+    bool started_ = false;   // the owner's own: start() without wait() yet
     bool noThread_ = false;  // making the thread failed: jobs run in start()
     WorkerThread thread_;
 };

@@ -9,6 +9,7 @@ std::atomic<long> calls{0};
 std::atomic<long> failAt{0};  // 0: not armed
 std::atomic<int> failErrno{0};
 std::atomic<bool> sticky{false};
+std::atomic<bool> noThreads{false};
 
 }  // namespace
 
@@ -25,6 +26,10 @@ void disarm() {
 }
 
 long callsSinceArm() { return calls.load(); }
+
+void refuseThreads(bool refuse) { noThreads = refuse; }
+
+bool threadsRefused() { return noThreads.load(); }
 
 int check() {
     const long n = ++calls;

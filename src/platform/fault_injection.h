@@ -1,5 +1,6 @@
 #pragma once
-// Test hook: makes the platform layer's file calls fail on purpose.
+// Test hook: makes the platform layer's file calls fail on purpose, and
+// worker threads impossible to make.
 // Every file call of the platform layer (open, read, write, fsync, rename,
 // close, the share lock, making the temporary file and setting its mode)
 // counts as one call; arm(n, err) makes the n-th counted call from now fail
@@ -10,6 +11,11 @@
 namespace rq::fault {
 
 enum class Mode { Once, FromThenOn };
+
+// While set, no worker thread can be made (worker_thread.h), as under a
+// process limit: the work falls back to the caller's thread.
+void refuseThreads(bool refuse);
+bool threadsRefused();
 
 void arm(long n, int err, Mode mode = Mode::Once);
 void disarm();

@@ -64,8 +64,7 @@ public:
     ~ChunkedOutput() {
         try {
             sink_.drain();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ChunkedOutput(const ChunkedOutput&) = delete;
     ChunkedOutput& operator=(const ChunkedOutput&) = delete;
@@ -424,7 +423,6 @@ std::size_t pageBound(std::size_t cols, std::size_t headerBytes, std::span<const
 }
 
 }  // namespace
-
 
 ProjectPages::ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields,
                            std::size_t colCount, const PageInputs& in)

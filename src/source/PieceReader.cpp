@@ -39,7 +39,9 @@ LineEnd probeLineEnd(LockedReadFile& file) {
 }
 
 PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes)
-    : file_(file), lineEnd_(rule == LineEnd::Lf ? '\n' : '\r'), readBytes_(bufferBytes < 64 ? 64 : bufferBytes) {}
+    : file_(file),
+      lineEnd_(rule == LineEnd::Lf ? '\n' : '\r'),
+      readBytes_(bufferBytes < 64 ? 64 : bufferBytes) {}
 
 PieceReader::~PieceReader() = default;
 

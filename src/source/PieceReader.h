@@ -69,11 +69,11 @@ private:
     LockedReadFile& file_;
     char lineEnd_;
     std::size_t readBytes_;
-    Buffer cur_;    // holds the piece handed out last
-    Buffer spare_;  // being read into
-    std::size_t begin_ = 0;   // cur_'s bytes from the file: [begin_, end_)
+    Buffer cur_;             // holds the piece handed out last
+    Buffer spare_;           // being read into
+    std::size_t begin_ = 0;  // cur_'s bytes from the file: [begin_, end_)
     std::size_t end_ = 0;
-    std::size_t handed_ = 0;  // end of the piece handed out last
+    std::size_t handed_ = 0;    // end of the piece handed out last
     std::uint64_t offset_ = 0;  // file offset of cur_.mem[begin_]
     std::size_t got_ = 0;       // bytes of the read in flight, up to a Ctrl-Z
     bool gotEnd_ = false;       // it met the end or a Ctrl-Z

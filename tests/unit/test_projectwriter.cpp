@@ -162,7 +162,8 @@ TEST(ProjectWriter, OtherColumnsOfWideRows) {
     };
     for (const int c : {1, 3, 699, 701, 1023, 1024, 1025, 1026, 1029, 1031, 1100})
         EXPECT_NE(sink.text.find(otherLine(c)), std::string::npos) << "column " << c;
-    for (const int c : {2, 700, 1030}) EXPECT_EQ(sink.text.find(otherLine(c)), std::string::npos) << "column " << c;
+    for (const int c : {2, 700, 1030})
+        EXPECT_EQ(sink.text.find(otherLine(c)), std::string::npos) << "column " << c;
     EXPECT_NE(sink.text.find("HLP000001\r\nv1030\r\nv700\r\n"), std::string::npos);
     EXPECT_NE(sink.text.find("v1100\r\n{\\b\\i\\cf5}\r\n    past\r\n}end\r\n"), std::string::npos);
     const std::size_t page = sink.text.find("//Page//");

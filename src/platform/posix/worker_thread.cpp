@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include "platform/fault_injection.h"
+
 namespace rq {
 
 struct WorkerThread::Impl {
@@ -24,7 +26,7 @@ WorkerThread::WorkerThread() : impl_(std::make_unique<Impl>()) {}
 WorkerThread::~WorkerThread() { join(); }
 
 bool WorkerThread::start(std::function<void()> body) {
-    if (impl_->running) return false;
+    if (impl_->running || fault::threadsRefused()) return false;
     impl_->body = std::move(body);
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return false;

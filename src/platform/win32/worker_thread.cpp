@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/fault_injection.h"
+
 namespace rq {
 
 // Windows reserves a thread's stack without charging it to a limit of the
@@ -16,7 +18,7 @@ WorkerThread::WorkerThread() : impl_(std::make_unique<Impl>()) {}
 WorkerThread::~WorkerThread() { join(); }
 
 bool WorkerThread::start(std::function<void()> body) {
-    if (impl_->thread.joinable()) return false;
+    if (impl_->thread.joinable() || fault::threadsRefused()) return false;
     try {
         impl_->thread = std::thread(std::move(body));
     } catch (const std::system_error&) {
