@@ -140,6 +140,32 @@ detail::Utf8Blocks blocksInUse() noexcept {
     return std::min(detail::bestUtf8Blocks(), gBlocksAllowed.load(std::memory_order_relaxed));
 }
 
+// The form of a 64-byte block as the 64-byte steps take it: ASCII and whole
+// three-byte sequences, no Ctrl-Z. A lead byte at 62 or 63 starts a
+// sequence cut off by the end, left for the next step.
+struct Block512 {
+    bool ascii;           // all ASCII, no Ctrl-Z: taken as it is
+    bool taken;           // ASCII and whole three-byte sequences
+    std::uint64_t leads;  // the lead bytes of those sequences
+    unsigned used;        // the bytes the step takes
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) inline Block512 blockForm(__m512i v) noexcept {
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    const std::uint64_t ctrlZ = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x1A));
+    if ((high | ctrlZ) == 0) return {true, true, 0, 64};
+    const std::uint64_t lead = _mm512_cmpeq_epi8_mask(
+        _mm512_and_si512(v, _mm512_set1_epi8(static_cast<char>(0xF0))), _mm512_set1_epi8(static_cast<char>(0xE0)));
+    // 80..BF are the signed bytes below C0.
+    const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
+    const auto used = static_cast<unsigned>(62 + _tzcnt_u64(lead >> 62 | 4));
+    const std::uint64_t valid = _bzhi_u64(~std::uint64_t{0}, used);
+    const std::uint64_t leads = lead & ~(std::uint64_t{3} << 62);
+    const std::uint64_t tails = leads << 1 | leads << 2;
+    const bool taken = ctrlZ == 0 && (high & valid) == (leads | tails) && (cont & tails) == tails;
+    return {false, taken, leads, used};
+}
+
 // Japanese text mixes short runs of ASCII with short runs of kana and kanji,
 // and a loop that takes one character at a time pays for every switch
 // between the two. This converts 64 bytes of ASCII and three-byte characters
@@ -167,10 +193,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
     std::size_t& written, bool& multiByte) noexcept {
     const unsigned char* p = begin;
     char* w = out;
-    const __m512i ctrlZByte = _mm512_set1_epi8(0x1A);
     const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
-    const __m512i leadNibble = _mm512_set1_epi8(static_cast<char>(0xE0));
-    const __m512i belowC0 = _mm512_set1_epi8(-64);  // 80..BF are the signed bytes below it
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i known = _mm512_set1_epi32(static_cast<int>(kPairKnown));
     const auto* const pairs = reinterpret_cast<const int*>(gPairs.data());
@@ -179,22 +202,17 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
         end - p >= static_cast<std::ptrdiff_t>(kBlockIn) &&
         (apart || reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(w) >= kBlockOut)) {
         const __m512i v = _mm512_loadu_si512(p);
-        const std::uint64_t high = _mm512_movepi8_mask(v);
-        const std::uint64_t ctrlZ = _mm512_cmpeq_epi8_mask(v, ctrlZByte);
-        if ((high | ctrlZ) == 0) {
+        const Block512 form = blockForm(v);
+        if (form.ascii) {
             _mm512_storeu_si512(w, v);
             p += 64;
             w += 64;
             continue;
         }
-        const std::uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, highNibble), leadNibble);
-        const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, belowC0);
-        // A lead byte at 62 or 63 starts a sequence cut off by the end.
-        const auto used = static_cast<unsigned>(62 + _tzcnt_u64(lead >> 62 | 4));
+        if (!form.taken) break;
+        const std::uint64_t leads = form.leads;
+        const unsigned used = form.used;
         const std::uint64_t valid = _bzhi_u64(~std::uint64_t{0}, used);
-        const std::uint64_t leads = lead & ~(std::uint64_t{3} << 62);
-        const std::uint64_t tails = leads << 1 | leads << 2;
-        if (ctrlZ != 0 || (high & valid) != (leads | tails) || (cont & tails) != tails) break;
 
         // (b0 & 0F) << 12 | (b1 & 3F) << 6 | (b2 & 3F): its high byte from b0
         // and b1, its low byte from b1 and b2 (16-bit shifts; the masks keep
@@ -252,35 +270,25 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) std::size_t checkBlocks(
     const unsigned char* const begin, const unsigned char* const end, bool& multiByte) noexcept {
     const unsigned char* p = begin;
-    const __m512i ctrlZByte = _mm512_set1_epi8(0x1A);
-    const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
-    const __m512i leadNibble = _mm512_set1_epi8(static_cast<char>(0xE0));
-    const __m512i belowC0 = _mm512_set1_epi8(-64);
     const __m512i e0 = _mm512_set1_epi8(static_cast<char>(0xE0));
     const __m512i ed = _mm512_set1_epi8(static_cast<char>(0xED));
     const __m512i a0 = _mm512_set1_epi8(static_cast<char>(0xA0));
     bool multi = false;
     while (end - p >= static_cast<std::ptrdiff_t>(kBlockIn)) {
         const __m512i v = _mm512_loadu_si512(p);
-        const std::uint64_t high = _mm512_movepi8_mask(v);
-        const std::uint64_t ctrlZ = _mm512_cmpeq_epi8_mask(v, ctrlZByte);
-        if ((high | ctrlZ) == 0) {
+        const Block512 form = blockForm(v);
+        if (form.ascii) {
             p += 64;
             continue;
         }
-        const std::uint64_t lead = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, highNibble), leadNibble);
-        const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, belowC0);
-        const auto used = static_cast<unsigned>(62 + _tzcnt_u64(lead >> 62 | 4));
-        const std::uint64_t valid = _bzhi_u64(~std::uint64_t{0}, used);
-        const std::uint64_t leads = lead & ~(std::uint64_t{3} << 62);
-        const std::uint64_t tails = leads << 1 | leads << 2;
-        if (ctrlZ != 0 || (high & valid) != (leads | tails) || (cont & tails) != tails) break;
+        if (!form.taken) break;
+        const std::uint64_t leads = form.leads;
         // Bit i: the byte after position i is below A0.
         const std::uint64_t lowSecond = _mm512_cmplt_epu8_mask(_mm512_loadu_si512(p + 1), a0);
         const std::uint64_t overlong = _mm512_cmpeq_epi8_mask(v, e0) & lowSecond;
         const std::uint64_t surrogate = _mm512_cmpeq_epi8_mask(v, ed) & ~lowSecond;
         if (((overlong | surrogate) & leads) != 0) break;
-        p += used;
+        p += form.used;
         multi = multi || leads != 0;
     }
     multiByte = multiByte || multi;
