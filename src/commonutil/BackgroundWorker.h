@@ -29,7 +29,6 @@ public:
     // Returns once the job handed over last has ended, and throws what it
     // threw (once). Returns at once when no job is in flight.
     void wait();
-    bool busy() const noexcept { return started_; }
 
 private:
     void run();
