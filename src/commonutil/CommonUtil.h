@@ -1,5 +1,7 @@
 #pragma once
 // TCommonUtil: the program's small byte-string utilities.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,13 @@ void appendReplaced(std::string& out, std::string_view source, std::string_view 
 // Position of the first occurrence of `search` in `text` at or after
 // `from`, or npos; an empty search text is never found.
 std::size_t findText(std::string_view text, std::string_view search, std::size_t from = 0) noexcept;
+
+// Candidate starts of a search text among 64 positions: bit j is set when
+// p[j] == first and p[j + gap] == last, for j = 0 .. 63. Reads p[0 .. 63 +
+// gap]. On x86-64 the bytes are compared 16 at a time; pairStarts64Portable
+// gives the same bits eight at a time, on every machine.
+std::uint64_t pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept;
+std::uint64_t pairStarts64Portable(const char* p, char first, char last, std::size_t gap) noexcept;
 
 // The splitter's core for bulk loading: writes the fields' bytes to `out`
 // (which may be line.data() itself: the output never runs ahead of the

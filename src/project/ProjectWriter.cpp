@@ -1,16 +1,20 @@
 #include "project/ProjectWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "commonutil/CommonUtil.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
+#include "platform/huge_pages.h"
 #include "project/GenerationRules.h"
 #include "project/WriteBehind.h"
 
@@ -50,15 +54,16 @@ constexpr std::string_view kEnd = "//End//\r\n";
 // of its own, see WriteBehind.h) and the pages go on into the other.
 class ChunkedOutput {
 public:
-    // Four MiB: fewer hand-overs to the writing thread (each costs a wake-up).
-    static constexpr std::size_t kChunk = std::size_t{4} << 20;
+    // A buffer is four MiB, aligned to 2 MiB, so that the kernel may back it
+    // with two huge pages instead of a thousand small ones, each a page
+    // fault; and large, for few hand-overs to the writing thread (each costs
+    // a wake-up).
+    static constexpr std::size_t kBlock = std::size_t{4} << 20;
     static constexpr std::size_t kMargin = std::size_t{256} << 10;
+    static constexpr std::size_t kChunk = kBlock - kMargin;
 
     explicit ChunkedOutput(ByteSink& sink)
-        : sink_(sink),
-          buf_(std::make_unique_for_overwrite<char[]>(kChunk + kMargin)),
-          cur_(buf_.get()),
-          limit_(buf_.get() + kChunk + kMargin) {}
+        : sink_(sink), buf_(makeBlock()), cur_(buf_.get()), limit_(buf_.get() + kBlock) {}
     // A buffer may still be in the sink's hands; its failure, if any, has
     // been or will be reported by the writer's own call.
     ~ChunkedOutput() {
@@ -103,11 +108,11 @@ public:
         if (cur_ == buf_.get()) return;
         // The second buffer is made before the first post, which may make
         // the sink's thread: short of memory, the buffer matters more.
-        if (!spare_) spare_ = std::make_unique_for_overwrite<char[]>(kChunk + kMargin);
+        if (!spare_) spare_ = makeBlock();
         sink_.post(std::string_view(buf_.get(), static_cast<std::size_t>(cur_ - buf_.get())));
         std::swap(buf_, spare_);
         cur_ = buf_.get();
-        limit_ = buf_.get() + kChunk + kMargin;
+        limit_ = buf_.get() + kBlock;
     }
     // Everything added so far is written.
     void finish() {
@@ -116,6 +121,17 @@ public:
     }
 
 private:
+    static constexpr std::align_val_t kHugePage{std::size_t{2} << 20};
+    struct FreeBlock {
+        void operator()(char* p) const noexcept { ::operator delete[](p, kHugePage); }
+    };
+    using Block = std::unique_ptr<char[], FreeBlock>;
+    static Block makeBlock() {
+        Block block(static_cast<char*>(::operator new[](kBlock, kHugePage)));
+        adviseHugePages(block.get(), kBlock);
+        return block;
+    }
+
     void addSlow(std::string_view bytes) {
         flush();
         if (bytes.size() >= kChunk) {
@@ -128,8 +144,8 @@ private:
     }
 
     ByteSink& sink_;
-    std::unique_ptr<char[]> buf_;
-    std::unique_ptr<char[]> spare_;  // the buffer last posted, once there was one
+    Block buf_;
+    Block spare_;  // the buffer last posted, once there was one
     char* cur_;
     char* limit_;
 };
@@ -284,27 +300,46 @@ void addText(Out& out, std::string_view text) {
 // ranges always starts a character, and from there each lead byte takes two
 // bytes, so a hit preceded by an odd run of lead bytes (back to the last
 // known boundary) is a trail byte.
-// `kPadded`: 64 readable bytes follow `source`.
+// `kPadded`: 64 readable bytes follow `source`; the hits are then found 64
+// positions at a time (pairStarts64) instead of one search call each.
 template <bool kPadded, class Out>
 void addLineBreaks(Out& out, std::string_view source, std::string_view search) {
+    const std::size_t m = search.size();
     std::size_t pos = 0;       // where the copying stands
     std::size_t boundary = 0;  // a known character boundary at or before the next hit
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t hit = findText(source, search, from);
-        if (hit == std::string_view::npos) break;
+    std::size_t from = 0;      // hits before this are inside one taken or looked at
+    const auto take = [&](std::size_t hit) {
         std::size_t run = hit;
         while (run > boundary && cp932::isLeadByte(static_cast<unsigned char>(source[run - 1]))) --run;
         if ((hit - run) % 2 != 0) {
             boundary = hit + 1;
             from = hit + 1;
-            continue;
+            return;
         }
         addText<kPadded>(out, source.substr(pos, hit - pos));
         out.add(kCrLf);
-        pos = hit + search.size();
+        pos = hit + m;
         boundary = hit;
         from = pos;
+    };
+    if constexpr (kPadded) {
+        // The last window reads up to 63 + (m - 1) bytes past its start,
+        // which is at most n - m: within the padding.
+        if (m != 0 && source.size() >= m) {
+            const std::size_t lastStart = source.size() - m;
+            for (std::size_t base = 0; base <= lastStart; base += 64) {
+                std::uint64_t starts = pairStarts64(source.data() + base, search[0], search[m - 1], m - 1);
+                if (lastStart - base < 63) starts &= (std::uint64_t{2} << (lastStart - base)) - 1;
+                for (; starts != 0; starts &= starts - 1) {
+                    const std::size_t hit = base + static_cast<std::size_t>(std::countr_zero(starts));
+                    if (hit < from) continue;
+                    if (m > 2 && std::memcmp(source.data() + hit + 1, search.data() + 1, m - 2) != 0) continue;
+                    take(hit);
+                }
+            }
+        }
+    } else {
+        for (std::size_t hit; (hit = findText(source, search, from)) != std::string_view::npos;) take(hit);
     }
     addText<kPadded>(out, source.substr(pos));
 }

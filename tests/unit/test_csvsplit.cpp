@@ -1,6 +1,8 @@
 // The line splitter's byte rules and the replace-all pass.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -175,6 +177,27 @@ TEST(StrReplaceAll, FindTextAgreesWithStringFind) {
         const std::size_t want =
             search.empty() ? std::string::npos : std::string_view(text).find(search, from);
         ASSERT_EQ(rq::findText(text, search, from), want) << round;
+    }
+}
+
+// The 64-position candidate mask of the page writer's search, both ways of
+// making it, against a byte-by-byte loop: every gap from 0 to 40, every
+// start position, bytes with the high bit set among them.
+TEST(StrReplaceAll, PairStartsMatchBytewise) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'\x81', '\x5E', 'a', '\0', '\xFF'};
+    std::string bytes(64 + 40, 'a');
+    for (int round = 0; round < 400; ++round) {
+        for (char& c : bytes) c = alphabet[rng() % std::size(alphabet)];
+        const char first = alphabet[rng() % std::size(alphabet)];
+        const char last = alphabet[rng() % std::size(alphabet)];
+        for (std::size_t gap = 0; gap <= 40; ++gap) {
+            std::uint64_t want = 0;
+            for (std::size_t j = 0; j < 64; ++j)
+                if (bytes[j] == first && bytes[j + gap] == last) want |= std::uint64_t{1} << j;
+            ASSERT_EQ(rq::pairStarts64(bytes.data(), first, last, gap), want) << round << " gap " << gap;
+            ASSERT_EQ(rq::pairStarts64Portable(bytes.data(), first, last, gap), want) << round << " gap " << gap;
+        }
     }
 }
 

@@ -195,7 +195,7 @@ TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
 // plain and the padded way of copying cells are checked.
 TEST(ProjectWriter, ExplanationBreaksAgreeWithAppendReplaced) {
     const char alphabet[] = {'\x81', '\x5E', '\x95', '\x5C', 'a', '\xB1'};
-    const std::string searches[] = {"\x81\x5E", "^", "\\", "\x5C\x95", "a\x81", "\x95\x5C\x95"};
+    const std::string searches[] = {"\x81\x5E", "^", "\\", "\x5C\x95", "a\x81", "\x95\x5C\x95", "\x5C\x95\x5C\x95" "a"};
     const std::vector<std::string_view> header = {"T", "E", "K", "X"};
     std::mt19937 rng(11);
     const auto pageOf = [&](const std::string& lineBreak, std::string_view explanation, bool padded) {
@@ -216,7 +216,9 @@ TEST(ProjectWriter, ExplanationBreaksAgreeWithAppendReplaced) {
         return sink.text;
     };
     for (int round = 0; round < 3000; ++round) {
-        std::string text(rng() % 90, 'a');
+        // Up to 139 bytes: matches in the first, second and third 64-byte
+        // window of the padded search, and across their edges.
+        std::string text(rng() % 140, 'a');
         for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
         const std::string& search = searches[rng() % std::size(searches)];
         std::string replaced;
