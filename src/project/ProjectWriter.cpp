@@ -156,16 +156,16 @@ private:
 class UncheckedOutput {
 public:
     explicit UncheckedOutput(char* cur) noexcept : cur_(cur) {}
-    void add(std::string_view bytes) noexcept {
+    [[gnu::always_inline]] void add(std::string_view bytes) noexcept {
         if (bytes.empty()) return;  // an empty view may have no data pointer
         std::memcpy(cur_, bytes.data(), bytes.size());
         cur_ += bytes.size();
     }
-    void line(std::string_view bytes) noexcept {
+    [[gnu::always_inline]] void line(std::string_view bytes) noexcept {
         add(bytes);
         add(kCrLf);
     }
-    void addPadded(std::string_view bytes) noexcept {
+    [[gnu::always_inline]] void addPadded(std::string_view bytes) noexcept {
         if (bytes.size() <= 64) {
             if (bytes.empty()) return;
             std::memcpy(cur_, bytes.data(), 64);
@@ -285,7 +285,7 @@ void writeHead(ChunkedOutput& out, const PageInputs& in) {
 }
 
 template <bool kPadded, class Out>
-void addText(Out& out, std::string_view text) {
+[[gnu::always_inline]] inline void addText(Out& out, std::string_view text) {
     if constexpr (kPadded) {
         out.addPadded(text);
     } else {
@@ -333,7 +333,8 @@ void addLineBreaks(Out& out, std::string_view source, std::string_view search) {
                 for (; starts != 0; starts &= starts - 1) {
                     const std::size_t hit = base + static_cast<std::size_t>(std::countr_zero(starts));
                     if (hit < from) continue;
-                    if (m > 2 && std::memcmp(source.data() + hit + 1, search.data() + 1, m - 2) != 0) continue;
+                    if (m > 2 && std::memcmp(source.data() + hit + 1, search.data() + 1, m - 2) != 0)
+                        continue;
                     take(hit);
                 }
             }
@@ -348,16 +349,13 @@ void addLineBreaks(Out& out, std::string_view source, std::string_view search) {
 // `cell(c)` is the row's cell in column c (empty past its last field),
 // `label(c)` the header's, `others` the other columns made from them (for
 // the same inputs); `kPadded`: 64 readable bytes follow every cell.
+// Inlined into each caller: the unchecked padded instance is the converter's
+// inner loop, and a call costs it the cells' bounds and the buffer cursor
+// in registers.
 template <bool kPadded, class Out, class Cell, class Label>
-void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines, const PageNumber& number,
-               const Cell& cell, const Label& label, const OtherColumns& others) {
-    const auto addCell = [&out](std::string_view text) {
-        if constexpr (kPadded) {
-            out.addPadded(text);
-        } else {
-            out.add(text);
-        }
-    };
+[[gnu::always_inline]] inline void writePage(Out& out, const PageInputs& in, std::size_t cols,
+                                             bool breakLines, const PageNumber& number, const Cell& cell,
+                                             const Label& label, const OtherColumns& others) {
     const std::size_t T = in.titleColumn;
     const std::size_t E = in.explanationColumn;
     const std::size_t K = in.keywordColumn;
@@ -367,21 +365,21 @@ void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines
     out.add("//Page//\r\nHLP");
     out.addPadded(number.zeroPadded());
     out.add(kCrLf);
-    addCell(title);
+    addText<kPadded>(out, title);
     out.add(kCrLf);
-    addCell(cell(K));
+    addText<kPadded>(out, cell(K));
     out.add("\r\nFalse\r\n0\r\n\r\n\r\n");
     out.addPadded(number.plain());
     out.add(kCrLf);
     out.add("begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 ");
-    addCell(title);
+    addText<kPadded>(out, title);
     out.add("}\r\n\\par\\pard\r\n");
 
     const std::string_view explanation = cell(E);
     if (breakLines) {
         addLineBreaks<kPadded>(out, explanation, in.lineBreakText);
     } else {
-        addCell(explanation);
+        addText<kPadded>(out, explanation);
     }
     out.add("\r\n\r\n");
 
@@ -392,7 +390,7 @@ void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines
     // costs no more memory than a narrow one.
     for (const OtherColumns::Column& o : others.made()) {
         out.addPadded(o.line);
-        addCell(cell(o.column));
+        addText<kPadded>(out, cell(o.column));
         out.add(kCrLf);
         out.flushIfFull();
     }
@@ -401,7 +399,7 @@ void writePage(Out& out, const PageInputs& in, std::size_t cols, bool breakLines
         out.add(kLabelOpen);
         out.add(label(c));
         out.add(kLabelClose);
-        addCell(cell(c));
+        addText<kPadded>(out, cell(c));
         out.add(kCrLf);
         out.flushIfFull();
     }
