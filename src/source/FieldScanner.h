@@ -135,24 +135,46 @@ public:
     std::size_t lines() const noexcept { return lines_; }
 
 private:
+    // What one scan() call works with. It lives in the call's frame, not in
+    // the scanner, so the compiler may keep it in registers across the
+    // handler's calls (a member would be reloaded after every call that the
+    // compiler cannot see into).
+    struct Pass {
+        const char* d;
+        char* out;
+        std::size_t n;
+        bool atEnd;
+        std::size_t w = 0;
+        std::size_t runStart = 0;    // first byte of text not yet moved
+        std::size_t fieldBegin = 0;  // a quote opens a field only here
+        std::size_t lineBegin = 0;
+        std::size_t skip = SIZE_MAX;  // second quote of a pair
+        std::size_t lines = 0;
+        bool inQuotes = false;
+    };
+
     bool split(const char* data, std::size_t n, bool atEnd, char* out) {
         if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views)
             out = const_cast<char*>(data);
-        d_ = data;
-        out_ = out;
-        n_ = n;
-        w_ = 0;
+        Pass p{data, out, n, atEnd};
+        p.lines = lines_;
         std::size_t start = 0;
         if (skipLf_ && n > 0) {
             if (data[0] == '\n') start = 1;
             skipLf_ = false;
         }
-        runStart_ = fieldBegin_ = lineBegin_ = start;
-        if constexpr (kStore == FieldStore::Views) w_ = start;
-        inQuotes_ = false;
-        skip_ = SIZE_MAX;
-        atEnd_ = atEnd;
+        p.runStart = p.fieldBegin = p.lineBegin = start;
+        if constexpr (kStore == FieldStore::Views) p.w = start;
+        const bool ctrlZ = splitBlocks(p, start);
+        if (!ctrlZ && atEnd && (p.lineBegin < n || p.lines == 0)) endLine(p, n);
+        lines_ = p.lines;
+        w_ = p.w;
+        return ctrlZ;
+    }
 
+    bool splitBlocks(Pass& p, std::size_t start) {
+        const char* const data = p.d;
+        const std::size_t n = p.n;
         constexpr std::size_t kWindow = 64 * kWindowBlocks;
         for (std::size_t base = start & ~std::size_t{63}; base < n; base += kWindow) {
             const std::size_t len = n - base < kWindow ? n - base : kWindow;
@@ -168,11 +190,10 @@ private:
                 while (m != 0) {
                     const std::size_t pos = base + 64 * b + static_cast<std::size_t>(std::countr_zero(m));
                     m &= m - 1;
-                    if (visit(pos)) return true;
+                    if (visit(p, pos)) return true;
                 }
             }
         }
-        if (atEnd && (lineBegin_ < n || lines_ == 0)) endLine(n);
         return false;
     }
 
@@ -182,19 +203,27 @@ private:
     // between two such stops all end fields, or (inside quotes) none does,
     // and are counted at once.
     bool count(const char* data, std::size_t n, bool atEnd) {
-        d_ = data;
-        n_ = n;
-        atEnd_ = atEnd;
+        Pass p{data, nullptr, n, atEnd};
+        p.lines = lines_;
         std::size_t start = 0;
         if (skipLf_ && n > 0) {
             if (data[0] == '\n') start = 1;
             skipLf_ = false;
         }
-        fieldBegin_ = lineBegin_ = start;
-        inQuotes_ = false;
-        skip_ = SIZE_MAX;
+        p.fieldBegin = p.lineBegin = start;
         std::size_t fields = 1;
+        const bool ctrlZ = countBlocks(p, start, fields);
+        if (!ctrlZ && atEnd && (p.lineBegin < n || p.lines == 0)) {
+            h_.line(fields);
+            ++p.lines;
+        }
+        lines_ = p.lines;
+        return ctrlZ;
+    }
 
+    bool countBlocks(Pass& p, std::size_t start, std::size_t& fields) {
+        const char* const data = p.d;
+        const std::size_t n = p.n;
         constexpr std::size_t kWindow = 64 * kWindowBlocks;
         for (std::size_t base = start & ~std::size_t{63}; base < n; base += kWindow) {
             const std::size_t len = n - base < kWindow ? n - base : kWindow;
@@ -218,56 +247,52 @@ private:
                     stops &= stops - 1;
                     const std::uint64_t before = commas & ((std::uint64_t{1} << bit) - 1);
                     commas &= ~before;
-                    if (!inQuotes_ && before != 0) {
+                    if (!p.inQuotes && before != 0) {
                         fields += bytescan::popcount64(before);
-                        fieldBegin_ = blockStart + 64 - static_cast<std::size_t>(std::countl_zero(before));
+                        p.fieldBegin = blockStart + 64 - static_cast<std::size_t>(std::countl_zero(before));
                     }
-                    if (countStop(blockStart + bit, fields)) return true;
+                    if (countStop(p, blockStart + bit, fields)) return true;
                 }
-                if (!inQuotes_ && commas != 0) {
+                if (!p.inQuotes && commas != 0) {
                     fields += bytescan::popcount64(commas);
-                    fieldBegin_ = blockStart + 64 - static_cast<std::size_t>(std::countl_zero(commas));
+                    p.fieldBegin = blockStart + 64 - static_cast<std::size_t>(std::countl_zero(commas));
                 }
             }
-        }
-        if (atEnd && (lineBegin_ < n || lines_ == 0)) {
-            h_.line(fields);
-            ++lines_;
         }
         return false;
     }
 
     // A quote, a line end or Ctrl-Z while counting; true at Ctrl-Z.
-    ROWQUILL_INLINE bool countStop(std::size_t pos, std::size_t& fields) {
-        const auto c = static_cast<unsigned char>(d_[pos]);
+    ROWQUILL_INLINE bool countStop(Pass& p, std::size_t pos, std::size_t& fields) {
+        const auto c = static_cast<unsigned char>(p.d[pos]);
         if (c == eol_) {
             h_.line(fields);
-            ++lines_;
+            ++p.lines;
             fields = 1;
             std::size_t next = pos + 1;
             if (crRule_) {
-                if (next < n_ && d_[next] == '\n') {
+                if (next < p.n && p.d[next] == '\n') {
                     ++next;
-                } else if (next == n_ && !atEnd_) {
+                } else if (next == p.n && !p.atEnd) {
                     skipLf_ = true;
                 }
             }
-            fieldBegin_ = lineBegin_ = next;
-            inQuotes_ = false;
+            p.fieldBegin = p.lineBegin = next;
+            p.inQuotes = false;
         } else if (c == '"') {
-            if (pos == skip_) {
+            if (pos == p.skip) {
                 // The second quote of a pair.
-            } else if (pos == fieldBegin_) {
-                inQuotes_ = true;
-            } else if (pos + 1 < n_ && d_[pos + 1] == '"') {
-                skip_ = pos + 1;
+            } else if (pos == p.fieldBegin) {
+                p.inQuotes = true;
+            } else if (pos + 1 < p.n && p.d[pos + 1] == '"') {
+                p.skip = pos + 1;
             } else {
-                inQuotes_ = false;
+                p.inQuotes = false;
             }
         } else {  // Ctrl-Z
-            if (pos > lineBegin_ || lines_ == 0) {
+            if (pos > p.lineBegin || p.lines == 0) {
                 h_.line(fields);
-                ++lines_;
+                ++p.lines;
             }
             return true;
         }
@@ -275,73 +300,74 @@ private:
     }
 
     // Returns true at Ctrl-Z.
-    ROWQUILL_INLINE bool visit(std::size_t pos) {
-        const auto c = static_cast<unsigned char>(d_[pos]);
+    ROWQUILL_INLINE bool visit(Pass& p, std::size_t pos) {
+        const auto c = static_cast<unsigned char>(p.d[pos]);
         if (c == ',') {
-            if (inQuotes_) return false;
-            endField(pos);
-            runStart_ = fieldBegin_ = pos + 1;
-            if constexpr (kStore == FieldStore::Views) w_ = pos + 1;
+            if (p.inQuotes) return false;
+            endField(p, pos);
+            p.runStart = p.fieldBegin = pos + 1;
+            if constexpr (kStore == FieldStore::Views) p.w = pos + 1;
         } else if (c == eol_) {
-            endLine(pos);
+            endLine(p, pos);
             std::size_t next = pos + 1;
             if (crRule_) {
-                if (next < n_ && d_[next] == '\n') {
+                if (next < p.n && p.d[next] == '\n') {
                     ++next;
-                } else if (next == n_ && !atEnd_) {
+                } else if (next == p.n && !p.atEnd) {
                     skipLf_ = true;
                 }
             }
-            runStart_ = fieldBegin_ = lineBegin_ = next;
-            if constexpr (kStore == FieldStore::Views) w_ = next;
-            inQuotes_ = false;
+            p.runStart = p.fieldBegin = p.lineBegin = next;
+            if constexpr (kStore == FieldStore::Views) p.w = next;
+            p.inQuotes = false;
         } else if (c == '"') {
-            if (pos == fieldBegin_) {
-                inQuotes_ = true;
-                runStart_ = pos + 1;
-            } else if (pos == skip_) {
+            if (pos == p.fieldBegin) {
+                p.inQuotes = true;
+                p.runStart = pos + 1;
+            } else if (pos == p.skip) {
                 // The second quote of a pair, already taken as text.
-            } else if (pos + 1 < n_ && d_[pos + 1] == '"') {
-                flush(pos + 1);  // keeps one quote
-                runStart_ = pos + 2;
-                skip_ = pos + 1;
+            } else if (pos + 1 < p.n && p.d[pos + 1] == '"') {
+                flush(p, pos + 1);  // keeps one quote
+                p.runStart = pos + 2;
+                p.skip = pos + 1;
             } else {
-                flush(pos);
-                inQuotes_ = false;
-                runStart_ = pos + 1;
+                flush(p, pos);
+                p.inQuotes = false;
+                p.runStart = pos + 1;
             }
         } else {  // Ctrl-Z: the file ends here
-            if (pos > lineBegin_ || lines_ == 0) endLine(pos);
+            if (pos > p.lineBegin || p.lines == 0) endLine(p, pos);
             return true;
         }
         return false;
     }
 
-    ROWQUILL_INLINE void endField(std::size_t pos) {
-        flush(pos);
+    ROWQUILL_INLINE void endField(Pass& p, std::size_t pos) {
+        flush(p, pos);
         if constexpr (kStore == FieldStore::Views) {
-            h_.field(fieldBegin_, w_);
+            h_.field(p.fieldBegin, p.w);
         } else {
-            h_.field(w_);
+            h_.field(p.w);
         }
     }
 
-    ROWQUILL_INLINE void endLine(std::size_t pos) {
-        endField(pos);
+    ROWQUILL_INLINE void endLine(Pass& p, std::size_t pos) {
+        endField(p, pos);
         h_.line();
-        ++lines_;
+        ++p.lines;
     }
 
-    ROWQUILL_INLINE void flush(std::size_t pos) {
+    ROWQUILL_INLINE void flush(Pass& p, std::size_t pos) {
         if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views) {
-            const std::size_t len = pos - runStart_;
-            if (w_ != runStart_) detail::moveLeft(out_ + w_, d_ + runStart_, len);
-            w_ += len;
+            const std::size_t len = pos - p.runStart;
+            if (p.w != p.runStart) detail::moveLeft(p.out + p.w, p.d + p.runStart, len);
+            p.w += len;
         } else if constexpr (kStore == FieldStore::Padded) {
-            const std::size_t len = pos - runStart_;
-            if (len != 0) detail::copyPadded(out_ + w_, d_ + runStart_, len);
-            w_ += len;
+            const std::size_t len = pos - p.runStart;
+            if (len != 0) detail::copyPadded(p.out + p.w, p.d + p.runStart, len);
+            p.w += len;
         } else {
+            (void)p;
             (void)pos;
         }
     }
@@ -353,18 +379,7 @@ private:
     bool crRule_;
     bool skipLf_ = false;
     std::size_t lines_ = 0;
-
-    // Per scan() call.
-    const char* d_ = nullptr;
-    char* out_ = nullptr;
-    std::size_t n_ = 0;
-    std::size_t w_ = 0;
-    std::size_t runStart_ = 0;    // first byte of text not yet moved
-    std::size_t fieldBegin_ = 0;  // a quote opens a field only here
-    std::size_t lineBegin_ = 0;
-    std::size_t skip_ = SIZE_MAX;  // second quote of a pair
-    bool inQuotes_ = false;
-    bool atEnd_ = false;
+    std::size_t w_ = 0;  // written() after the last scan()
     std::uint64_t masks_[kWindowBlocks];
     std::uint64_t commas_[kWindowBlocks];
 };
