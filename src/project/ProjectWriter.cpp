@@ -165,14 +165,17 @@ public:
         add(bytes);
         add(kCrLf);
     }
+    // Most cells, numbers and label lines are short: one 32-byte block.
     [[gnu::always_inline]] void addPadded(std::string_view bytes) noexcept {
-        if (bytes.size() <= 64) {
+        if (bytes.size() <= 32) {
             if (bytes.empty()) return;
+            std::memcpy(cur_, bytes.data(), 32);
+        } else if (bytes.size() <= 64) {
             std::memcpy(cur_, bytes.data(), 64);
-            cur_ += bytes.size();
-            return;
+        } else {
+            return add(bytes);
         }
-        add(bytes);
+        cur_ += bytes.size();
     }
     void flushIfFull() noexcept {}
     char* cursor() const noexcept { return cur_; }
