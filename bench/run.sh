@@ -21,7 +21,9 @@
 #   python   rowquill-cli                       vs bench/py_convert.py (same
 #                                                 bytes, checked with cmp)
 # Every time is the median of N runs (N = ROWQUILL_BENCH_RUNS, default 5; the
-# window's at least 9; the Python programs run once); a figure and its
+# window's and rowquill-cli's against cat + dd at least 9, since on a shared
+# virtual machine a single run can take twice as long as the next; the
+# Python programs run once); a figure and its
 # yardstick alternate run by run, so both see the same load on a shared
 # machine. Page cache warm. Wall time decides the goals; CPU time (user +
 # system) is shown beside it.
@@ -148,7 +150,8 @@ growth=$(for l in "${write_lines[@]}"; do field rss_growth "$l"; done | median)
 # --- rowquill-cli end to end -----------------------------------------------
 title='ベンチマーク'; copyright='Copyright (C) Rowquill bench'; brk='／'
 cli_cmd() { echo "'$cli' '$1' -o '$2' --title '$title' --copyright '$copyright' --line-break '$brk' --quiet"; }
-for _ in $(seq "$runs"); do
+cli_runs=$((runs < 9 ? 9 : runs))
+for _ in $(seq "$cli_runs"); do
   if [ -n "$shm" ]; then
     rm -f "$shm/dd.bin" "$shm/cli.twp"
     timed catdd_shm "cat '$src' >/dev/null; $(dd_disk "$shm/dd.bin" "")"
@@ -265,7 +268,7 @@ report() {
        "UTF-8 twin and Shift-JIS source give the same table: $([ "$(field same "$enc_line")" = 1 ] && echo yes || echo NO)"
   echo "load average    at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
-echo "== results (medians of $runs runs)"
+echo "== results (medians of $runs runs; the window and rowquill-cli against cat + dd: of at least 9)"
 report | tee "$data/results.txt"
 [ "$same" = "identical (cmp)" ] && [ "$same_split" = yes ] && [ "$same_utf8" != DIFFERENT ] &&
   [ "$(field same "$enc_line")" = 1 ]
