@@ -523,10 +523,14 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
 
 namespace {
 
-class StringSink final : public ByteSink {
+// One page straight into a string: the window's preview makes it again
+// every few tenths of a second, and needs no 4 MiB buffer for it.
+class StringOutput {
 public:
-    explicit StringSink(std::string& text) : text_(text) {}
-    void write(std::string_view bytes) override { text_.append(bytes); }
+    explicit StringOutput(std::string& text) noexcept : text_(text) {}
+    void add(std::string_view bytes) { text_.append(bytes); }
+    void addPadded(std::string_view bytes) { text_.append(bytes); }
+    void flushIfFull() noexcept {}
 
 private:
     std::string& text_;
@@ -537,8 +541,7 @@ private:
 std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row) {
     std::string text;
     if (row < 1 || row >= table.rowCount()) return text;
-    StringSink sink(text);
-    ChunkedOutput out(sink);
+    StringOutput out(text);
     const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
     const auto cell = [&table, row](std::size_t c) { return table.cell(c, row); };
     const OtherColumns others(table.colCount(), in, label);
@@ -546,7 +549,6 @@ std::string projectPage(const SourceTable& table, const PageInputs& in, std::siz
     number.set(row);
     writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), number, cell, label,
                      others);
-    out.finish();
     return text;
 }
 
