@@ -33,6 +33,13 @@ inline std::size_t firstFlagged(std::uint64_t mask) noexcept {
     }
 }
 
+// Gathers the high bit of each byte of `m` (the only bits matchMask sets)
+// into the low eight bits, byte k of memory order giving bit k.
+inline std::uint64_t gatherHighBits(std::uint64_t m) noexcept {
+    if constexpr (std::endian::native == std::endian::big) m = __builtin_bswap64(m);
+    return ((m >> 7) * 0x0102040810204080ull) >> 56;
+}
+
 // Number of bytes flagged in a mask from matchMask(): each flagged byte holds
 // just its high bit, so the bytes' low bits sum up in the top byte.
 inline std::size_t countFlagged(std::uint64_t mask) noexcept {

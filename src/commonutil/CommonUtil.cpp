@@ -1,6 +1,5 @@
 #include "commonutil/CommonUtil.h"
 
-#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -61,12 +60,7 @@ std::uint64_t pairStarts64Portable(const char* p, char first, char last, std::si
     for (std::size_t w = 0; w < 8; ++w) {
         const std::uint64_t hits = matchMask(load8(p + 8 * w), static_cast<unsigned char>(first)) &
                                    matchMask(load8(p + 8 * w + gap), static_cast<unsigned char>(last));
-        // One flag (bit 7) per byte, in memory order: gathered into 8 bits.
-        for (std::uint64_t h = hits; h != 0; h &= h - 1) {
-            std::size_t byte = static_cast<std::size_t>(std::countr_zero(h)) / 8;
-            if constexpr (std::endian::native == std::endian::big) byte = 7 - byte;
-            bits |= std::uint64_t{1} << (8 * w + byte);
-        }
+        bits |= gatherHighBits(hits) << (8 * w);
     }
     return bits;
 }

@@ -16,13 +16,6 @@ namespace {
 
 // ---- portable: eight bytes per 64-bit word ----------------------------------
 
-// Gathers the high bit of each byte of `m` (the only bits matchMask sets)
-// into the low eight bits, byte k of memory order giving bit k.
-inline std::uint64_t gatherHighBits(std::uint64_t m) noexcept {
-    if constexpr (std::endian::native == std::endian::big) m = __builtin_bswap64(m);
-    return ((m >> 7) * 0x0102040810204080ull) >> 56;
-}
-
 void markPortable(const char* p, std::size_t blocks, unsigned char lineEnd, std::uint64_t* masks) {
     for (std::size_t b = 0; b < blocks; ++b, p += 64) {
         std::uint64_t mask = 0;
@@ -30,7 +23,7 @@ void markPortable(const char* p, std::size_t blocks, unsigned char lineEnd, std:
             const std::uint64_t x = bytescan::load8(p + 8 * w);
             const std::uint64_t hits = bytescan::matchMask(x, ',') | bytescan::matchMask(x, '"') |
                                        bytescan::matchMask(x, lineEnd) | bytescan::matchMask(x, 0x1A);
-            mask |= gatherHighBits(hits) << (8 * w);
+            mask |= bytescan::gatherHighBits(hits) << (8 * w);
         }
         masks[b] = mask;
     }
@@ -42,9 +35,9 @@ void markApartPortable(const char* p, std::size_t blocks, unsigned char lineEnd,
         std::uint64_t c = 0, o = 0;
         for (unsigned w = 0; w < 8; ++w) {
             const std::uint64_t x = bytescan::load8(p + 8 * w);
-            c |= gatherHighBits(bytescan::matchMask(x, ',')) << (8 * w);
-            o |= gatherHighBits(bytescan::matchMask(x, '"') | bytescan::matchMask(x, lineEnd) |
-                                bytescan::matchMask(x, 0x1A))
+            c |= bytescan::gatherHighBits(bytescan::matchMask(x, ',')) << (8 * w);
+            o |= bytescan::gatherHighBits(bytescan::matchMask(x, '"') | bytescan::matchMask(x, lineEnd) |
+                                          bytescan::matchMask(x, 0x1A))
                  << (8 * w);
         }
         commas[b] = c;

@@ -161,10 +161,6 @@ public:
         std::memcpy(cur_, bytes.data(), bytes.size());
         cur_ += bytes.size();
     }
-    [[gnu::always_inline]] void line(std::string_view bytes) noexcept {
-        add(bytes);
-        add(kCrLf);
-    }
     // Most cells, numbers and label lines are short: one 32-byte block.
     [[gnu::always_inline]] void addPadded(std::string_view bytes) noexcept {
         if (bytes.size() <= 32) {

@@ -150,12 +150,14 @@ struct Block512 {
     unsigned used;        // the bytes the step takes
 };
 
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) inline Block512 blockForm(__m512i v) noexcept {
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt"))) inline Block512 blockForm(
+    __m512i v) noexcept {
     const std::uint64_t high = _mm512_movepi8_mask(v);
     const std::uint64_t ctrlZ = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x1A));
     if ((high | ctrlZ) == 0) return {true, true, 0, 64};
-    const std::uint64_t lead = _mm512_cmpeq_epi8_mask(
-        _mm512_and_si512(v, _mm512_set1_epi8(static_cast<char>(0xF0))), _mm512_set1_epi8(static_cast<char>(0xE0)));
+    const std::uint64_t lead =
+        _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(static_cast<char>(0xF0))),
+                               _mm512_set1_epi8(static_cast<char>(0xE0)));
     // 80..BF are the signed bytes below C0.
     const std::uint64_t cont = _mm512_cmplt_epi8_mask(v, _mm512_set1_epi8(-64));
     const auto used = static_cast<unsigned>(62 + _tzcnt_u64(lead >> 62 | 4));

@@ -17,10 +17,7 @@ constexpr Qt::Alignment kCellAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 SourceTableModel::SourceTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void SourceTableModel::setTable(SourceTable table, bool numbered) {
-    beginResetModel();
-    table_ = std::move(table);
-    numbered_ = numbered;
-    endResetModel();
+    (void)replaceTable(std::move(table), numbered);
 }
 
 SourceTable SourceTableModel::replaceTable(SourceTable table, bool numbered) {
