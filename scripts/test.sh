@@ -39,6 +39,10 @@ ctest --preset sanitize -j2 || status=1
 # Wine needs no display for console programs.
 unset DISPLAY
 export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
+# Wine spells a Windows program's file names in the Unix locale's encoding:
+# without a UTF-8 locale (a bare root shell has none) a Japanese folder name
+# cannot be made, and the tests of such names fail for want of a locale.
+export LC_ALL=C.UTF-8
 cmake --preset windows-cli >/dev/null
 cmake --build --preset windows-cli -j"$(nproc)"
 # wineboot makes the prefix and starts Wine's own service processes here,
