@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +116,24 @@ struct AtomicFileWriter::Impl {
                         // lock from the close in commit() to the rename
     int oldFd = -1;     // the existing file, holding our write lock
     int streamFd = -1;  // standard output or another own descriptor
+
+    std::uint64_t written = 0;  // bytes in the temporary file so far
+    std::uint64_t kicked = 0;   // of those, handed to the disk early
+
+    // Starts the disk's write of what came since the last start, every few
+    // megabytes. The bytes would otherwise sit in memory until the fsync in
+    // commit(), which would then wait for all of them at once; this way the
+    // disk writes while the rest is still being made. Only advice: errors
+    // are left to the fsync to report.
+    void startWriteBack() {
+#if defined(__linux__)
+        constexpr std::uint64_t kStep = std::uint64_t{8} << 20;
+        if (written - kicked < kStep) return;
+        (void)::sync_file_range(tempFd, static_cast<off_t>(kicked), static_cast<off_t>(written - kicked),
+                                SYNC_FILE_RANGE_WRITE);
+        kicked = written;
+#endif
+    }
 
     int outFd() const { return streamFd >= 0 ? streamFd : tempFd; }
 
@@ -227,6 +247,10 @@ bool AtomicFileWriter::isStream() const noexcept { return impl_->streamFd >= 0; 
 void AtomicFileWriter::writeThrough(const char* bytes, std::size_t n) {
     Impl& d = *impl_;
     if (sys::writeFull(d.outFd(), bytes, n) != 0) d.fail(errno, IoOp::Write);
+    if (d.streamFd < 0) {
+        d.written += n;
+        d.startWriteBack();
+    }
 }
 
 void AtomicFileWriter::replaceTarget() {
