@@ -1,9 +1,20 @@
 // The window's read command on a large source, from the open dialog's OK to
 // the first paint of the filled grid (offscreen), against SourceTable::load
-// of the same file in the same process. Runs alternate (window, load,
-// window, load, ...); prints each run's pair to stderr, then the medians and
-// their ratio:
-//   window_seconds=W load_seconds=L ratio=R rows=N cols=C runs=K
+// of the same file in the same process.
+//
+// The window reads on a thread of its own (its own thread stays free for
+// painting), so the load it is measured against runs the same way: on a new
+// thread, after the same free of the last table on the window's thread. A
+// load on the window's thread is timed too, for reference. On a virtual
+// machine the two can differ by far more than the window adds: pages freed
+// on one processor serve a new allocation on that processor at once, while
+// another processor often gets fresh pages that the host and the kernel
+// must first clear (up to 0.4 s for 250 MB here).
+//
+// Runs alternate (window, load, load on the window's thread, window, ...);
+// prints each run's figures to stderr, then the medians and the ratios:
+//   window_seconds=W load_seconds=L ratio=W/L main_load_seconds=M
+//   main_ratio=W/M runs=K
 //
 //   bench_open_gui SOURCE [RUNS]
 #include <QApplication>
@@ -14,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_memory.h"
@@ -93,29 +106,57 @@ int main(int argc, char** argv) {
         PaintWatch watch(*window.StringGrid1);
         window.StringGrid1->viewport()->installEventFilter(&watch);
 
-        std::vector<double> windowSeconds, loadSeconds;
-        for (int i = 0; i < runs; ++i) {
-            // An empty grid first, so every run fills it from nothing.
+        // Empties the grid, so that every read fills it from nothing, and
+        // times one load of the source on the window's thread or off it.
+        const auto emptyGrid = [&window] {
             window.StringGrid1->clear();
             QApplication::processEvents();
+        };
+        const auto timedLoad = [&emptyGrid, path = std::string(argv[1])](bool onNewThread) {
+            emptyGrid();
+            rq::SourceTable table;
+            const auto start = Clock::now();
+            if (onNewThread) {
+                std::exception_ptr failure;
+                std::thread reader([&] {
+                    try {
+                        table = rq::SourceTable::load(path);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+                reader.join();
+                if (failure) std::rethrow_exception(failure);
+            } else {
+                table = rq::SourceTable::load(path);
+            }
+            const double seconds = rqbench::secondsSince(start);
+            // Freed here, untimed and on the window's thread, as the grid's
+            // table is before the next read.
+            return seconds;
+        };
 
+        std::vector<double> windowSeconds, loadSeconds, mainLoadSeconds;
+        for (int i = 0; i < runs; ++i) {
+            emptyGrid();
             watch.arm();
             window.OriginalCSVReadBtn->click();
             while (!watch.painted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             windowSeconds.push_back(std::chrono::duration<double>(watch.at() - ok).count());
 
-            window.StringGrid1->clear();
-            QApplication::processEvents();
-            const auto start = Clock::now();
-            const rq::SourceTable table = rq::SourceTable::load(argv[1]);
-            loadSeconds.push_back(rqbench::secondsSince(start));
-            std::fprintf(stderr, "run %d: window %.3f s, load %.3f s\n", i + 1, windowSeconds.back(),
-                         loadSeconds.back());
+            loadSeconds.push_back(timedLoad(true));
+            mainLoadSeconds.push_back(timedLoad(false));
+            std::fprintf(stderr, "run %d: window %.3f s, load %.3f s, load on the window's thread %.3f s\n",
+                         i + 1, windowSeconds.back(), loadSeconds.back(), mainLoadSeconds.back());
         }
         window.StringGrid1->viewport()->removeEventFilter(&watch);
         const double w = median(windowSeconds);
         const double l = median(loadSeconds);
-        std::printf("window_seconds=%.3f load_seconds=%.3f ratio=%.2f runs=%d\n", w, l, w / l, runs);
+        const double m = median(mainLoadSeconds);
+        std::printf(
+            "window_seconds=%.3f load_seconds=%.3f ratio=%.2f main_load_seconds=%.3f main_ratio=%.2f "
+            "runs=%d\n",
+            w, l, w / l, m, w / m, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_open_gui: %s: %s\n", argv[1], e.what());
         return 1;

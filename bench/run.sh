@@ -125,7 +125,8 @@ mem_limit=$(calc "printf \"%d\", 1.5 * $size + $idle")
 gui_line=""
 if [ -x "$build/bench/bench_open_gui" ]; then
   # At least 9 runs: a single run swings with how fast the kernel hands
-  # over fresh pages to the reading thread.
+  # over fresh pages to the reading thread. The load it is measured against
+  # runs on a new thread too, as the window's read does.
   gui_line=$("$build/bench/bench_open_gui" "$src" "$((runs < 9 ? 9 : runs))" 2>/dev/null | grep window_seconds= || true)
 fi
 
@@ -227,9 +228,11 @@ report() {
     "$(field utf8_seconds "$enc_line")" "$(field utf8_cpu "$enc_line")" "$(field sjis_seconds "$enc_line")" \
     "$(field sjis_cpu "$enc_line")" "$(field ratio "$enc_line")" "$(verdict "$(field ratio "$enc_line") <= 1.5")"
   if [ -n "$gui_line" ]; then
-    printf "window open     %6.3f s (OK to first paint)      | load in that process %6.3f s     | %5.2f   | <= 1.2  %s\n" \
+    printf "window open     %6.3f s (OK to first paint)      | load on a thread   %6.3f s       | %5.2f   | <= 1.2  %s\n" \
       "$(field window_seconds "$gui_line")" "$(field load_seconds "$gui_line")" "$(field ratio "$gui_line")" \
       "$(verdict "$(field ratio "$gui_line") <= 1.2")"
+    printf "                (for reference)                  | load, window's thread %6.3f s    | %5.2f   |\n" \
+      "$(field main_load_seconds "$gui_line")" "$(field main_ratio "$gui_line")"
   fi
   printf "write (window)  %6.3f s                         | dd conv=fsync %6.3f s            | %5.2f   | <= 2    %s\n" \
     "$write_wall" "$(med ddw walls)" "$(ratio "$write_wall" "$(med ddw walls)")" \
