@@ -124,10 +124,10 @@ mem_limit=$(calc "printf \"%d\", 1.5 * $size + $idle")
 # --- window ----------------------------------------------------------------
 gui_line=""
 if [ -x "$build/bench/bench_open_gui" ]; then
-  # At least 9 runs: a single run swings with how fast the kernel hands
-  # over fresh pages to the reading thread. The load it is measured against
-  # runs on a new thread too, as the window's read does.
-  gui_line=$("$build/bench/bench_open_gui" "$src" "$((runs < 9 ? 9 : runs))" 2>/dev/null | grep window_seconds= || true)
+  # At least 15 runs: a single run swings with how fast the kernel hands
+  # over fresh pages to the reading thread, on either side. The load it is
+  # measured against runs on a new thread too, as the window's read does.
+  gui_line=$("$build/bench/bench_open_gui" "$src" "$((runs < 15 ? 15 : runs))" 2>/dev/null | grep window_seconds= || true)
 fi
 
 # --- UTF-8 twin ------------------------------------------------------------
@@ -271,7 +271,7 @@ report() {
        "UTF-8 twin and Shift-JIS source give the same table: $([ "$(field same "$enc_line")" = 1 ] && echo yes || echo NO)"
   echo "load average    at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
-echo "== results (medians of $runs runs; the window and rowquill-cli against cat + dd: of at least 9)"
+echo "== results (medians of $runs runs; rowquill-cli against cat + dd: of at least 9; the window: of at least 15)"
 report | tee "$data/results.txt"
 [ "$same" = "identical (cmp)" ] && [ "$same_split" = yes ] && [ "$same_utf8" != DIFFERENT ] &&
   [ "$(field same "$enc_line")" = 1 ]
