@@ -351,7 +351,9 @@ TEST(AtomicFileWriter, WithoutCommitNothingChanges) {
 
 TEST(AtomicFileWriter, PiecesOfEverySizeArriveInOrder) {
     ScratchDir dir;
-    const std::string all = junkBytes((5u << 20) + 3, 5);
+    // More than twice the 8 MiB after which the disk is asked to start
+    // writing, so that the bytes cross that step and end in a partial one.
+    const std::string all = junkBytes((19u << 20) + 3, 5);
     // Small writes that fill the buffer unevenly, one larger than the buffer,
     // one that just misses fitting, and a tail.
     const std::size_t sizes[] = {1, 7, 4096, (1u << 20) - 1, 2, (2u << 20) + 11, 65536, 999};
