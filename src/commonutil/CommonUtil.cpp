@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ROWQUILL_PAIR_SSE2 1
-#endif
-
 #include "commonutil/ByteScan.h"
+#include "commonutil/WideScan.h"
+
+#ifdef ROWQUILL_X86_64
+#include <emmintrin.h>
+#endif
 #include "platform/cp932.h"
 
 namespace rq {
@@ -66,7 +66,7 @@ std::uint64_t pairStarts64Portable(const char* p, char first, char last, std::si
 }
 
 std::uint64_t pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept {
-#ifdef ROWQUILL_PAIR_SSE2
+#ifdef ROWQUILL_X86_64
     const __m128i f = _mm_set1_epi8(first);
     const __m128i l = _mm_set1_epi8(last);
     std::uint64_t bits = 0;

@@ -3,8 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#define ROWQUILL_X86_64 1
+#ifdef ROWQUILL_X86_64
 #include <immintrin.h>
 #endif
 

@@ -12,6 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// x86-64 processors all have SSE2; the SSE2 and AVX2 code paths exist only
+// there.
+#if defined(__x86_64__) || defined(_M_X64)
+#define ROWQUILL_X86_64 1
+#endif
+
 namespace rq::widescan {
 
 enum class Kernel { Portable, Sse2, Avx2 };

@@ -153,16 +153,38 @@ private:
         bool inQuotes = false;
     };
 
-    bool split(const char* data, std::size_t n, bool atEnd, char* out) {
-        if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views)
-            out = const_cast<char*>(data);
-        Pass p{data, out, n, atEnd};
-        p.lines = lines_;
+    // Where a buffer's scan starts: an LF that follows a CR ending the last
+    // buffer belongs to that line end.
+    std::size_t firstToScan(const char* data, std::size_t n) noexcept {
         std::size_t start = 0;
         if (skipLf_ && n > 0) {
             if (data[0] == '\n') start = 1;
             skipLf_ = false;
         }
+        return start;
+    }
+
+    // Where the next line starts after the line-end byte at pos: under the
+    // CR rule an LF right after the CR belongs to the line end, and a CR
+    // that ends the buffer leaves that check to the next one.
+    ROWQUILL_INLINE std::size_t afterLineEnd(const Pass& p, std::size_t pos) noexcept {
+        std::size_t next = pos + 1;
+        if (crRule_) {
+            if (next < p.n && p.d[next] == '\n') {
+                ++next;
+            } else if (next == p.n && !p.atEnd) {
+                skipLf_ = true;
+            }
+        }
+        return next;
+    }
+
+    bool split(const char* data, std::size_t n, bool atEnd, char* out) {
+        if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views)
+            out = const_cast<char*>(data);
+        Pass p{data, out, n, atEnd};
+        p.lines = lines_;
+        const std::size_t start = firstToScan(data, n);
         p.runStart = p.fieldBegin = p.lineBegin = start;
         if constexpr (kStore == FieldStore::Views) p.w = start;
         const bool ctrlZ = splitBlocks(p, start);
@@ -205,11 +227,7 @@ private:
     bool count(const char* data, std::size_t n, bool atEnd) {
         Pass p{data, nullptr, n, atEnd};
         p.lines = lines_;
-        std::size_t start = 0;
-        if (skipLf_ && n > 0) {
-            if (data[0] == '\n') start = 1;
-            skipLf_ = false;
-        }
+        const std::size_t start = firstToScan(data, n);
         p.fieldBegin = p.lineBegin = start;
         std::size_t fields = 1;
         const bool ctrlZ = countBlocks(p, start, fields);
@@ -269,14 +287,7 @@ private:
             h_.line(fields);
             ++p.lines;
             fields = 1;
-            std::size_t next = pos + 1;
-            if (crRule_) {
-                if (next < p.n && p.d[next] == '\n') {
-                    ++next;
-                } else if (next == p.n && !p.atEnd) {
-                    skipLf_ = true;
-                }
-            }
+            const std::size_t next = afterLineEnd(p, pos);
             p.fieldBegin = p.lineBegin = next;
             p.inQuotes = false;
         } else if (c == '"') {
@@ -309,14 +320,7 @@ private:
             if constexpr (kStore == FieldStore::Views) p.w = pos + 1;
         } else if (c == eol_) {
             endLine(p, pos);
-            std::size_t next = pos + 1;
-            if (crRule_) {
-                if (next < p.n && p.d[next] == '\n') {
-                    ++next;
-                } else if (next == p.n && !p.atEnd) {
-                    skipLf_ = true;
-                }
-            }
+            const std::size_t next = afterLineEnd(p, pos);
             p.runStart = p.fieldBegin = p.lineBegin = next;
             if constexpr (kStore == FieldStore::Views) p.w = next;
             p.inQuotes = false;
