@@ -65,6 +65,10 @@ std::size_t LockedReadFile::read(char* buffer, std::size_t n) {
     return native::readSome(file_, buffer, n, path_);
 }
 
+std::size_t LockedReadFile::readAt(std::uint64_t offset, char* buffer, std::size_t n) {
+    return native::readSomeAt(file_, offset, buffer, n, path_);
+}
+
 void LockedReadFile::rewind() { native::rewindTo0(file_, path_); }
 
 LockedReadFile::Stamp LockedReadFile::stamp() const { return native::stampOf(file_, path_); }

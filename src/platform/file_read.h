@@ -61,6 +61,9 @@ public:
 
     // Up to n bytes from the current position; 0 at the end. Throws EInOutError.
     std::size_t read(char* buffer, std::size_t n);
+    // Up to n bytes from byte `offset`, leaving the current position alone:
+    // several threads may read one file this way at once. Throws EInOutError.
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t n);
     // Back to the first byte.
     void rewind();
     Stamp stamp() const;

@@ -18,6 +18,10 @@ void closeReader(FileHandle file) noexcept;
 // Up to n bytes from the current position, 0 at the end; retried when a
 // signal cuts the call short. Throws EInOutError naming `path`.
 std::size_t readSome(FileHandle file, char* buffer, std::size_t n, const std::string& path);
+// The same from the file's byte `offset`, for readers that share one open
+// file between threads.
+std::size_t readSomeAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n,
+                       const std::string& path);
 // The file's size now, or 0 when the system does not say.
 std::uint64_t currentSize(FileHandle file) noexcept;
 LockedReadFile::Stamp stampOf(FileHandle file, const std::string& path);

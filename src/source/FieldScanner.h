@@ -134,6 +134,17 @@ public:
     std::size_t written() const noexcept { return w_; }
     std::size_t lines() const noexcept { return lines_; }
 
+    // Before the first scan(): the bytes fed from here on continue a file
+    // just after a line-end byte, and the lines before it are counted
+    // elsewhere (a file split in two at a line end, each part on a thread of
+    // its own). lines() then counts this part's lines only, and nothing here
+    // is the file's start: an empty part, or a Ctrl-Z first thing, adds no
+    // line. Under the CR rule an LF first thing belongs to that line end.
+    void continueAfterLineEnd() noexcept {
+        midFile_ = true;
+        skipLf_ = crRule_;
+    }
+
 private:
     // What one scan() call works with. It lives in the call's frame, not in
     // the scanner, so the compiler may keep it in registers across the
@@ -152,6 +163,10 @@ private:
         std::size_t lines = 0;
         bool inQuotes = false;
     };
+
+    // Nothing of the file is a line yet: the end or a Ctrl-Z here still
+    // makes the one empty line of an empty file.
+    bool noLineYet(const Pass& p) const noexcept { return p.lines == 0 && !midFile_; }
 
     // Where a buffer's scan starts: an LF that follows a CR ending the last
     // buffer belongs to that line end.
@@ -188,7 +203,7 @@ private:
         p.runStart = p.fieldBegin = p.lineBegin = start;
         if constexpr (kStore == FieldStore::Views) p.w = start;
         const bool ctrlZ = splitBlocks(p, start);
-        if (!ctrlZ && atEnd && (p.lineBegin < n || p.lines == 0)) endLine(p, n);
+        if (!ctrlZ && atEnd && (p.lineBegin < n || noLineYet(p))) endLine(p, n);
         lines_ = p.lines;
         w_ = p.w;
         return ctrlZ;
@@ -231,7 +246,7 @@ private:
         p.fieldBegin = p.lineBegin = start;
         std::size_t fields = 1;
         const bool ctrlZ = countBlocks(p, start, fields);
-        if (!ctrlZ && atEnd && (p.lineBegin < n || p.lines == 0)) {
+        if (!ctrlZ && atEnd && (p.lineBegin < n || noLineYet(p))) {
             h_.line(fields);
             ++p.lines;
         }
@@ -301,7 +316,7 @@ private:
                 p.inQuotes = false;
             }
         } else {  // Ctrl-Z
-            if (pos > p.lineBegin || p.lines == 0) {
+            if (pos > p.lineBegin || noLineYet(p)) {
                 h_.line(fields);
                 ++p.lines;
             }
@@ -340,7 +355,7 @@ private:
                 p.runStart = pos + 1;
             }
         } else {  // Ctrl-Z: the file ends here
-            if (pos > p.lineBegin || p.lines == 0) endLine(p, pos);
+            if (pos > p.lineBegin || noLineYet(p)) endLine(p, pos);
             return true;
         }
         return false;
@@ -382,6 +397,7 @@ private:
     unsigned char eol_;
     bool crRule_;
     bool skipLf_ = false;
+    bool midFile_ = false;
     std::size_t lines_ = 0;
     std::size_t w_ = 0;  // written() after the last scan()
     std::uint64_t masks_[kWindowBlocks];

@@ -38,10 +38,15 @@ LineEnd probeLineEnd(LockedReadFile& file) {
     }
 }
 
-PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes)
+PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
+                         std::uint64_t to)
     : file_(file),
       lineEnd_(rule == LineEnd::Lf ? '\n' : '\r'),
-      readBytes_(bufferBytes < 64 ? 64 : bufferBytes) {}
+      readBytes_(bufferBytes < 64 ? 64 : bufferBytes),
+      from_(from),
+      to_(std::max(from, to)),
+      readPos_(from),
+      offset_(from) {}
 
 PieceReader::~PieceReader() = default;
 
@@ -54,9 +59,9 @@ void PieceReader::restart() {
             // A read from before the restart: its bytes are not wanted either.
         }
     }
-    file_.rewind();
+    readPos_ = from_;
     begin_ = end_ = handed_ = 0;
-    offset_ = 0;
+    offset_ = from_;
     eof_ = false;
     done_ = false;
 }
@@ -75,14 +80,17 @@ void PieceReader::startRead(std::size_t tail) {
     Buffer& b = spare_;
     fit(b, tail);
     char* const at = b.mem.get() + b.front;
-    const std::size_t n = readBytes_;
+    const std::uint64_t pos = readPos_;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(readBytes_, to_ - pos));
     reading_ = true;
     // The search for a Ctrl-Z runs on the worker too.
-    worker_.start([this, at, n] {
-        const std::size_t got = file_.read(at, n);
+    worker_.start([this, at, pos, n] {
+        const std::size_t got = n == 0 ? 0 : file_.readAt(pos, at, n);
         const void* z = std::memchr(at, 0x1A, got);
         gotEnd_ = got == 0 || z != nullptr;
+        gotCtrlZ_ = z != nullptr;
         got_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - at) : got;
+        gotAll_ = got;
     });
 }
 
@@ -90,6 +98,8 @@ std::size_t PieceReader::collect() {
     reading_ = false;
     worker_.wait();
     eof_ = gotEnd_;
+    ctrlZ_ = gotCtrlZ_;
+    readPos_ += gotAll_;
     return got_;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// Reads a source file in pieces of whole lines, for the splitter
-// (FieldScanner) to take one piece at a time:
+// Reads a source file, or a stretch of it, in pieces of whole lines, for the
+// splitter (FieldScanner) to take one piece at a time:
 //  - every piece but the last ends just after a line-end byte (CR, or LF
 //    under the LF-only rule); a CR LF pair may be cut between the two bytes,
 //    which the splitter carries over;
 //  - the last piece ends at the first Ctrl-Z or at the physical end, and
 //    nothing after a Ctrl-Z is read;
 //  - kScanPadding readable bytes follow every piece.
-// Two buffers take turns: while the caller works on a piece in one, the
+// Reads go by offset (LockedReadFile::readAt), so several readers may share
+// one open file, each on a stretch of its own. Two buffers take turns: while the caller works on a piece in one, the
 // next read fills the other on a thread of its own (BackgroundWorker.h).
 // The unfinished line at a piece's end is copied to the front of the next
 // buffer, ahead of the bytes read there. The buffers grow only for a line
@@ -32,7 +33,11 @@ class PieceReader {
 public:
     static constexpr std::size_t kDefaultBytes = std::size_t{1} << 20;
 
-    PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes = kDefaultBytes);
+    // Reads the file's bytes [from, to): to the end by default. A stretch
+    // that starts mid-file should start just after a line end, and one that
+    // ends early should end just after one, so that its pieces are lines.
+    PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes = kDefaultBytes,
+                std::uint64_t from = 0, std::uint64_t to = UINT64_MAX);
     ~PieceReader();  // waits for a read in flight
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;
@@ -46,11 +51,14 @@ public:
     // The next piece; after the last one, an empty piece with atEnd. The
     // piece stays valid until the next call. Throws EInOutError.
     Piece next();
-    // Starts over at the file's first byte.
+    // Starts over at the stretch's first byte.
     void restart();
     // The bytes one read asks for: the size asked for, or more after a
     // longer line.
     std::size_t capacity() const noexcept { return readBytes_; }
+    // The last piece has been handed out and a Ctrl-Z ended it (nothing
+    // after the Ctrl-Z was handed out).
+    bool endedAtCtrlZ() const noexcept { return done_ && ctrlZ_; }
 
 private:
     struct Buffer {
@@ -69,6 +77,9 @@ private:
     LockedReadFile& file_;
     char lineEnd_;
     std::size_t readBytes_;
+    std::uint64_t from_;
+    std::uint64_t to_;
+    std::uint64_t readPos_;  // where the next read starts
     Buffer cur_;             // holds the piece handed out last
     Buffer spare_;           // being read into
     std::size_t begin_ = 0;  // cur_'s bytes from the file: [begin_, end_)
@@ -76,7 +87,10 @@ private:
     std::size_t handed_ = 0;    // end of the piece handed out last
     std::uint64_t offset_ = 0;  // file offset of cur_.mem[begin_]
     std::size_t got_ = 0;       // bytes of the read in flight, up to a Ctrl-Z
+    std::size_t gotAll_ = 0;    // all its bytes
     bool gotEnd_ = false;       // it met the end or a Ctrl-Z
+    bool gotCtrlZ_ = false;     // it met a Ctrl-Z
+    bool ctrlZ_ = false;
     bool reading_ = false;
     bool eof_ = false;
     bool done_ = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "commonutil/BackgroundWorker.h"
+
 namespace rq {
 
 namespace {
@@ -137,30 +139,108 @@ PieceReader::Piece TwoPassSource::decode(const PieceReader::Piece& piece, std::s
     return {converted_.get(), step.written, piece.atEnd, piece.offset};
 }
 
-const SourceOutline& TwoPassSource::survey() {
-    outline_ = SourceOutline();
-    reader_->restart();
+TwoPassSource::PartCount TwoPassSource::countPart(PieceReader& pieces, bool midFile,
+                                                  std::vector<std::string>* headerFields) {
     Counter counter;
     FieldScanner<Counter, FieldStore::Count> scanner(counter, options_);
+    if (midFile) scanner.continueAfterLineEnd();
+    PartCount part;
     bool first = true;
     for (;;) {
-        const PieceReader::Piece piece = decode(reader_->next(), scanner.lines());
-        if (first) {
+        const PieceReader::Piece piece = decode(pieces.next(), scanner.lines());
+        if (first && headerFields != nullptr) {
             // The header: the piece's first line, split on its own.
-            first = false;
             const char eol = format_.lineEnd == LineEnd::Lf ? '\n' : '\r';
             const void* end = std::memchr(piece.data, eol, piece.size);
             const std::size_t len =
                 end ? static_cast<std::size_t>(static_cast<const char*>(end) - piece.data) : piece.size;
             std::string out(len + kScanPadding, '\0');
-            HeaderCollector header{out.data(), 0, &outline_.headerFields};
+            HeaderCollector header{out.data(), 0, headerFields};
             FieldScanner<HeaderCollector, FieldStore::Padded> one(header, options_);
             one.scan(piece.data, len, true, out.data());
         }
-        if (scanner.scan(piece.data, piece.size, piece.atEnd) || piece.atEnd) break;
+        first = false;
+        part.ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
+        if (part.ctrlZ || piece.atEnd) break;
     }
-    outline_.lines = scanner.lines();
-    outline_.widestLine = counter.widest;
+    // The reader ends its last piece short of a Ctrl-Z.
+    part.ctrlZ = part.ctrlZ || pieces.endedAtCtrlZ();
+    part.lines = scanner.lines();
+    part.widest = counter.widest;
+    return part;
+}
+
+std::optional<std::uint64_t> TwoPassSource::splitPoint() {
+    // Only a file of several buffers is worth a second thread; a UTF-8 file
+    // is converted piece by piece and reports its errors by line, so it is
+    // counted in one go.
+    const std::size_t bytes = reader_->capacity();
+    if (format_.encoding == TextEncoding::Utf8 || file_.sizeAtOpen() / 4 < bytes) return std::nullopt;
+    // The first line end from the middle on. A Ctrl-Z before it, or a line
+    // that runs on for more than a few reads, leaves the file in one part.
+    const char eol = format_.lineEnd == LineEnd::Lf ? '\n' : '\r';
+    constexpr std::size_t kLook = std::size_t{64} << 10;
+    std::unique_ptr<char[]> buf(new char[kLook]);
+    std::uint64_t at = file_.sizeAtOpen() / 2;
+    for (int reads = 0; reads < 16; ++reads) {
+        const std::size_t got = file_.readAt(at, buf.get(), kLook);
+        const char* const z = static_cast<const char*>(std::memchr(buf.get(), 0x1A, got));
+        const std::size_t n = z ? static_cast<std::size_t>(z - buf.get()) : got;
+        if (const void* e = std::memchr(buf.get(), eol, n))
+            return at + static_cast<std::size_t>(static_cast<const char*>(e) - buf.get()) + 1;
+        if (z || got == 0) return std::nullopt;
+        at += got;
+    }
+    return std::nullopt;
+}
+
+const SourceOutline& TwoPassSource::survey() {
+    outline_ = SourceOutline();
+    surveyed_ = false;
+    const std::optional<std::uint64_t> cut = splitPoint();
+    if (!cut) {
+        reader_->restart();
+        const PartCount all = countPart(*reader_, false, &outline_.headerFields);
+        outline_.lines = all.lines;
+        outline_.widestLine = all.widest;
+    } else {
+        // The file in two parts, split just after a line end: the later part
+        // is counted on a thread of its own while this one counts the
+        // earlier. Quotes never span a line end, so each part's lines are
+        // the file's lines.
+        PartCount later;
+        BackgroundWorker laterCount;
+        laterCount.start([this, &later, from = *cut] {
+            PieceReader pieces(file_, format_.lineEnd, reader_->capacity(), from);
+            later = countPart(pieces, true, nullptr);
+        });
+        PieceReader pieces(file_, format_.lineEnd, reader_->capacity(), 0, *cut);
+        PartCount earlier;
+        try {
+            earlier = countPart(pieces, false, &outline_.headerFields);
+        } catch (...) {
+            try {
+                laterCount.wait();
+            } catch (...) {
+                // The earlier part's failure is the one to report.
+            }
+            throw;
+        }
+        if (earlier.ctrlZ) {
+            // The file ends in the earlier part: nothing after the Ctrl-Z
+            // counts, not even a failure to read it.
+            try {
+                laterCount.wait();
+            } catch (...) {
+            }
+            outline_.lines = earlier.lines;
+            outline_.widestLine = earlier.widest;
+        } else {
+            laterCount.wait();
+            outline_.lines = earlier.lines + later.lines;
+            outline_.widestLine = std::max(earlier.widest, later.widest);
+        }
+    }
     checkStamp();
     surveyed_ = true;
     return outline_;

@@ -14,6 +14,7 @@
 // CP932 on its way from the reader to the splitter (decode()); a piece ends
 // at a line end, so no character is ever cut.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,20 @@ public:
     const std::string& path() const noexcept { return file_.path(); }
 
 private:
+    struct PartCount {
+        std::size_t lines = 0;
+        std::size_t widest = 0;
+        bool ctrlZ = false;  // a Ctrl-Z ended the file in this part
+    };
+    // The first pass over what `pieces` hands out: `midFile` when it starts
+    // just after a line end of the file; the header line's fields go to
+    // `headerFields` when it is not null. For a Shift-JIS file it only reads
+    // format_ and options_ besides, so the two parts of a split file may be
+    // counted at once.
+    PartCount countPart(PieceReader& pieces, bool midFile, std::vector<std::string>* headerFields);
+    // Where the first pass splits the file in two: just after the first line
+    // end from the middle on; nothing when the file is counted in one part.
+    std::optional<std::uint64_t> splitPoint();
     // The piece as CP932 text, kScanPadding readable bytes after it.
     // `linesBefore`: lines of the file before it (for error messages).
     PieceReader::Piece decode(const PieceReader::Piece& piece, std::size_t linesBefore);

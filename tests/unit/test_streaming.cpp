@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/fault_injection.h"
+#include "platform/io_error.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
 #include "source/TwoPassSource.h"
+#include "FaultLoop.h"
 #include "GoldenTable.h"
 #include "TestFiles.h"
 
@@ -198,6 +201,95 @@ TEST(StreamingVsTable, PieceBoundaries) {
     in.title = "T";
     in.copyright = "C";
     expectSameBytes({{"no final line end", dir / "a.csv", in, {}}, {"Ctrl-Z", dir / "z.csv", in, {}}});
+}
+
+// The first pass of a file of several buffers counts its second half on a
+// thread of its own, from just after the first line end past the middle.
+// Random files put that cut at every kind of place: between CR and LF, on a
+// quote, next to a Ctrl-Z in either half, with the rest of the file empty.
+// The counts must be those of the file read in one go, also when no thread
+// can be had.
+TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
+    ScratchDir dir;
+    const std::string path = dir / "r.csv";
+    std::uint64_t seed = 0x9E3779B97F4A7C15u;
+    auto next = [&seed](std::uint64_t n) {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed % n;
+    };
+    const char alphabet[] = {'a', 'b', ',', ',', '"', '\r', '\n', ' '};
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes(256 + next(700), 'x');
+        for (char& c : bytes) c = alphabet[next(sizeof alphabet)];
+        const std::size_t mid = bytes.size() / 2;
+        switch (round % 5) {
+            case 0:  // a CR LF pair cut at the middle's line end
+                bytes[mid] = '\r';
+                bytes[mid + 1] = '\n';
+                break;
+            case 1:  // Ctrl-Z in the first half, or in the second
+                bytes[next(bytes.size())] = '\x1a';
+                break;
+            case 2:  // the only line end past the middle is the last byte
+                for (std::size_t i = mid; i < bytes.size(); ++i)
+                    if (bytes[i] == '\r' || bytes[i] == '\n') bytes[i] = 'c';
+                bytes.back() = '\r';
+                break;
+            case 3:  // LF-only file
+                for (char& c : bytes)
+                    if (c == '\r') c = '\n';
+                break;
+            default:
+                break;
+        }
+        writeFile(path, bytes);
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) + " bytes");
+        const rq::SourceTable table = rq::SourceTable::load(path, rq::SourceEncoding::ShiftJis);
+        std::size_t widest = 0;
+        for (std::size_t r = 0; r < table.rowCount(); ++r) widest = std::max(widest, table.fieldCount(r));
+        std::vector<std::string> header;
+        for (std::size_t c = 1; c <= table.fieldCount(0); ++c) header.emplace_back(table.cell(c, 0));
+        for (bool threads : {true, false}) {
+            rq::fault::refuseThreads(!threads);
+            rq::TwoPassSource source(path, rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), 64);
+            const rq::SourceOutline outline = source.survey();
+            rq::fault::refuseThreads(false);
+            EXPECT_EQ(outline.lines, table.rowCount());
+            EXPECT_EQ(outline.widestLine, widest);
+            EXPECT_EQ(outline.headerFields, header);
+            // And the second pass agrees with the first.
+            std::size_t rows = 0;
+            source.forEachDataRow([&](std::size_t, auto) { ++rows; });
+            EXPECT_EQ(rows + 1, outline.lines);
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+// A failed read anywhere in a first pass split in two is the pass's failure,
+// named by the file, whichever thread made the read.
+TEST(TwoPassSource, ReadFailureInEitherHalfIsReported) {
+    ScratchDir dir;
+    const std::string path = dir / "s.csv";
+    std::string bytes = "h1,h2\r\n";
+    std::size_t rows = 0;
+    for (; bytes.size() < 4000; ++rows) bytes += "row" + std::to_string(rows) + ",\"x,y\"\r\n";
+    writeFile(path, bytes);
+    rq::TwoPassSource source(path, rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), 256);
+    const long surveyCalls = rq::testing::countFileCalls([&] { source.survey(); });
+    ASSERT_GT(surveyCalls, 4);  // the look for the cut, and reads of both halves
+    rq::testing::forEachFailingCall(1, surveyCalls, EIO, rq::fault::Mode::Once, [&](long) {
+        try {
+            source.survey();
+            ADD_FAILURE() << "a failed read went unreported";
+        } catch (const rq::EInOutError& e) {
+            EXPECT_EQ(e.path(), path);
+        }
+    });
+    // The file is still there to read in full.
+    EXPECT_EQ(source.survey().lines, 1 + rows);
 }
 
 // Between the passes, and during the second: another size or another

@@ -3,6 +3,7 @@
 #include "platform/native_file.h"
 
 #include <cerrno>
+#include <limits>
 #include <sys/stat.h>
 
 #include "platform/io_error.h"
@@ -42,6 +43,17 @@ void closeReader(FileHandle file) noexcept {
 std::size_t readSome(FileHandle file, char* buffer, std::size_t n, const std::string& path) {
     for (;;) {
         const ssize_t got = sys::read(file, buffer, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throwIoError(errno, IoOp::Read, path);
+    }
+}
+
+std::size_t readSomeAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n,
+                       const std::string& path) {
+    // An offset past what off_t holds is past any end.
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+    for (;;) {
+        const ssize_t got = sys::pread(file, buffer, n, static_cast<off_t>(offset));
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) throwIoError(errno, IoOp::Read, path);
     }

@@ -43,6 +43,15 @@ ssize_t read(int fd, void* buf, size_t n) {
     return got;
 }
 
+ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
+    if (injected()) return -1;
+    ssize_t got;
+    do {
+        got = ::pread(fd, buf, n, offset);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 ssize_t write(int fd, const void* buf, size_t n) {
     if (injected()) return -1;
     ssize_t put;

@@ -41,6 +41,16 @@ std::size_t readSome(FileHandle file, char* buffer, std::size_t n, const std::st
     return got;
 }
 
+std::size_t readSomeAt(FileHandle file, std::uint64_t offset, char* buffer, std::size_t n,
+                       const std::string& path) {
+    std::size_t got = 0;
+    if (!win::readFileAt(file, offset, buffer, n, got)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+        fail(IoOp::Read, path);
+    }
+    return got;
+}
+
 std::uint64_t currentSize(FileHandle file) noexcept {
     LARGE_INTEGER size{};
     return ::GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<std::uint64_t>(size.QuadPart) : 0;

@@ -54,6 +54,18 @@ bool readFile(HANDLE file, void* buffer, std::size_t n, std::size_t& got) {
     return true;
 }
 
+bool readFileAt(HANDLE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got) {
+    got = 0;
+    if (injected()) return false;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    if (!::ReadFile(file, buffer, static_cast<DWORD>(std::min(n, kMaxPerCall)), &read, &at)) return false;
+    got = read;
+    return true;
+}
+
 bool writeFull(HANDLE file, const char* bytes, std::size_t n) {
     while (n > 0) {
         if (injected()) return false;

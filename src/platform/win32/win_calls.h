@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ std::string narrow(std::wstring_view utf16);
 HANDLE createFile(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags);
 // One ReadFile of at most n bytes (n is capped at what one call can take).
 bool readFile(HANDLE file, void* buffer, std::size_t n, std::size_t& got);
+// The same from the file's byte `offset` (the file pointer is left after
+// the bytes read).
+bool readFileAt(HANDLE file, std::uint64_t offset, void* buffer, std::size_t n, std::size_t& got);
 // Writes all of n bytes, going on after short writes.
 bool writeFull(HANDLE file, const char* bytes, std::size_t n);
 bool flushFile(HANDLE file);
