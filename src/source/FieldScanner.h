@@ -216,19 +216,31 @@ private:
         for (std::size_t base = start & ~std::size_t{63}; base < n; base += kWindow) {
             const std::size_t len = n - base < kWindow ? n - base : kWindow;
             std::size_t blocks = len / 64;
-            mark_(data + base, blocks, eol_, masks_);
+            markApart_(data + base, blocks, eol_, commas_, masks_);
             if (len % 64 != 0) {
-                masks_[blocks] = widescan::markTail(mark_, data + base + 64 * blocks, len % 64, eol_);
+                widescan::markTailApart(markApart_, data + base + 64 * blocks, len % 64, eol_, commas_[blocks],
+                                        masks_[blocks]);
                 ++blocks;
             }
-            if (base < start) masks_[0] &= ~std::uint64_t{0} << (start - base);
+            if (base < start) {
+                commas_[0] &= ~std::uint64_t{0} << (start - base);
+                masks_[0] &= ~std::uint64_t{0} << (start - base);
+            }
+            // The commas between two other stops all end fields, or (inside
+            // quotes) none does: no test of the byte for each of them.
             for (std::size_t b = 0; b < blocks; ++b) {
-                std::uint64_t m = masks_[b];
-                while (m != 0) {
-                    const std::size_t pos = base + 64 * b + static_cast<std::size_t>(std::countr_zero(m));
-                    m &= m - 1;
-                    if (visit(p, pos)) return true;
+                const std::size_t blockStart = base + 64 * b;
+                std::uint64_t commas = commas_[b];
+                std::uint64_t stops = masks_[b];
+                while (stops != 0) {
+                    const auto bit = static_cast<unsigned>(std::countr_zero(stops));
+                    stops &= stops - 1;
+                    std::uint64_t before = commas & ((std::uint64_t{1} << bit) - 1);
+                    commas &= ~before;
+                    if (!p.inQuotes) splitCommas(p, blockStart, before);
+                    if (visit(p, blockStart + bit)) return true;
                 }
+                if (!p.inQuotes) splitCommas(p, blockStart, commas);
             }
         }
         return false;
@@ -323,6 +335,17 @@ private:
             return true;
         }
         return false;
+    }
+
+    // Commas outside quotes, each ending a field.
+    ROWQUILL_INLINE void splitCommas(Pass& p, std::size_t blockStart, std::uint64_t commas) {
+        while (commas != 0) {
+            const std::size_t pos = blockStart + static_cast<std::size_t>(std::countr_zero(commas));
+            commas &= commas - 1;
+            endField(p, pos);
+            p.runStart = p.fieldBegin = pos + 1;
+            if constexpr (kStore == FieldStore::Views) p.w = pos + 1;
+        }
     }
 
     // Returns true at Ctrl-Z.
