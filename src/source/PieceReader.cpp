@@ -50,7 +50,7 @@ PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferB
 
 PieceReader::~PieceReader() = default;
 
-void PieceReader::restart() {
+void PieceReader::restart(std::uint64_t from, std::uint64_t to) {
     if (reading_) {
         reading_ = false;
         try {
@@ -59,6 +59,8 @@ void PieceReader::restart() {
             // A read from before the restart: its bytes are not wanted either.
         }
     }
+    from_ = from;
+    to_ = std::max(from, to);
     readPos_ = from_;
     begin_ = end_ = handed_ = 0;
     offset_ = from_;

@@ -51,8 +51,8 @@ public:
     // The next piece; after the last one, an empty piece with atEnd. The
     // piece stays valid until the next call. Throws EInOutError.
     Piece next();
-    // Starts over at the stretch's first byte.
-    void restart();
+    // Starts over on the file's bytes [from, to).
+    void restart(std::uint64_t from = 0, std::uint64_t to = UINT64_MAX);
     // The bytes one read asks for: the size asked for, or more after a
     // longer line.
     std::size_t capacity() const noexcept { return readBytes_; }

@@ -208,16 +208,21 @@ const SourceOutline& TwoPassSource::survey() {
         // is counted on a thread of its own while this one counts the
         // earlier. Quotes never span a line end, so each part's lines are
         // the file's lines.
+        // The earlier part goes through the pass's own reader, and the
+        // later part's reader reads a quarter as much at a time: every
+        // buffer made afresh is paid for in page faults, which on a virtual
+        // machine cost about as much as the time the second thread saves.
         PartCount later;
         BackgroundWorker laterCount;
-        laterCount.start([this, &later, from = *cut] {
-            PieceReader pieces(file_, format_.lineEnd, reader_->capacity(), from);
+        const std::size_t laterBytes = std::max<std::size_t>(reader_->capacity() / 4, 64);
+        laterCount.start([this, &later, from = *cut, laterBytes] {
+            PieceReader pieces(file_, format_.lineEnd, laterBytes, from);
             later = countPart(pieces, true, nullptr);
         });
-        PieceReader pieces(file_, format_.lineEnd, reader_->capacity(), 0, *cut);
+        reader_->restart(0, *cut);
         PartCount earlier;
         try {
-            earlier = countPart(pieces, false, &outline_.headerFields);
+            earlier = countPart(*reader_, false, &outline_.headerFields);
         } catch (...) {
             try {
                 laterCount.wait();
