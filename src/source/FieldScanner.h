@@ -113,7 +113,7 @@ public:
         : h_(handler),
           mark_(widescan::markFunction(options.kernel)),
           markApart_(widescan::markApartFunction(options.kernel)),
-          eol_(options.lineEnd == LineEnd::Lf ? '\n' : '\r'),
+          eol_(static_cast<unsigned char>(lineEndByte(options.lineEnd))),
           crRule_(options.lineEnd == LineEnd::Cr) {
         if (mark_ == nullptr) mark_ = widescan::markFunction(widescan::Kernel::Portable);
         if (markApart_ == nullptr) markApart_ = widescan::markApartFunction(widescan::Kernel::Portable);

@@ -20,7 +20,7 @@ std::string_view firstLine(std::string_view data) {
     // A beginning without a CR before Ctrl-Z is the whole file (the reader
     // stops only at a CR, a Ctrl-Z or the end), so the rule it gives holds.
     data = cutAtEndOfFile(data);
-    return data.substr(0, data.find(lineEndOf(data) == LineEnd::Cr ? '\r' : '\n'));
+    return data.substr(0, data.find(lineEndByte(lineEndOf(data))));
 }
 
 }  // namespace rq

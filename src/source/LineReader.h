@@ -23,6 +23,10 @@ enum class LineEnd {
     Lf,  // LF alone
 };
 
+// The byte that ends a line under the rule (under Cr, an LF right after it
+// belongs to the same line end).
+constexpr char lineEndByte(LineEnd rule) noexcept { return rule == LineEnd::Cr ? '\r' : '\n'; }
+
 // The bytes of the file that count: everything before the first Ctrl-Z.
 std::string_view cutAtEndOfFile(std::string_view data);
 
@@ -35,7 +39,7 @@ LineEnd lineEndOf(std::string_view counted) noexcept;
 // included). Returns the number of lines (>= 1).
 template <class OnLine>
 std::size_t forEachLineOf(std::string_view data, LineEnd lineEnd, OnLine&& onLine) {
-    const char endByte = lineEnd == LineEnd::Cr ? '\r' : '\n';
+    const char endByte = lineEndByte(lineEnd);
     std::size_t lines = 0;
     std::size_t start = 0;
     const std::size_t n = data.size();

@@ -41,7 +41,7 @@ LineEnd probeLineEnd(LockedReadFile& file) {
 PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
                          std::uint64_t to)
     : file_(file),
-      lineEnd_(rule == LineEnd::Lf ? '\n' : '\r'),
+      lineEnd_(lineEndByte(rule)),
       readBytes_(bufferBytes < 64 ? 64 : bufferBytes),
       from_(from),
       to_(std::max(from, to)),

@@ -526,7 +526,7 @@ struct LinePlace {
 
 LinePlace placeAtEnd(std::string_view done, LineEnd lineEnd) {
     LinePlace at;
-    const char endByte = lineEnd == LineEnd::Cr ? '\r' : '\n';
+    const char endByte = lineEndByte(lineEnd);
     for (std::size_t i = 0; i < done.size(); ++i) {
         if (done[i] != endByte) continue;
         ++at.line;

@@ -25,7 +25,7 @@ std::string readHeaderLine(const std::string& path, SourceEncoding encoding) {
     const bool mark = startsWithUtf8Mark(counted);
 
     // The first line as the file's bytes, a mark still in front.
-    const std::string_view first = counted.substr(0, counted.find(lineEnd == LineEnd::Cr ? '\r' : '\n'));
+    const std::string_view first = counted.substr(0, counted.find(lineEndByte(lineEnd)));
 
     TextEncoding used = TextEncoding::ShiftJis;
     if (encoding == SourceEncoding::Utf8 || (encoding == SourceEncoding::Auto && mark)) {

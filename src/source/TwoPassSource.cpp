@@ -150,7 +150,7 @@ TwoPassSource::PartCount TwoPassSource::countPart(PieceReader& pieces, bool midF
         const PieceReader::Piece piece = decode(pieces.next(), scanner.lines());
         if (first && headerFields != nullptr) {
             // The header: the piece's first line, split on its own.
-            const char eol = format_.lineEnd == LineEnd::Lf ? '\n' : '\r';
+            const char eol = lineEndByte(format_.lineEnd);
             const void* end = std::memchr(piece.data, eol, piece.size);
             const std::size_t len =
                 end ? static_cast<std::size_t>(static_cast<const char*>(end) - piece.data) : piece.size;
@@ -178,7 +178,7 @@ std::optional<std::uint64_t> TwoPassSource::splitPoint() {
     if (format_.encoding == TextEncoding::Utf8 || file_.sizeAtOpen() / 4 < bytes) return std::nullopt;
     // The first line end from the middle on. A Ctrl-Z before it, or a line
     // that runs on for more than a few reads, leaves the file in one part.
-    const char eol = format_.lineEnd == LineEnd::Lf ? '\n' : '\r';
+    const char eol = lineEndByte(format_.lineEnd);
     constexpr std::size_t kLook = std::size_t{64} << 10;
     std::unique_ptr<char[]> buf(new char[kLook]);
     std::uint64_t at = file_.sizeAtOpen() / 2;
@@ -207,11 +207,12 @@ const SourceOutline& TwoPassSource::survey() {
         // The file in two parts, split just after a line end: the later part
         // is counted on a thread of its own while this one counts the
         // earlier. Quotes never span a line end, so each part's lines are
-        // the file's lines.
-        // The earlier part goes through the pass's own reader, and the
-        // later part's reader reads a quarter as much at a time: every
-        // buffer made afresh is paid for in page faults, which on a virtual
-        // machine cost about as much as the time the second thread saves.
+        // the file's lines. The earlier part goes through the pass's own
+        // reader, and the later part's reader reads a quarter as much at a
+        // time: every buffer made afresh is paid for in page faults, which
+        // on a virtual machine cost about as much as the time the second
+        // thread saves. Should the earlier part fail, the worker's
+        // destructor waits for the later one and drops its failure.
         PartCount later;
         BackgroundWorker laterCount;
         const std::size_t laterBytes = std::max<std::size_t>(reader_->capacity() / 4, 64);
@@ -220,23 +221,14 @@ const SourceOutline& TwoPassSource::survey() {
             later = countPart(pieces, true, nullptr);
         });
         reader_->restart(0, *cut);
-        PartCount earlier;
-        try {
-            earlier = countPart(*reader_, false, &outline_.headerFields);
-        } catch (...) {
-            try {
-                laterCount.wait();
-            } catch (...) {
-                // The earlier part's failure is the one to report.
-            }
-            throw;
-        }
+        const PartCount earlier = countPart(*reader_, false, &outline_.headerFields);
         if (earlier.ctrlZ) {
             // The file ends in the earlier part: nothing after the Ctrl-Z
             // counts, not even a failure to read it.
             try {
                 laterCount.wait();
             } catch (...) {
+                // Past the end of the file.
             }
             outline_.lines = earlier.lines;
             outline_.widestLine = earlier.widest;
