@@ -111,11 +111,9 @@ class FieldScanner {
 public:
     FieldScanner(Handler& handler, const ScanOptions& options)
         : h_(handler),
-          mark_(widescan::markFunction(options.kernel)),
           markApart_(widescan::markApartFunction(options.kernel)),
           eol_(static_cast<unsigned char>(lineEndByte(options.lineEnd))),
           crRule_(options.lineEnd == LineEnd::Cr) {
-        if (mark_ == nullptr) mark_ = widescan::markFunction(widescan::Kernel::Portable);
         if (markApart_ == nullptr) markApart_ = widescan::markApartFunction(widescan::Kernel::Portable);
     }
 
@@ -209,23 +207,31 @@ private:
         return ctrlZ;
     }
 
+    static constexpr std::size_t kWindowBlocks = 64;
+    static constexpr std::size_t kWindow = 64 * kWindowBlocks;
+
+    // Marks the window of p.d from `base` (a multiple of 64, below p.n):
+    // commas in commas_, the other stops in masks_, nothing before `start`.
+    // Returns the number of 64-byte blocks marked, the last maybe partial.
+    std::size_t markWindow(const Pass& p, std::size_t base, std::size_t start) noexcept {
+        const std::size_t len = p.n - base < kWindow ? p.n - base : kWindow;
+        std::size_t blocks = len / 64;
+        markApart_(p.d + base, blocks, eol_, commas_, masks_);
+        if (len % 64 != 0) {
+            widescan::markTailApart(markApart_, p.d + base + 64 * blocks, len % 64, eol_, commas_[blocks],
+                                    masks_[blocks]);
+            ++blocks;
+        }
+        if (base < start) {
+            commas_[0] &= ~std::uint64_t{0} << (start - base);
+            masks_[0] &= ~std::uint64_t{0} << (start - base);
+        }
+        return blocks;
+    }
+
     bool splitBlocks(Pass& p, std::size_t start) {
-        const char* const data = p.d;
-        const std::size_t n = p.n;
-        constexpr std::size_t kWindow = 64 * kWindowBlocks;
-        for (std::size_t base = start & ~std::size_t{63}; base < n; base += kWindow) {
-            const std::size_t len = n - base < kWindow ? n - base : kWindow;
-            std::size_t blocks = len / 64;
-            markApart_(data + base, blocks, eol_, commas_, masks_);
-            if (len % 64 != 0) {
-                widescan::markTailApart(markApart_, data + base + 64 * blocks, len % 64, eol_, commas_[blocks],
-                                        masks_[blocks]);
-                ++blocks;
-            }
-            if (base < start) {
-                commas_[0] &= ~std::uint64_t{0} << (start - base);
-                masks_[0] &= ~std::uint64_t{0} << (start - base);
-            }
+        for (std::size_t base = start & ~std::size_t{63}; base < p.n; base += kWindow) {
+            const std::size_t blocks = markWindow(p, base, start);
             // The commas between two other stops all end fields, or (inside
             // quotes) none does: no test of the byte for each of them.
             for (std::size_t b = 0; b < blocks; ++b) {
@@ -246,8 +252,6 @@ private:
         return false;
     }
 
-    static constexpr std::size_t kWindowBlocks = 64;
-
     // Counting mode: stops only at quotes, line ends and Ctrl-Z; the commas
     // between two such stops all end fields, or (inside quotes) none does,
     // and are counted at once.
@@ -267,22 +271,8 @@ private:
     }
 
     bool countBlocks(Pass& p, std::size_t start, std::size_t& fields) {
-        const char* const data = p.d;
-        const std::size_t n = p.n;
-        constexpr std::size_t kWindow = 64 * kWindowBlocks;
-        for (std::size_t base = start & ~std::size_t{63}; base < n; base += kWindow) {
-            const std::size_t len = n - base < kWindow ? n - base : kWindow;
-            std::size_t blocks = len / 64;
-            markApart_(data + base, blocks, eol_, commas_, masks_);
-            if (len % 64 != 0) {
-                widescan::markTailApart(markApart_, data + base + 64 * blocks, len % 64, eol_,
-                                        commas_[blocks], masks_[blocks]);
-                ++blocks;
-            }
-            if (base < start) {
-                commas_[0] &= ~std::uint64_t{0} << (start - base);
-                masks_[0] &= ~std::uint64_t{0} << (start - base);
-            }
+        for (std::size_t base = start & ~std::size_t{63}; base < p.n; base += kWindow) {
+            const std::size_t blocks = markWindow(p, base, start);
             for (std::size_t b = 0; b < blocks; ++b) {
                 const std::size_t blockStart = base + 64 * b;
                 std::uint64_t commas = commas_[b];
@@ -415,7 +405,6 @@ private:
     }
 
     Handler& h_;
-    widescan::MarkFn mark_;
     widescan::MarkApartFn markApart_;
     unsigned char eol_;
     bool crRule_;
