@@ -4,7 +4,7 @@
 
 namespace rq {
 
-BackgroundWorker::BackgroundWorker() = default;
+BackgroundWorker::BackgroundWorker(Jobs where) : noThread_(where == Jobs::InCaller) {}
 
 BackgroundWorker::~BackgroundWorker() {
     if (!thread_.running()) return;

@@ -18,7 +18,12 @@ namespace rq {
 
 class BackgroundWorker {
 public:
-    BackgroundWorker();
+    // Where the jobs run. InCaller: start() does each job itself, for an
+    // owner whose other core is busy already (two threads taking turns on
+    // one core gain nothing, and each hand-over costs a wake-up).
+    enum class Jobs { OnThread, InCaller };
+
+    explicit BackgroundWorker(Jobs where = Jobs::OnThread);
     ~BackgroundWorker();  // waits for the job in flight; its failure is dropped
     BackgroundWorker(const BackgroundWorker&) = delete;
     BackgroundWorker& operator=(const BackgroundWorker&) = delete;
@@ -41,7 +46,7 @@ private:
     bool stop_ = false;
     std::exception_ptr failure_;
     bool started_ = false;   // the owner's own: start() without wait() yet
-    bool noThread_ = false;  // making the thread failed: jobs run in start()
+    bool noThread_ = false;  // InCaller, or making the thread failed: jobs run in start()
     WorkerThread thread_;
 };
 

@@ -39,14 +39,15 @@ LineEnd probeLineEnd(LockedReadFile& file) {
 }
 
 PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
-                         std::uint64_t to)
+                         std::uint64_t to, Reads reads)
     : file_(file),
       lineEnd_(lineEndByte(rule)),
       readBytes_(bufferBytes < 64 ? 64 : bufferBytes),
       from_(from),
       to_(std::max(from, to)),
       readPos_(from),
-      offset_(from) {}
+      offset_(from),
+      worker_(reads) {}
 
 PieceReader::~PieceReader() = default;
 
@@ -73,7 +74,9 @@ void PieceReader::fit(Buffer& b, std::size_t tail) const {
     const std::size_t front = std::max({tail, b.front < tail ? 2 * b.front : b.front, readBytes_ / 4});
     const std::size_t room = std::max(b.room, readBytes_);
     if (front > SIZE_MAX - kScanPadding - room) throw std::bad_alloc();
-    b.mem.reset(new char[front + room + kScanPadding]());
+    // Not cleared here: the read touches the buffer's pages for the first
+    // time, on the reading thread, and clears the padding after its bytes.
+    b.mem.reset(new char[front + room + kScanPadding]);
     b.front = front;
     b.room = room;
 }
@@ -88,6 +91,7 @@ void PieceReader::startRead(std::size_t tail) {
     // The search for a Ctrl-Z runs on the worker too.
     worker_.start([this, at, pos, n] {
         const std::size_t got = n == 0 ? 0 : file_.readAt(pos, at, n);
+        std::memset(at + got, 0, kScanPadding);
         const void* z = std::memchr(at, 0x1A, got);
         gotEnd_ = got == 0 || z != nullptr;
         gotCtrlZ_ = z != nullptr;

@@ -8,8 +8,10 @@
 //    nothing after a Ctrl-Z is read;
 //  - kScanPadding readable bytes follow every piece.
 // Reads go by offset (LockedReadFile::readAt), so several readers may share
-// one open file, each on a stretch of its own. Two buffers take turns: while the caller works on a piece in one, the
-// next read fills the other on a thread of its own (BackgroundWorker.h).
+// one open file, each on a stretch of its own. Two buffers take turns: while
+// the caller works on a piece in one, the next read fills the other on a
+// thread of its own (BackgroundWorker.h), or, for a caller that keeps the
+// other core busy itself, in the caller's thread when it asks for the piece.
 // The unfinished line at a piece's end is copied to the front of the next
 // buffer, ahead of the bytes read there. The buffers grow only for a line
 // longer than they hold, so memory stays at their size for any file of
@@ -32,12 +34,13 @@ LineEnd probeLineEnd(LockedReadFile& file);
 class PieceReader {
 public:
     static constexpr std::size_t kDefaultBytes = std::size_t{1} << 20;
+    using Reads = BackgroundWorker::Jobs;  // OnThread: ahead; InCaller: when asked
 
     // Reads the file's bytes [from, to): to the end by default. A stretch
     // that starts mid-file should start just after a line end, and one that
     // ends early should end just after one, so that its pieces are lines.
     PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes = kDefaultBytes,
-                std::uint64_t from = 0, std::uint64_t to = UINT64_MAX);
+                std::uint64_t from = 0, std::uint64_t to = UINT64_MAX, Reads reads = Reads::OnThread);
     ~PieceReader();  // waits for a read in flight
     PieceReader(const PieceReader&) = delete;
     PieceReader& operator=(const PieceReader&) = delete;

@@ -207,21 +207,23 @@ const SourceOutline& TwoPassSource::survey() {
         // The file in two parts, split just after a line end: the later part
         // is counted on a thread of its own while this one counts the
         // earlier. Quotes never span a line end, so each part's lines are
-        // the file's lines. The earlier part goes through the pass's own
-        // reader, and the later part's reader reads a quarter as much at a
-        // time: every buffer made afresh is paid for in page faults, which
-        // on a virtual machine cost about as much as the time the second
-        // thread saves. Should the earlier part fail, the worker's
-        // destructor waits for the later one and drops its failure.
+        // the file's lines. Each part reads its own pieces when it needs
+        // them, with no reading thread: the two counting threads keep both
+        // cores busy, a third would only take turns with one of them (and
+        // each hand-over costs a wake-up), and a small piece read by the
+        // thread that splits it is still in that core's cache. Should the
+        // earlier part fail, the worker's destructor waits for the later
+        // one and drops its failure.
+        const std::size_t piece = std::min(reader_->capacity(), std::size_t{128} << 10);
+        const auto reads = PieceReader::Reads::InCaller;
         PartCount later;
         BackgroundWorker laterCount;
-        const std::size_t laterBytes = std::max<std::size_t>(reader_->capacity() / 4, 64);
-        laterCount.start([this, &later, from = *cut, laterBytes] {
-            PieceReader pieces(file_, format_.lineEnd, laterBytes, from);
+        laterCount.start([this, &later, from = *cut, piece, reads] {
+            PieceReader pieces(file_, format_.lineEnd, piece, from, UINT64_MAX, reads);
             later = countPart(pieces, true, nullptr);
         });
-        reader_->restart(0, *cut);
-        const PartCount earlier = countPart(*reader_, false, &outline_.headerFields);
+        PieceReader pieces(file_, format_.lineEnd, piece, 0, *cut, reads);
+        const PartCount earlier = countPart(pieces, false, &outline_.headerFields);
         if (earlier.ctrlZ) {
             // The file ends in the earlier part: nothing after the Ctrl-Z
             // counts, not even a failure to read it.
