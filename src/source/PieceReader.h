@@ -33,7 +33,11 @@ LineEnd probeLineEnd(LockedReadFile& file);
 
 class PieceReader {
 public:
-    static constexpr std::size_t kDefaultBytes = std::size_t{1} << 20;
+    // Two buffers of this size stay within about one core's second-level
+    // cache, so the bytes a reading thread has just copied are mostly still
+    // in a cache when the splitter gets them; with 1 MiB the converter
+    // spent about a tenth more CPU.
+    static constexpr std::size_t kDefaultBytes = std::size_t{512} << 10;
     using Reads = BackgroundWorker::Jobs;  // OnThread: ahead; InCaller: when asked
 
     // Reads the file's bytes [from, to): to the end by default. A stretch

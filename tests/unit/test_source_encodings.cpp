@@ -8,6 +8,7 @@
 #include "platform/cp932.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceDecoding.h"
+#include "source/PieceReader.h"
 #include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "GoldenTable.h"
@@ -299,11 +300,11 @@ TEST(SourceDecoding, BlockConversionAgreesAtEveryOffset) {
     }
 }
 
-// A file is converted while it is read, a piece (1 MiB) at a time; a buffer
-// is converted in place. Both must give the same table, or the same refusal,
+// A file is converted while it is read, a piece at a time; a buffer is
+// converted in place. Both must give the same table, or the same refusal,
 // also where a character or the decision lies past the first piece.
 TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
-    const std::size_t piece = std::size_t{1} << 20;
+    const std::size_t piece = rq::PieceReader::kDefaultBytes;
     const std::string fill(piece - 5, 'a');
     struct PieceCase {
         const char* name;
