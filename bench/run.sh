@@ -23,7 +23,8 @@
 # Every time is the median of N runs (N = ROWQUILL_BENCH_RUNS, default 5; the
 # window's and rowquill-cli's against cat + dd at least 9, since on a shared
 # virtual machine a single run can take twice as long as the next; the
-# Python programs run once); a figure and its
+# Python programs run once); the UTF-8 and Shift-JIS loads are the best of
+# at least 9 each, for the same reason; a figure and its
 # yardstick alternate run by run, so both see the same load on a shared
 # machine. Page cache warm. Wall time decides the goals; CPU time (user +
 # system) is shown beside it.
@@ -132,7 +133,7 @@ fi
 
 # --- UTF-8 twin ------------------------------------------------------------
 cat "$src_utf8" >/dev/null
-enc_line=$("$build/bench/bench_encoding" "$src" "$src_utf8" "$runs" | tail -1)
+enc_line=$("$build/bench/bench_encoding" "$src" "$src_utf8" "$((runs < 9 ? 9 : runs))" | tail -1)
 
 # --- write (the window's writer) -------------------------------------------
 write_lines=()
@@ -271,7 +272,7 @@ report() {
        "UTF-8 twin and Shift-JIS source give the same table: $([ "$(field same "$enc_line")" = 1 ] && echo yes || echo NO)"
   echo "load average    at the end $(cut -d' ' -f1-3 /proc/loadavg)"
 }
-echo "== results (medians of $runs runs; rowquill-cli against cat + dd: of at least 9; the window: of at least 15)"
+echo "== results (medians of $runs runs; rowquill-cli against cat + dd: of at least 9; the window: of at least 15; the UTF-8 load and its Shift-JIS yardstick: best of at least 9)"
 report | tee "$data/results.txt"
 [ "$same" = "identical (cmp)" ] && [ "$same_split" = yes ] && [ "$same_utf8" != DIFFERENT ] &&
   [ "$(field same "$enc_line")" = 1 ]
