@@ -51,7 +51,7 @@ PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferB
 
 PieceReader::~PieceReader() = default;
 
-void PieceReader::restart(std::uint64_t from, std::uint64_t to) {
+void PieceReader::restart() {
     if (reading_) {
         reading_ = false;
         try {
@@ -60,8 +60,6 @@ void PieceReader::restart(std::uint64_t from, std::uint64_t to) {
             // A read from before the restart: its bytes are not wanted either.
         }
     }
-    from_ = from;
-    to_ = std::max(from, to);
     readPos_ = from_;
     begin_ = end_ = handed_ = 0;
     offset_ = from_;

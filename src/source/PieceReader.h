@@ -58,8 +58,8 @@ public:
     // The next piece; after the last one, an empty piece with atEnd. The
     // piece stays valid until the next call. Throws EInOutError.
     Piece next();
-    // Starts over on the file's bytes [from, to).
-    void restart(std::uint64_t from = 0, std::uint64_t to = UINT64_MAX);
+    // Starts over at the stretch's first byte.
+    void restart();
     // The bytes one read asks for: the size asked for, or more after a
     // longer line.
     std::size_t capacity() const noexcept { return readBytes_; }
@@ -84,8 +84,8 @@ private:
     LockedReadFile& file_;
     char lineEnd_;
     std::size_t readBytes_;
-    std::uint64_t from_;
-    std::uint64_t to_;
+    const std::uint64_t from_;
+    const std::uint64_t to_;
     std::uint64_t readPos_;  // where the next read starts
     Buffer cur_;             // holds the piece handed out last
     Buffer spare_;           // being read into
