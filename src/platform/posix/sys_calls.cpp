@@ -101,9 +101,17 @@ int lockWholeFile(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &lk);
 }
 
+// At most 1 MiB per call. The page cache sizes its folios by the length of
+// the write, and from 2 MiB on it takes whole 2 MiB blocks of free memory.
+// In a virtual machine that hands free memory back to its host, those are
+// the blocks the host has taken, so each one faults in again as it is
+// filled: ext4 took twice as long to take a 721 MiB file in 2 or 4 MiB
+// writes as in 1 MiB ones (0.5 s of system time against 0.12 s). Smaller
+// calls cost nothing that shows.
 int writeFull(int fd, const char* buf, size_t n) {
+    constexpr size_t kMaxCall = size_t{1} << 20;
     while (n > 0) {
-        const ssize_t put = write(fd, buf, n);
+        const ssize_t put = write(fd, buf, n < kMaxCall ? n : kMaxCall);
         if (put < 0) return -1;
         if (put == 0) {  // no progress and no error: treat as a full device
             errno = ENOSPC;
