@@ -101,13 +101,13 @@ int lockWholeFile(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &lk);
 }
 
-// At most 1 MiB per call. The page cache sizes its folios by the length of
-// the write, and from 2 MiB on it takes whole 2 MiB blocks of free memory.
-// In a virtual machine that hands free memory back to its host, those are
-// the blocks the host has taken, so each one faults in again as it is
-// filled: ext4 took twice as long to take a 721 MiB file in 2 or 4 MiB
-// writes as in 1 MiB ones (0.5 s of system time against 0.12 s). Smaller
-// calls cost nothing that shows.
+// At most 1 MiB per call. The page cache sizes a file's folios by the
+// length of the write: 1 MiB writes make 1 MiB folios, 2 MiB and longer
+// ones whole 2 MiB blocks of free memory. A virtual machine that reports
+// free memory to its host hands back exactly such blocks, so each one then
+// faults in again, on the host's side, while the kernel copies into it:
+// 721 MiB into an ext4 file took 0.12 s of system time in 1 MiB writes and
+// 0.19 to 0.95 s in 2 or 4 MiB ones. Smaller calls cost nothing that shows.
 int writeFull(int fd, const char* buf, size_t n) {
     constexpr size_t kMaxCall = size_t{1} << 20;
     while (n > 0) {
