@@ -22,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "fuzz_require.h"
@@ -31,16 +32,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The scratch folder, removed at exit. The path is never destroyed: a
+// static path object would be destroyed before an exit handler registered
+// ahead of it runs, and the folder would stay behind.
 const fs::path& folder() {
-    static const fs::path dir = [] {
+    static const fs::path* const dir = [] {
         std::string pattern =
             (fs::exists("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
             "/rowquill-fuzz-profile-XXXXXX";
         if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { fs::remove_all(folder()); });
-        return fs::path(pattern);
+        return new fs::path(pattern);
     }();
-    return dir;
+    static const bool removedAtExit = std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(*dir, ec);
+    }) == 0;
+    (void)removedAtExit;
+    return *dir;
 }
 
 std::string name(FuzzedDataProvider& in, const char* fixed) {
