@@ -4,6 +4,7 @@ tables, and the helpers for tests that start the window program.
 Each test copies the program into a scratch program folder of its own, so the
 settings file it reads and writes there is the test's alone.
 """
+import atexit
 import os
 import shutil
 import subprocess
@@ -135,6 +136,10 @@ def private_env(runtime_dir=None):
     if runtime_dir is None:
         runtime_dir = scratch_dir(prefix="rowquill-run-")
         os.chmod(runtime_dir, 0o700)
+        # The environment may outlive the test that asked for it (a program
+        # started with it is stopped in the test's cleanup), so the folder
+        # goes when the test process ends.
+        atexit.register(remove_tree, runtime_dir)
     env["XDG_RUNTIME_DIR"] = runtime_dir
     env.pop("QT_QPA_PLATFORM", None)
     env["LANG"] = env.get("LANG") or "C.UTF-8"
