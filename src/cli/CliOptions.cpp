@@ -32,11 +32,12 @@ ColumnNumber parseColumn(std::string_view option, std::string_view text) {
 }
 
 SourceEncoding parseEncoding(std::string_view option, std::string_view text) {
-    if (text == "auto") return SourceEncoding::Auto;
-    if (text == "shift-jis") return SourceEncoding::ShiftJis;
-    if (text == "utf-8") return SourceEncoding::Utf8;
-    usage(std::string(option) + " の値 \"" + std::string(text) +
-          "\" は auto, shift-jis, utf-8 のどれかにしてください");
+    std::string names;  // "auto, shift-jis, utf-8"
+    for (const EncodingChoice& c : encodingChoices()) {
+        if (text == c.option) return c.encoding;
+        names += (names.empty() ? "" : ", ") + std::string(c.option);
+    }
+    usage(std::string(option) + " の値 \"" + std::string(text) + "\" は " + names + " のどれかにしてください");
 }
 
 template <class T>

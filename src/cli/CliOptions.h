@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "source/SourceDecoding.h"
+#include "source/SourceFormat.h"
 
 namespace rq::cli {
 

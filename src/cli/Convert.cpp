@@ -1,8 +1,6 @@
 #include "cli/Convert.h"
 
 #include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <optional>
 #include <new>
 #include <string>
@@ -93,18 +91,9 @@ std::string refusal(const PageInputCheck& check) {
     }
 }
 
-// Tests change the source between the two passes: with this variable set
-// the tool stops itself (SIGSTOP) right after the first pass, and goes on
-// when the test sends SIGCONT.
-void stopBetweenPassesForTests() {
-#ifdef SIGSTOP
-    if (std::getenv("ROWQUILL_TEST_STOP_BETWEEN_PASSES") != nullptr) std::raise(SIGSTOP);
-#endif
-}
-
 }  // namespace
 
-void convert(const CliOptions& o) {
+void convert(const CliOptions& o, const Hooks& hooks) {
     if (!o.source) refuse(withHelpHint("原料ファイル (SOURCE) が指定されていません"));
     if (!o.output || o.output->empty())
         refuse(withHelpHint("書き出すプロジェクトファイルを -o PROJECT で指定してください"));
@@ -157,7 +146,7 @@ void convert(const CliOptions& o) {
                ": R7 の原料ファイルなのに強制改行文字 (--line-break) がありません（R7 では通常 "
                "--line-break \"／\"）。強制改行なしでよければ --line-break \"\" を指定してください");
 
-    stopBetweenPassesForTests();
+    if (hooks.betweenPasses) hooks.betweenPasses();
     const std::vector<std::string_view> header(outline.headerFields.begin(), outline.headerFields.end());
     Progress progress(!o.quiet && stderrIsTerminal(), outline.lines - 1);
     try {

@@ -22,22 +22,6 @@ const char* lastByte(const char* p, std::size_t n, char b) {
 
 }  // namespace
 
-LineEnd probeLineEnd(LockedReadFile& file) {
-    constexpr std::size_t kProbe = std::size_t{64} << 10;
-    std::unique_ptr<char[]> buf(new char[kProbe]);
-    for (;;) {
-        std::size_t got = file.read(buf.get(), kProbe);
-        if (got == 0) return LineEnd::Lf;
-        bool ended = false;
-        if (const void* z = std::memchr(buf.get(), 0x1A, got)) {
-            got = static_cast<std::size_t>(static_cast<const char*>(z) - buf.get());
-            ended = true;
-        }
-        if (std::memchr(buf.get(), '\r', got) != nullptr) return LineEnd::Cr;
-        if (ended) return LineEnd::Lf;
-    }
-}
-
 PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
                          std::uint64_t to, Reads reads)
     : file_(file),

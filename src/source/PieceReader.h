@@ -26,11 +26,6 @@
 
 namespace rq {
 
-// The line-end rule of a file (LineReader.h): Cr when a CR comes before the
-// first Ctrl-Z. Reads from the file's current position only as far as it
-// must (usually one piece); the caller rewinds.
-LineEnd probeLineEnd(LockedReadFile& file);
-
 class PieceReader {
 public:
     // Two buffers of this size stay within about one core's second-level

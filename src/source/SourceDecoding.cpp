@@ -14,9 +14,8 @@
 #define ROWQUILL_UTF8_BLOCKS 1
 #endif
 
-#include "commonutil/CommonUtil.h"
+#include "commonutil/ByteScan.h"
 #include "platform/cp932.h"
-#include "platform/file_io.h"
 
 namespace rq {
 
@@ -517,80 +516,7 @@ done:
     return step;
 }
 
-// Line number (from 1) of the end of converted text, and where that line
-// starts in it.
-struct LinePlace {
-    std::size_t line = 1;
-    std::size_t start = 0;
-};
-
-LinePlace placeAtEnd(std::string_view done, LineEnd lineEnd) {
-    LinePlace at;
-    const char endByte = lineEndByte(lineEnd);
-    for (std::size_t i = 0; i < done.size(); ++i) {
-        if (done[i] != endByte) continue;
-        ++at.line;
-        at.start = i + 1;
-        if (lineEnd == LineEnd::Cr && at.start < done.size() && done[at.start] == '\n') at.start = ++i + 1;
-    }
-    return at;
-}
-
-// Number of the field (from 1) that the end of a line's beginning lies in,
-// by the splitter's own rules.
-std::size_t fieldAtEnd(std::string_view lineStart) {
-    std::string scratch(lineStart.size(), '\0');
-    std::size_t fields = 0;
-    csvSplitInto(lineStart, scratch.data(), [&](std::size_t) { ++fields; });
-    return fields;
-}
-
-std::string utf8Of(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
-// "3 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません"
-// "3 行目に UTF-8 として読めないバイト 0x82 があります（ファイルの 57 バイト目）"
-std::string messageOf(SourceDecodeError::Kind kind, std::size_t line, std::size_t field, char32_t c,
-                      unsigned char byte, std::size_t offset) {
-    char code[16];
-    if (kind == SourceDecodeError::Kind::Unencodable) {
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        return std::to_string(line) + " 行目 " + std::to_string(field) + " 番目の項目の文字「" + utf8Of(c) +
-               "」(" + code + ") は Shift-JIS にないため読み込めません";
-    }
-    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
-    return std::to_string(line) + " 行目に UTF-8 として読めないバイト " + code + " があります（ファイルの " +
-           std::to_string(offset) + " バイト目）";
-}
-
 }  // namespace
-
-SourceDecodeError::SourceDecodeError(Kind kind, std::size_t line, std::size_t field, char32_t character,
-                                     unsigned char byte, std::size_t fileOffset)
-    : std::runtime_error(messageOf(kind, line, field, character, byte, fileOffset)),
-      kind_(kind),
-      line_(line),
-      field_(field),
-      character_(character),
-      byte_(byte),
-      offset_(fileOffset) {}
 
 Utf8Scan scanUtf8(std::string_view text) noexcept {
     const Utf8Step step = convertPiece<false>(text.data(), text.size(), nullptr, true);
@@ -605,39 +531,6 @@ Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last
     return convert ? convertPiece<true>(in, size, out, last) : convertPiece<false>(in, size, out, last);
 }
 
-SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, LineEnd lineEnd,
-                                unsigned char byte, std::size_t fileOffset) {
-    const LinePlace at = placeAtEnd(done, lineEnd);
-    if (step.stop == Utf8Stop::Unencodable)
-        return SourceDecodeError(SourceDecodeError::Kind::Unencodable, at.line,
-                                 fieldAtEnd(done.substr(at.start)), step.character, 0, 0);
-    return SourceDecodeError(SourceDecodeError::Kind::InvalidUtf8, at.line, 0, 0, byte, fileOffset + 1);
-}
-
-SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexcept {
-    SourceFormat f;
-    f.lineEnd = lineEndOf(counted);
-    const bool mark = startsWithUtf8Mark(counted);
-    switch (choice) {
-        case SourceEncoding::ShiftJis:
-            break;
-        case SourceEncoding::Utf8:
-            f.encoding = TextEncoding::Utf8;
-            f.byteOrderMark = mark;
-            break;
-        case SourceEncoding::Auto:
-            if (mark) {
-                f.encoding = TextEncoding::Utf8;
-                f.byteOrderMark = true;
-            } else {
-                const Utf8Scan scan = scanUtf8(counted);
-                if (scan.valid && scan.multiByte) f.encoding = TextEncoding::Utf8;
-            }
-            break;
-    }
-    return f;
-}
-
 std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, LineEnd lineEnd,
                                std::size_t fileOffset) {
     const Utf8Step step = convertPiece<true>(in, size, out, true);
@@ -645,143 +538,6 @@ std::size_t convertUtf8ToCp932(const char* in, std::size_t size, char* out, Line
         throw decodeErrorAt(step, std::string_view(out, step.written), lineEnd,
                             static_cast<unsigned char>(in[step.read]), fileOffset + step.read);
     return step.written;
-}
-
-bool readFileAsCp932(const std::string& path, SourceEncoding choice, ByteBuffer& into, std::size_t& size,
-                     SourceFormat& format) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    LockedReadFile file(path);
-    // Room for the whole file (CP932 is never longer than UTF-8); a block
-    // this size is only address space until it is written.
-    into.resize(file.sizeAtOpen() + kPiece);
-    std::unique_ptr<char[]> piece(new char[kPiece]);
-    char* const buf = piece.get();
-
-    std::size_t w = 0;         // CP932 bytes written
-    std::size_t carry = 0;     // bytes of a cut-off sequence at buf[0..)
-    std::uint64_t offset = 0;  // file offset of buf[0]
-    bool first = true, mark = false, multiByte = false, ended = false;
-    bool converting = true;  // false: an unencodable character waits
-    Utf8Step pendingStep;    // ... here, with its output so far
-    std::size_t pendingWritten = 0;
-    bool crAfterPending = false;
-
-    // The line-end rule for a message about a place in the output: a CR in
-    // the output so far, else in the bytes still to come.
-    const auto lineEndFor = [&](std::string_view done, std::string_view restOfPiece) {
-        const std::size_t cut = restOfPiece.find('\x1A');
-        if (cut != std::string_view::npos) {
-            restOfPiece = restOfPiece.substr(0, cut);
-            ended = true;
-        }
-        if (done.find('\r') != std::string_view::npos || restOfPiece.find('\r') != std::string_view::npos)
-            return LineEnd::Cr;
-        while (!ended) {
-            const std::size_t got = file.read(buf, kPiece);
-            std::string_view more(buf, got);
-            if (got == 0) break;
-            const std::size_t z = more.find('\x1A');
-            if (z != std::string_view::npos) {
-                more = more.substr(0, z);
-                ended = true;
-            }
-            if (more.find('\r') != std::string_view::npos) return LineEnd::Cr;
-        }
-        return LineEnd::Lf;
-    };
-
-    while (!ended) {
-        const std::size_t got = file.read(buf + carry, kPiece - carry);
-        std::size_t n = carry + got;
-        if (got == 0) ended = true;
-        std::size_t pos = 0;
-        if (first) {
-            if (n < kUtf8Mark.size() && !ended) {  // too little yet to see a mark
-                carry = n;
-                continue;
-            }
-            first = false;
-            mark = startsWithUtf8Mark(std::string_view(buf, n));
-            if (mark) pos = kUtf8Mark.size();
-        }
-        if (w + n > into.size()) into.resize(w + n + kPiece);  // the file grew
-        const bool sure = choice == SourceEncoding::Utf8 || mark;
-        std::size_t crFrom = converting ? n : pos;  // where a waiting refusal looks for CRs
-        Utf8Step step;
-        while (true) {
-            step = convertUtf8Piece(buf + pos, n - pos, into.data() + w, ended, converting);
-            w += step.written;
-            multiByte = multiByte || step.multiByte;
-            pos += step.read;
-            if (step.stop == Utf8Stop::EndOfFile) {  // the converter stops at Ctrl-Z
-                n = pos;
-                ended = true;
-            }
-            if (step.stop != Utf8Stop::Unencodable) break;
-            if (sure) {
-                const std::string_view done(into.data(), w);
-                throw decodeErrorAt(step, done, lineEndFor(done, std::string_view(buf + pos, n - pos)), 0, 0);
-            }
-            // Auto: a refusal only if the rest proves the file UTF-8.
-            pendingStep = step;
-            pendingWritten = w;
-            converting = false;
-            crFrom = pos;
-        }
-        if (crFrom < n && std::memchr(buf + crFrom, '\r', n - crFrom) != nullptr) crAfterPending = true;
-        if (step.stop == Utf8Stop::Invalid) {
-            if (!sure) return false;  // not UTF-8: Shift-JIS
-            const std::string_view done(into.data(), w);
-            throw decodeErrorAt(step, done, lineEndFor(done, std::string_view(buf + pos, n - pos)),
-                                static_cast<unsigned char>(buf[pos]), static_cast<std::size_t>(offset + pos));
-        }
-        carry = n - pos;  // a cut-off sequence, or nothing
-        if (carry != 0) std::memmove(buf, buf + pos, carry);
-        offset += n - carry;
-    }
-    if (!converting && multiByte) {
-        const std::string_view done(into.data(), pendingWritten);
-        const LineEnd lineEnd =
-            crAfterPending || done.find('\r') != std::string_view::npos ? LineEnd::Cr : LineEnd::Lf;
-        throw decodeErrorAt(pendingStep, done, lineEnd, 0, 0);
-    }
-    size = w;
-    format.encoding = mark || (multiByte && converting) ? TextEncoding::Utf8 : TextEncoding::ShiftJis;
-    if (choice == SourceEncoding::Utf8) format.encoding = TextEncoding::Utf8;
-    format.byteOrderMark = mark;
-    format.lineEnd = lineEndOf(std::string_view(into.data(), w));
-    return true;
-}
-
-bool fileLooksUtf8(const std::string& path) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    LockedReadFile file(path);
-    std::unique_ptr<char[]> piece(new char[kPiece]);
-    char* const buf = piece.get();
-    std::size_t carry = 0;
-    bool multiByte = false;
-    for (bool ended = false; !ended;) {
-        const std::size_t got = file.read(buf + carry, kPiece - carry);
-        const std::size_t n = carry + got;
-        ended = got == 0;
-        const Utf8Step step = convertUtf8Piece(buf, n, nullptr, ended, false);
-        multiByte = multiByte || step.multiByte;
-        if (step.stop == Utf8Stop::Invalid) return false;
-        if (step.stop == Utf8Stop::EndOfFile) break;
-        carry = n - step.read;
-        if (carry != 0) std::memmove(buf, buf + step.read, carry);
-    }
-    return multiByte;
-}
-
-std::string utf8LineToCp932(std::string_view line, std::size_t fileOffset) {
-    std::string out(line.size(), '\0');
-    out.resize(convertUtf8ToCp932(line.data(), line.size(), out.data(), LineEnd::Cr, fileOffset));
-    return out;
-}
-
-const char* encodingLabel(TextEncoding encoding) noexcept {
-    return encoding == TextEncoding::Utf8 ? "UTF-8 → Shift-JIS" : "Shift-JIS";
 }
 
 }  // namespace rq

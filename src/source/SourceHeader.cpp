@@ -1,49 +1,29 @@
 #include "source/SourceHeader.h"
 
+#include <cstring>
+
 #include "platform/file_io.h"
-#include "source/LineReader.h"
+#include "source/SourcePieces.h"
 
 namespace rq {
 
-namespace {
-
-bool isAscii(std::string_view s) noexcept {
-    for (const char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-}  // namespace
-
 std::string readHeaderLine(const std::string& path, SourceEncoding encoding) {
-    const std::string head = readFirstLineBytes(path);
-    // readFirstLineBytes stops only at a chunk with a CR or a Ctrl-Z, or at
-    // the end: when the counting bytes hold no CR, they are the whole file.
-    const std::string_view counted = cutAtEndOfFile(head);
-    const LineEnd lineEnd = lineEndOf(counted);
-    const bool whole = lineEnd == LineEnd::Lf;
-    const bool mark = startsWithUtf8Mark(counted);
-
-    // The first line as the file's bytes, a mark still in front.
-    const std::string_view first = counted.substr(0, counted.find(lineEndByte(lineEnd)));
-
-    TextEncoding used = TextEncoding::ShiftJis;
-    if (encoding == SourceEncoding::Utf8 || (encoding == SourceEncoding::Auto && mark)) {
-        used = TextEncoding::Utf8;
-    } else if (encoding == SourceEncoding::Auto && !isAscii(first)) {
-        // ASCII reads the same either way; otherwise the file decides.
-        const Utf8Scan scan = scanUtf8(first);
-        if (scan.valid) {
-            if (whole) {
-                used = decideFormat(encoding, counted).encoding;
-            } else if (fileLooksUtf8(path)) {
-                used = TextEncoding::Utf8;
-            }
+    LockedReadFile file(path);
+    SourcePieces pieces(file, encoding);
+    for (;;) {
+        try {
+            // The first piece holds the whole first line; while the encoding
+            // is a guess, the rest of the file decides it.
+            PieceReader::Piece piece = pieces.next();
+            const char* end = static_cast<const char*>(
+                std::memchr(piece.data, lineEndByte(pieces.format().lineEnd), piece.size));
+            std::string first(piece.data, end ? static_cast<std::size_t>(end - piece.data) : piece.size);
+            while (!pieces.settled() && !piece.atEnd) piece = pieces.next();
+            return first;
+        } catch (const EncodingChanged&) {
+            pieces.restart();
         }
     }
-    if (used == TextEncoding::ShiftJis) return std::string(first);
-    const std::size_t skip = mark ? kUtf8Mark.size() : 0;
-    return utf8LineToCp932(first.substr(skip), skip);
 }
 
 }  // namespace rq

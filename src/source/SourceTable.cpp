@@ -4,10 +4,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 
 #include "source/FieldScanner.h"
-#include "source/PieceReader.h"
+#include "source/SourceDecoding.h"
+#include "source/SourcePieces.h"
 
 namespace rq {
 
@@ -78,9 +78,8 @@ ParseResult splitAllLines(char* base, std::size_t size, const ScanOptions& optio
 // Thrown when a file grows past what 32-bit offsets hold while it is read.
 struct NeedsWideOffsets {};
 
-// Splits each piece straight into the arena as it comes from `pieces` (a
-// PieceReader, or Utf8Pieces): the file's bytes pass through a small buffer
-// that stays in the processor's cache, and the arena is written once.
+// Splits each piece straight into the arena as it comes from `pieces`
+// (SourcePieces).
 template <class Offset, class Pieces>
 ParseResult readAllLines(Pieces& pieces, std::uint64_t sizeHint, ByteBuffer& arena,
                          const ScanOptions& options, PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
@@ -108,53 +107,6 @@ ParseResult readAllLines(Pieces& pieces, std::uint64_t sizeHint, ByteBuffer& are
     return {scanner.lines(), builder.widestLine, written};
 }
 
-// A piece of a UTF-8 file that does not convert cleanly: bytes that are not
-// UTF-8 (`invalid`), or a character CP932 lacks.
-struct NotConverted {
-    bool invalid;
-};
-
-// The pieces of a UTF-8 file as CP932 text, for readAllLines: each piece of
-// whole lines is converted into a buffer of its own on its way from the
-// reader to the splitter (a piece ends at a line end, so no character is
-// cut). A leading mark is dropped. Throws NotConverted.
-class Utf8Pieces {
-public:
-    Utf8Pieces(LockedReadFile& file, LineEnd rule) : reader_(file, rule) {}
-
-    PieceReader::Piece next() {
-        const PieceReader::Piece piece = reader_.next();
-        std::size_t skip = 0;
-        if (piece.offset == 0 && startsWithUtf8Mark(std::string_view(piece.data, piece.size))) {
-            skip = kUtf8Mark.size();
-            mark_ = true;
-        }
-        if (capacity_ < piece.size + kScanPadding) {
-            capacity_ = std::max(reader_.capacity(), piece.size) + kScanPadding;
-            converted_.reset(new char[capacity_]());
-        }
-        const Utf8Step step =
-            convertUtf8Piece(piece.data + skip, piece.size - skip, converted_.get(), piece.atEnd, true);
-        if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile)
-            throw NotConverted{step.stop != Utf8Stop::Unencodable};
-        multiByte_ = multiByte_ || step.multiByte;
-        return {converted_.get(), step.written, piece.atEnd, piece.offset};
-    }
-    void restart() {
-        reader_.restart();
-        mark_ = multiByte_ = false;
-    }
-    bool mark() const noexcept { return mark_; }
-    bool multiByte() const noexcept { return multiByte_; }
-
-private:
-    PieceReader reader_;
-    std::unique_ptr<char[]> converted_;
-    std::size_t capacity_ = 0;
-    bool mark_ = false;
-    bool multiByte_ = false;
-};
-
 }  // namespace
 
 SourceTable::SourceTable() {
@@ -177,76 +129,43 @@ SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding, 
 }
 
 SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding, widescan::Kernel kernel) {
-    if (encoding != SourceEncoding::ShiftJis) {
-        if (std::optional<SourceTable> t = loadUtf8(path, encoding, kernel)) return std::move(*t);
-        // Not UTF-8: the bytes as they are.
-    }
-    // Shift-JIS: the line-end rule first (whether a CR comes before Ctrl-Z,
-    // usually seen in the first piece), then the pieces split straight into
-    // the arena.
+    // One open file, read a piece at a time, each piece split straight into
+    // the arena: the file's bytes pass through a small buffer that stays in
+    // the processor's cache, and the arena is written once.
     LockedReadFile file(path);
-    SourceFormat format;
-    format.lineEnd = probeLineEnd(file);
-    file.rewind();
-    PieceReader pieces(file, format.lineEnd);
-    return readWhole(pieces, file.stamp().size, format, kernel);
-}
-
-std::optional<SourceTable> SourceTable::loadUtf8(const std::string& path, SourceEncoding encoding,
-                                                 widescan::Kernel kernel) {
-    {
-        // Converted while it is read, a piece at a time, and each piece split
-        // straight into the arena like a Shift-JIS piece. The line-end rule
-        // comes from the file's own bytes: a CR or an LF is the same byte in
-        // UTF-8 and in CP932, and no other character becomes one.
-        LockedReadFile file(path);
-        SourceFormat format;
-        format.lineEnd = probeLineEnd(file);
-        file.rewind();
-        Utf8Pieces pieces(file, format.lineEnd);
+    SourcePieces pieces(file, encoding);
+    for (;;) {
         try {
-            SourceTable t = readWhole(pieces, file.stamp().size, format, kernel);
-            t.format_.byteOrderMark = pieces.mark();
-            if (encoding == SourceEncoding::Utf8 || pieces.mark() || pieces.multiByte())
-                t.format_.encoding = TextEncoding::Utf8;
+            SourceTable t = readWhole(pieces, file.sizeAtOpen(), pieces.format().lineEnd, kernel);
+            t.format_ = pieces.format();
             return t;
-        } catch (const NotConverted& stop) {
-            // Bytes that are not UTF-8 where nothing said it is: Shift-JIS.
-            if (stop.invalid && encoding == SourceEncoding::Auto && !pieces.mark()) return std::nullopt;
+        } catch (const EncodingChanged&) {
+            // Read as UTF-8 on a guess the file disproved: its bytes as they are.
+            pieces.restart();
         }
     }
-    // A read to refuse, or (Auto) a character CP932 lacks in a file whose
-    // rest may still prove it is not UTF-8: the whole-file reader settles
-    // which, and names the place.
-    ByteBuffer arena;
-    std::size_t size = 0;
-    SourceFormat format;
-    if (readFileAsCp932(path, encoding, arena, size, format))
-        return split(std::move(arena), size, format, false, kernel);
-    return std::nullopt;
 }
 
 template <class Pieces>
-SourceTable SourceTable::readWhole(Pieces& pieces, std::uint64_t sizeHint, const SourceFormat& format,
+SourceTable SourceTable::readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd,
                                    widescan::Kernel kernel) {
     try {
-        return read(pieces, sizeHint, sizeHint >= kMax32 / 2, format, kernel);
+        return read(pieces, sizeHint, sizeHint >= kMax32 / 2, lineEnd, kernel);
     } catch (const NeedsWideOffsets&) {
         pieces.restart();
-        return read(pieces, sizeHint, true, format, kernel);
+        return read(pieces, sizeHint, true, lineEnd, kernel);
     }
 }
 
 template <class Pieces>
-SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide, const SourceFormat& format,
+SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide, LineEnd lineEnd,
                               widescan::Kernel kernel) {
     SourceTable t;
-    t.format_ = format;
     t.ends_ = OffsetArray();
     t.rowFirst_ = OffsetArray();
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
-    const ScanOptions options{format.lineEnd, kernel};
+    const ScanOptions options{lineEnd, kernel};
     const ParseResult res =
         wide ? readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
                             t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
@@ -265,9 +184,20 @@ SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEn
     std::size_t size = data.size();
     if (format.encoding == TextEncoding::Utf8) {
         // Converted in the block it was read into: CP932 never needs more
-        // bytes than UTF-8, so the table stays in one arena.
+        // bytes than UTF-8, so the table stays in one arena. (The whole text
+        // was checked when the format was decided, so a stop here is final.)
         const std::size_t mark = format.byteOrderMark ? kUtf8Mark.size() : 0;
-        size = convertUtf8ToCp932(data.data() + mark, data.size() - mark, bytes.data(), format.lineEnd, mark);
+        const Utf8Step step = convertUtf8Piece(data.data() + mark, data.size() - mark, bytes.data(), true);
+        if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile) {
+            // The text before the stop is there only as its CP932 output,
+            // which has the same line ends, commas and quotes.
+            const std::size_t at = mark + step.read;
+            PlaceCounter place(format.lineEnd);
+            place.feed(std::string_view(bytes.data(), step.written));
+            throw refusalAt(place, step.stop == Utf8Stop::Unencodable, step.character,
+                            static_cast<unsigned char>(data[at]), at);
+        }
+        size = step.written;
     }
     return split(std::move(bytes), size, format, wideOffsets, kernel);
 }

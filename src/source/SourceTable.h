@@ -5,7 +5,6 @@
 // columns 1.. the fields); cell(c, r) for c >= 1 is field c-1 of line r+1,
 // empty past the line's last field.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,7 @@
 #include "platform/file_read.h"
 #include "source/FieldScanner.h"
 #include "source/OffsetArray.h"
-#include "source/SourceDecoding.h"
+#include "source/SourceFormat.h"
 
 namespace rq {
 
@@ -60,18 +59,14 @@ private:
     // The table of CP932 text arena[0..size) (already cut at Ctrl-Z).
     static SourceTable split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets,
                              widescan::Kernel kernel);
-    // The table of a UTF-8 file (`encoding` Auto or Utf8); nothing when
-    // Auto finds that the file is not UTF-8.
-    static std::optional<SourceTable> loadUtf8(const std::string& path, SourceEncoding encoding,
-                                               widescan::Kernel kernel);
     // The table of a file read piece by piece from `pieces` (whole lines of
     // CP932 text); 64-bit offsets when the file is or turns out that large.
     template <class Pieces>
-    static SourceTable readWhole(Pieces& pieces, std::uint64_t sizeHint, const SourceFormat& format,
+    static SourceTable readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd,
                                  widescan::Kernel kernel);
     template <class Pieces>
-    static SourceTable read(Pieces& pieces, std::uint64_t sizeHint, bool wideOffsets,
-                            const SourceFormat& format, widescan::Kernel kernel);
+    static SourceTable read(Pieces& pieces, std::uint64_t sizeHint, bool wideOffsets, LineEnd lineEnd,
+                            widescan::Kernel kernel);
 
     ByteBuffer arena_;
     // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena

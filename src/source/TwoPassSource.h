@@ -8,11 +8,9 @@
 // ignores the lock and changes the file's size or modification time makes
 // the second pass fail with SourceChanged.
 //
-// The file's format (encoding, mark, line-end rule) is settled first, by
-// reading only as much as it takes (usually one piece of a Shift-JIS file,
-// all of a UTF-8 one). Each piece of a UTF-8 file is then converted to
-// CP932 on its way from the reader to the splitter (decode()); a piece ends
-// at a line end, so no character is ever cut.
+// Both passes read through one SourcePieces, which decodes each piece of a
+// UTF-8 file to CP932 on its way to the splitter; the first pass settles the
+// encoding where the start of the file left it a guess.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,8 +24,7 @@
 
 #include "platform/file_io.h"
 #include "source/FieldScanner.h"
-#include "source/PieceReader.h"
-#include "source/SourceDecoding.h"
+#include "source/SourcePieces.h"
 
 namespace rq {
 
@@ -58,7 +55,8 @@ public:
                            std::size_t bufferBytes = PieceReader::kDefaultBytes);
     ~TwoPassSource();
 
-    const SourceFormat& format() const noexcept { return format_; }
+    // The format (final after survey()).
+    SourceFormat format() const noexcept { return reader_.format(); }
 
     // First pass. Throws EInOutError, SourceChanged, SourceDecodeError.
     const SourceOutline& survey();
@@ -82,24 +80,20 @@ private:
     // The first pass over what `pieces` hands out: `midFile` when it starts
     // just after a line end of the file; the header line's fields go to
     // `headerFields` when it is not null. For a Shift-JIS file it only reads
-    // format_ and options_ besides, so the two parts of a split file may be
+    // options_ besides, so the two parts of a split file may be
     // counted at once.
-    PartCount countPart(PieceReader& pieces, bool midFile, std::vector<std::string>* headerFields);
+    PartCount countPart(SourcePieces& pieces, bool midFile, std::vector<std::string>* headerFields);
+    // The first pass once; throws EncodingChanged when it must start over.
+    void countLines();
     // Where the first pass splits the file in two: just after the first line
     // end from the middle on; nothing when the file is counted in one part.
     std::optional<std::uint64_t> splitPoint();
-    // The piece as CP932 text, kScanPadding readable bytes after it.
-    // `linesBefore`: lines of the file before it (for error messages).
-    PieceReader::Piece decode(const PieceReader::Piece& piece, std::size_t linesBefore);
     void checkStamp() const;
 
     LockedReadFile file_;
     LockedReadFile::Stamp stamp_;
-    SourceFormat format_;
+    SourcePieces reader_;
     ScanOptions options_;
-    std::optional<PieceReader> reader_;
-    std::unique_ptr<char[]> converted_;  // a UTF-8 piece as CP932
-    std::size_t convertedBytes_ = 0;
     SourceOutline outline_;
     bool surveyed_ = false;
 };

@@ -1,8 +1,8 @@
 """rowquill-cli reads its source twice (a survey, then the pages): a source
 whose size or modification time changes between the two passes is refused
-with nothing written, an unchanged one converts as in one go. The tool stops
-itself between the passes when ROWQUILL_TEST_STOP_BETWEEN_PASSES is set, so
-the test changes the file at exactly that point, without timing."""
+with nothing written, an unchanged one converts as in one go. A test build of the tool
+(rowquill-cli-paused) stops itself between the passes, so the test changes
+the file at exactly that point, without timing."""
 import os
 import signal
 import subprocess
@@ -11,6 +11,7 @@ import unittest
 import rowquill_testlib as lib
 
 CLI = lib.CLI
+PAUSED_CLI = os.environ["ROWQUILL_CLI_PAUSED"]
 SOURCE = b"Name,Text,Keys,Price\r\n" + b"".join(
     b"Item %d,text %d\x81\x5emore,key,%d\r\n" % (i, i, i) for i in range(1, 200))
 SENTINEL = b"an earlier project file\r\n"
@@ -48,15 +49,14 @@ class ChangedBetweenPasses(unittest.TestCase):
         self.source = os.path.join(self.dir, "items.csv")
         self.output = os.path.join(self.dir, "items.twp")
 
-    def args(self):
-        return [CLI, self.source, "-o", self.output, "--title", "T", "--copyright", "C",
+    def args(self, program=CLI):
+        return [program, self.source, "-o", self.output, "--title", "T", "--copyright", "C",
                 "--line-break", "／"]
 
     def run_with_change(self, change):
         """Runs the tool, applies `change` while it is stopped between the
         passes, lets it go on; returns (exit status, stderr text)."""
-        env = dict(os.environ, ROWQUILL_TEST_STOP_BETWEEN_PASSES="1")
-        p = subprocess.Popen(self.args(), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        p = subprocess.Popen(self.args(PAUSED_CLI), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             _, status = os.waitpid(p.pid, os.WUNTRACED)
             self.assertTrue(os.WIFSTOPPED(status), "the tool stops between its passes")

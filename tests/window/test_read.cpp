@@ -14,6 +14,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
+#include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "FaultLoop.h"
 #include "test_read_support.h"
@@ -376,7 +377,8 @@ TEST(ReadCommandTest, TableLoadFailingPartWayLeavesAnEmptyGrid) {
     Session s;
     const QString path = s.file("source.csv", "H1,H2\r\n1,2\r\n3,4\r\n");
     const std::string os = QFile::encodeName(path).toStdString();
-    const long headerCalls = rq::testing::countFileCalls([&] { (void)rq::readFirstLineBytes(os); });
+    const long headerCalls =
+        rq::testing::countFileCalls([&] { (void)rq::readHeaderLine(os, rq::SourceEncoding::Auto); });
     const long loadCalls = rq::testing::countFileCalls([&] { (void)rq::SourceTable::load(os); });
     ASSERT_GT(loadCalls, 0);
 

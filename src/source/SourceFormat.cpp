@@ -1,0 +1,205 @@
+#include "source/SourceFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "commonutil/CommonUtil.h"
+#include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "source/SourceDecoding.h"
+
+namespace rq {
+
+namespace {
+
+constexpr std::array<EncodingChoice, 3> kChoices{{
+    {SourceEncoding::Auto, "auto", "自動判別", "EncodingAuto1"},
+    {SourceEncoding::ShiftJis, "shift-jis", "Shift-JIS", "EncodingShiftJis1"},
+    {SourceEncoding::Utf8, "utf-8", "UTF-8", "EncodingUtf81"},
+}};
+
+// "3 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません"
+// "3 行目に UTF-8 として読めないバイト 0x82 があります（ファイルの 57 バイト目）"
+std::string messageOf(SourceDecodeError::Kind kind, std::size_t line, std::size_t field, char32_t c,
+                      unsigned char byte, std::size_t offset) {
+    char code[16];
+    if (kind == SourceDecodeError::Kind::Unencodable) {
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        char utf8[4];
+        const std::size_t n = cp932::detail::utf8Bytes(c, utf8);
+        return std::to_string(line) + " 行目 " + std::to_string(field) + " 番目の項目の文字「" +
+               std::string(utf8, n) + "」(" + code + ") は Shift-JIS にないため読み込めません";
+    }
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
+    return std::to_string(line) + " 行目に UTF-8 として読めないバイト " + code + " があります（ファイルの " +
+           std::to_string(offset) + " バイト目）";
+}
+
+}  // namespace
+
+std::span<const EncodingChoice> encodingChoices() noexcept { return kChoices; }
+
+const char* encodingLabel(TextEncoding encoding) noexcept {
+    return encoding == TextEncoding::Utf8 ? "UTF-8 → Shift-JIS" : "Shift-JIS";
+}
+
+void FormatDecision::feed(std::string_view bytes, bool last) noexcept {
+    if (seen_ < kUtf8Mark.size()) {
+        const std::size_t take = std::min(kUtf8Mark.size() - seen_, bytes.size());
+        std::memcpy(start_ + seen_, bytes.data(), take);
+        mark_ = seen_ + take == kUtf8Mark.size() && std::string_view(start_, 3) == kUtf8Mark;
+    }
+    seen_ += bytes.size();
+    if (!sawCr_ && std::memchr(bytes.data(), '\r', bytes.size()) != nullptr) sawCr_ = true;
+    if (!encodingKnown()) {
+        // A sequence the last part cut off, completed from this one.
+        std::size_t from = 0;
+        if (carry_ != 0) {
+            char joined[8];
+            std::memcpy(joined, cut_, carry_);
+            const std::size_t more = std::min<std::size_t>(4, bytes.size());
+            std::memcpy(joined + carry_, bytes.data(), more);
+            const Utf8Step step = convertUtf8Piece(joined, carry_ + more, nullptr, last && more == bytes.size(),
+                                                   false);
+            multiByte_ = multiByte_ || step.multiByte;
+            if (step.stop == Utf8Stop::Invalid) {
+                mayBeUtf8_ = false;
+            } else if (step.read < carry_) {  // still cut off: this part was tiny
+                std::memcpy(cut_ + carry_, bytes.data(), more);
+                carry_ += more;
+                from = bytes.size();
+            } else {
+                from = step.read - carry_;
+                carry_ = 0;
+            }
+        }
+        if (mayBeUtf8_ && from < bytes.size()) {
+            const Utf8Step step = convertUtf8Piece(bytes.data() + from, bytes.size() - from, nullptr, last, false);
+            multiByte_ = multiByte_ || step.multiByte;
+            if (step.stop == Utf8Stop::Invalid) {
+                mayBeUtf8_ = false;
+            } else if (step.stop == Utf8Stop::Incomplete) {
+                carry_ = bytes.size() - from - step.read;
+                std::memcpy(cut_, bytes.data() + from + step.read, carry_);
+            }
+        }
+    }
+    if (last) ended_ = true;
+}
+
+FormatDecision FormatDecision::settled(const SourceFormat& format) noexcept {
+    FormatDecision d(format.encoding == TextEncoding::Utf8 ? SourceEncoding::Utf8 : SourceEncoding::ShiftJis);
+    d.mark_ = format.byteOrderMark;
+    d.sawCr_ = format.lineEnd == LineEnd::Cr;
+    d.ended_ = true;
+    return d;
+}
+
+SourceFormat FormatDecision::format() const noexcept {
+    SourceFormat f;
+    // An empty file is one empty line by either rule; it reads as CR.
+    f.lineEnd = sawCr_ || (ended_ && seen_ == 0) ? LineEnd::Cr : LineEnd::Lf;
+    switch (choice_) {
+        case SourceEncoding::ShiftJis:
+            break;
+        case SourceEncoding::Utf8:
+            f.encoding = TextEncoding::Utf8;
+            f.byteOrderMark = mark_;
+            break;
+        case SourceEncoding::Auto:
+            if (mark_ || (mayBeUtf8_ && multiByte_)) f.encoding = TextEncoding::Utf8;
+            f.byteOrderMark = mark_;
+            break;
+    }
+    return f;
+}
+
+SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexcept {
+    FormatDecision d(choice);
+    d.feed(counted, true);
+    return d.format();
+}
+
+FormatDecision probeFormat(LockedReadFile& file, SourceEncoding choice) {
+    constexpr std::size_t kProbe = std::size_t{256} << 10;
+    std::unique_ptr<char[]> buf(new char[kProbe]);
+    FormatDecision d(choice);
+    for (std::uint64_t at = 0; !d.lineEndKnown();) {
+        std::size_t got = file.readAt(at, buf.get(), kProbe);
+        at += got;
+        bool last = got == 0;
+        if (const void* z = std::memchr(buf.get(), 0x1A, got)) {
+            got = static_cast<std::size_t>(static_cast<const char*>(z) - buf.get());
+            last = true;
+        }
+        d.feed(std::string_view(buf.get(), got), last);
+    }
+    return d;
+}
+
+SourceDecodeError::SourceDecodeError(Kind kind, std::size_t line, std::size_t field, char32_t character,
+                                     unsigned char byte, std::size_t fileOffset)
+    : std::runtime_error(messageOf(kind, line, field, character, byte, fileOffset)),
+      kind_(kind),
+      line_(line),
+      field_(field),
+      character_(character),
+      byte_(byte),
+      offset_(fileOffset) {}
+
+void PlaceCounter::feed(std::string_view bytes) {
+    const char endByte = lineEndByte(rule_);
+    std::size_t start = 0;
+    if (afterCr_ && !bytes.empty()) {
+        // Under the CR rule the LF of a CR LF pair belongs to the line end,
+        // also where the pair is cut between two parts.
+        afterCr_ = false;
+        if (bytes[0] == '\n') start = 1;
+    }
+    while (start < bytes.size()) {
+        const void* hit = std::memchr(bytes.data() + start, endByte, bytes.size() - start);
+        if (hit == nullptr) {
+            lineSoFar_.append(bytes.substr(start));
+            return;
+        }
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
+        ++line_;
+        lineSoFar_.clear();
+        start = end + 1;
+        if (rule_ == LineEnd::Cr) {
+            if (start == bytes.size()) {
+                afterCr_ = true;
+            } else if (bytes[start] == '\n') {
+                ++start;
+            }
+        }
+    }
+}
+
+std::size_t PlaceCounter::field() const {
+    std::string scratch(lineSoFar_.size(), '\0');
+    std::size_t fields = 0;
+    csvSplitInto(lineSoFar_, scratch.data(), [&](std::size_t) { ++fields; });
+    return fields;
+}
+
+SourceDecodeError refusalAt(const PlaceCounter& place, bool unencodable, char32_t character,
+                            unsigned char byte, std::uint64_t at) {
+    if (unencodable)
+        return SourceDecodeError(SourceDecodeError::Kind::Unencodable, place.line(), place.field(), character, 0,
+                                 0);
+    return SourceDecodeError(SourceDecodeError::Kind::InvalidUtf8, place.line(), 0, 0, byte,
+                             static_cast<std::size_t>(at + 1));
+}
+
+SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, LineEnd lineEnd,
+                                unsigned char byte, std::size_t fileOffset) {
+    PlaceCounter place(lineEnd);
+    place.feed(done);
+    return refusalAt(place, step.stop == Utf8Stop::Unencodable, step.character, byte, fileOffset);
+}
+
+}  // namespace rq

@@ -1,0 +1,166 @@
+#pragma once
+// The source file's format: its text encoding and its line-end rule, decided
+// from its first bytes and the user's choice. Whatever the encoding, the
+// table, the grid and the writer see CP932 bytes only: a decoder turns each
+// piece of the file into CP932 at the door (SourcePieces.h).
+//
+//   Shift-JIS (CP932): the bytes are used as they are;
+//   UTF-8: converted to CP932; a leading byte-order mark (EF BB BF) is
+//          dropped.
+//
+// Detection (SourceEncoding::Auto) looks at the bytes before Ctrl-Z: a mark
+// means UTF-8; so does text that is valid UTF-8 throughout and holds at least
+// one multi-byte sequence; anything else (pure ASCII, Shift-JIS, bytes valid
+// in neither) is read as Shift-JIS, byte for byte.
+//
+// Line ends (LineReader.h): a CR anywhere before Ctrl-Z gives the CR rule,
+// none the LF rule.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "source/LineReader.h"
+
+namespace rq {
+
+class LockedReadFile;
+
+// What the user asks for.
+enum class SourceEncoding { Auto, ShiftJis, Utf8 };
+
+// What a read took the bytes to be.
+enum class TextEncoding { ShiftJis, Utf8 };
+
+// How a source was read: its encoding, whether a mark was dropped, and its
+// line-end rule.
+struct SourceFormat {
+    TextEncoding encoding = TextEncoding::ShiftJis;
+    bool byteOrderMark = false;
+    LineEnd lineEnd = LineEnd::Cr;
+    bool operator==(const SourceFormat&) const = default;
+};
+
+// The choices both front ends offer, in menu order: the command line's
+// --encoding value and the window's "文字コード" menu item.
+struct EncodingChoice {
+    SourceEncoding encoding;
+    std::string_view option;    // "auto"
+    std::string_view menuText;  // UTF-8, "自動判別"
+    std::string_view menuName;  // the menu item's object name
+};
+std::span<const EncodingChoice> encodingChoices() noexcept;
+
+// "UTF-8 → Shift-JIS" / "Shift-JIS", for the user.
+const char* encodingLabel(TextEncoding encoding) noexcept;
+
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+inline bool startsWithUtf8Mark(std::string_view bytes) noexcept {
+    return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark;
+}
+
+// The detection rules, fed the file's bytes before Ctrl-Z from its start, in
+// as many parts as it comes in. The line-end rule is known once a CR has
+// been seen or the last part fed; the encoding once the choice, a mark or a
+// byte that is not UTF-8 settles it, or the last part has been fed. Until
+// then a file that may still be UTF-8 is read as UTF-8 (its ASCII is the
+// same bytes either way), and what the rest of it shows is reported with
+// noteUtf8() or noteNotUtf8() by the reader that converts it.
+class FormatDecision {
+public:
+    explicit FormatDecision(SourceEncoding choice) noexcept : choice_(choice) {}
+    // A decision already made: `format`, with nothing left to see.
+    static FormatDecision settled(const SourceFormat& format) noexcept;
+
+    // The next bytes (none after a Ctrl-Z); `last` when the file ends with
+    // them. Checks them as UTF-8 unless the encoding is already known.
+    void feed(std::string_view bytes, bool last) noexcept;
+
+    bool lineEndKnown() const noexcept { return sawCr_ || ended_; }
+    bool encodingKnown() const noexcept {
+        return choice_ != SourceEncoding::Auto || mark_ || !mayBeUtf8_ || ended_;
+    }
+    // The bytes are to be converted from UTF-8 (also while that is a guess).
+    bool convertsUtf8() const noexcept { return choice_ != SourceEncoding::ShiftJis && (mark_ || mayBeUtf8_); }
+    // The format as far as the bytes seen show it; final once both are known.
+    SourceFormat format() const noexcept;
+
+    // What a reader converting the guess found further on: a multi-byte
+    // sequence, or bytes that are not UTF-8 (the file is Shift-JIS).
+    void noteUtf8(bool multiByte) noexcept { multiByte_ = multiByte_ || multiByte; }
+    void noteNotUtf8() noexcept { mayBeUtf8_ = false; }
+    // The whole file has been read through without a contradiction.
+    void noteEnd() noexcept { ended_ = true; }
+
+private:
+    SourceEncoding choice_;
+    std::size_t seen_ = 0;      // bytes fed
+    std::size_t carry_ = 0;     // bytes of a sequence cut off by a part's end
+    char cut_[4] = {};          // ... held here
+    char start_[3] = {};        // the first bytes, for the mark
+    bool mark_ = false;
+    bool mayBeUtf8_ = true;
+    bool multiByte_ = false;
+    bool sawCr_ = false;
+    bool ended_ = false;
+};
+
+// The format of bytes held whole (cut at Ctrl-Z), as `choice` asks.
+SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexcept;
+
+// Reads the open file from its start only as far as the line-end rule and
+// (for Auto) a first guess at the encoding need: usually one read. Leaves
+// the file's position alone. Throws EInOutError.
+FormatDecision probeFormat(LockedReadFile& file, SourceEncoding choice);
+
+// A UTF-8 source the program cannot read: a character CP932 lacks, or bytes
+// that are not UTF-8 in a file read as UTF-8. what() is the whole message.
+class SourceDecodeError : public std::runtime_error {
+public:
+    enum class Kind { Unencodable, InvalidUtf8 };
+    SourceDecodeError(Kind kind, std::size_t line, std::size_t field, char32_t character, unsigned char byte,
+                      std::size_t fileOffset);
+    Kind kind() const noexcept { return kind_; }
+    std::size_t line() const noexcept { return line_; }          // from 1
+    std::size_t field() const noexcept { return field_; }        // from 1 (Unencodable)
+    char32_t character() const noexcept { return character_; }   // (Unencodable)
+    unsigned char byte() const noexcept { return byte_; }        // (InvalidUtf8)
+    std::size_t fileOffset() const noexcept { return offset_; }  // from 1 (InvalidUtf8)
+
+private:
+    Kind kind_;
+    std::size_t line_, field_;
+    char32_t character_;
+    unsigned char byte_;
+    std::size_t offset_;
+};
+
+// Where a place in a file lies in its table: the line (from 1) and the field
+// in that line (from 1), found from the file's bytes before it, fed from the
+// file's start in parts of any size. Line ends, commas and quotes are ASCII,
+// the same bytes in every encoding the program reads, and never part of a
+// multi-byte character, so the bytes need not be decoded first.
+class PlaceCounter {
+public:
+    explicit PlaceCounter(LineEnd rule) noexcept : rule_(rule) {}
+    void feed(std::string_view bytes);
+    std::size_t line() const noexcept { return line_; }
+    std::size_t field() const;
+
+private:
+    LineEnd rule_;
+    std::size_t line_ = 1;
+    bool afterCr_ = false;
+    std::string lineSoFar_;
+};
+
+// The refusal for a stop at file offset `at` (counting a mark): a character
+// CP932 lacks (`character`) or the byte `byte` that is not UTF-8. `place`
+// has been fed the file's bytes before `at`.
+SourceDecodeError refusalAt(const PlaceCounter& place, bool unencodable, char32_t character,
+                            unsigned char byte, std::uint64_t at);
+
+}  // namespace rq

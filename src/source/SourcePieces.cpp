@@ -1,0 +1,78 @@
+#include "source/SourcePieces.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/file_io.h"
+#include "source/SourceDecoding.h"
+
+namespace rq {
+
+SourcePieces::SourcePieces(LockedReadFile& file, SourceEncoding choice, std::size_t bufferBytes)
+    : file_(file), decision_(probeFormat(file, choice)), reader_(file, decision_.format().lineEnd, bufferBytes) {}
+
+SourcePieces::SourcePieces(LockedReadFile& file, const SourceFormat& settled, std::size_t bufferBytes,
+                           std::uint64_t from, std::uint64_t to, PieceReader::Reads reads)
+    : file_(file),
+      decision_(FormatDecision::settled(settled)),
+      reader_(file, settled.lineEnd, bufferBytes, from, to, reads) {}
+
+PieceReader::Piece SourcePieces::next() {
+    const PieceReader::Piece piece = reader_.next();
+    if (piece.atEnd) decision_.noteEnd();
+    if (!decision_.convertsUtf8()) return piece;
+    return decodeUtf8(piece);
+}
+
+PieceReader::Piece SourcePieces::decodeUtf8(const PieceReader::Piece& piece) {
+    const std::size_t skip =
+        piece.offset == 0 && decision_.format().byteOrderMark ? std::min(kUtf8Mark.size(), piece.size) : 0;
+    const char* in = piece.data + skip;
+    const std::size_t n = piece.size - skip;
+    if (convertedBytes_ < n + kScanPadding) {
+        convertedBytes_ = std::max(reader_.capacity(), n) + kScanPadding;
+        converted_.reset(new char[convertedBytes_]());
+    }
+    // A piece ends at a line end, so no character is cut between two.
+    const Utf8Step step = convertUtf8Piece(in, n, converted_.get(), true, true);
+    if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile) {
+        if (!decision_.encodingKnown()) {
+            // A guess: bytes that are not UTF-8 make the file Shift-JIS, and
+            // so does a character CP932 lacks when bytes further on are not
+            // UTF-8 either.
+            if (step.stop != Utf8Stop::Unencodable || !restIsUtf8(piece, skip + step.read)) {
+                decision_.noteNotUtf8();
+                throw EncodingChanged{};
+            }
+        }
+        // The place in the table, from the file's bytes before the stop.
+        const std::uint64_t at = piece.offset + skip + step.read;
+        PlaceCounter place(decision_.format().lineEnd);
+        constexpr std::size_t kRead = std::size_t{256} << 10;
+        std::unique_ptr<char[]> buf(new char[kRead]);
+        for (std::uint64_t pos = 0; pos < at;) {
+            const std::size_t got =
+                file_.readAt(pos, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kRead, at - pos)));
+            if (got == 0) break;
+            place.feed(std::string_view(buf.get(), got));
+            pos += got;
+        }
+        throw refusalAt(place, step.stop == Utf8Stop::Unencodable, step.character,
+                        static_cast<unsigned char>(in[step.read]), at);
+    }
+    decision_.noteUtf8(step.multiByte);
+    return {converted_.get(), step.written, piece.atEnd, piece.offset};
+}
+
+bool SourcePieces::restIsUtf8(const PieceReader::Piece& piece, std::size_t from) {
+    const Utf8Step here = convertUtf8Piece(piece.data + from, piece.size - from, nullptr, true, false);
+    if (here.stop == Utf8Stop::Invalid) return false;
+    for (bool atEnd = piece.atEnd; !atEnd;) {
+        const PieceReader::Piece more = reader_.next();
+        atEnd = more.atEnd;
+        if (convertUtf8Piece(more.data, more.size, nullptr, true, false).stop == Utf8Stop::Invalid) return false;
+    }
+    return true;
+}
+
+}  // namespace rq

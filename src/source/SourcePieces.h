@@ -1,0 +1,64 @@
+#pragma once
+// The one reader of a source file's text, for both front ends: the window's
+// table reads it once, the command line's converter once per pass. It hands
+// out the file in pieces of whole lines as CP932 text (PieceReader's pieces,
+// each decoded on its way when the file is not Shift-JIS), with
+// kScanPadding readable bytes after each, ready for the splitter.
+//
+// The format is probed when the reader is made (SourceFormat.h). A file that
+// may still be UTF-8 is read as UTF-8 until it proves otherwise: then the
+// piece in hand throws EncodingChanged, the decision now says Shift-JIS, and
+// the caller starts over (restart()) with the bytes as they are. Once the
+// last piece has been handed out the format is final.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "source/PieceReader.h"
+#include "source/SourceFormat.h"
+
+namespace rq {
+
+// A file read as UTF-8 on a guess has shown bytes that are not UTF-8; the
+// reader now reads it as Shift-JIS, from its start.
+struct EncodingChanged {};
+
+class SourcePieces {
+public:
+    // The whole file, its format probed as `choice` asks. Throws EInOutError.
+    SourcePieces(LockedReadFile& file, SourceEncoding choice,
+                 std::size_t bufferBytes = PieceReader::kDefaultBytes);
+    // The stretch [from, to) of a file whose format is settled (settled()
+    // of a reader of the whole file); it starts and ends just after a line
+    // end (PieceReader).
+    SourcePieces(LockedReadFile& file, const SourceFormat& settled, std::size_t bufferBytes, std::uint64_t from,
+                 std::uint64_t to, PieceReader::Reads reads);
+
+    // The format as far as it is known (the line-end rule always is).
+    SourceFormat format() const noexcept { return decision_.format(); }
+    // The encoding can no longer change.
+    bool settled() const noexcept { return decision_.encodingKnown(); }
+
+    // The next piece as CP932 text; after the last one, an empty piece with
+    // atEnd. Valid until the next call. Throws EInOutError,
+    // SourceDecodeError (naming the place in the file) and EncodingChanged.
+    PieceReader::Piece next();
+    // Starts over at the stretch's first byte.
+    void restart() { reader_.restart(); }
+    std::size_t capacity() const noexcept { return reader_.capacity(); }
+    bool endedAtCtrlZ() const noexcept { return reader_.endedAtCtrlZ(); }
+
+private:
+    PieceReader::Piece decodeUtf8(const PieceReader::Piece& piece);
+    // Whether the file's bytes from piece.data[from] on are UTF-8 (reads the
+    // rest of the stretch).
+    bool restIsUtf8(const PieceReader::Piece& piece, std::size_t from);
+
+    LockedReadFile& file_;
+    FormatDecision decision_;
+    PieceReader reader_;
+    std::unique_ptr<char[]> converted_;  // a decoded piece
+    std::size_t convertedBytes_ = 0;
+};
+
+}  // namespace rq
