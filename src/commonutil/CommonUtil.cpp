@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commonutil/ByteScan.h"
+#include "commonutil/ReplaceAll.h"
 #include "commonutil/WideScan.h"
 
 #ifdef ROWQUILL_X86_64
@@ -85,35 +86,8 @@ std::uint64_t pairStarts64(const char* p, char first, char last, std::size_t gap
 
 void appendReplaced(std::string& out, std::string_view source, std::string_view search,
                     std::string_view replacement) {
-    if (search.empty()) {
-        out.append(source);
-        return;
-    }
-    // `pos`: where the copying stands; `boundary`: the first character
-    // boundary at or after the last place looked at. Both only move right.
-    std::size_t pos = 0;
-    std::size_t boundary = 0;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t hit = findText(source, search, from);
-        if (hit == std::string_view::npos) break;
-        // Step over whole characters (a lead byte takes the byte after it)
-        // up to the hit: landing past it means the hit is a trail byte.
-        while (boundary < hit)
-            boundary += cp932::isLeadByte(static_cast<unsigned char>(source[boundary])) &&
-                                boundary + 1 < source.size()
-                            ? 2
-                            : 1;
-        if (boundary != hit) {
-            from = hit + 1;
-            continue;
-        }
-        out.append(source.substr(pos, hit - pos));
-        out.append(replacement);
-        pos = hit + search.size();
-        from = pos;
-    }
-    out.append(source.substr(pos));
+    forEachMatch<false>(
+        source, search, [&](std::string_view text) { out.append(text); }, [&] { out.append(replacement); });
 }
 
 }  // namespace rq

@@ -25,13 +25,10 @@ public:
                               std::string_view replacement) const;
 };
 
-// StrReplaceAll's pass, appending the result to `out` (no temporary string).
-// Matches start only at CP932 character boundaries, found by walking the
-// source once alongside the search.
-// What an inserted replacement forms with the text after it is not searched
-// again, so the pass always ends; whenever no occurrence of `search` can
-// include a byte of a replacement (for example CR LF replacing a text without
-// CR or LF) this is the same as searching again from the start after every
+// StrReplaceAll's pass, appending the result to `out` (no temporary string),
+// by the rule in ReplaceAll.h. Whenever no occurrence of `search` can include
+// a byte of a replacement (for example CR LF replacing a text without CR or
+// LF) this is the same as searching again from the start after every
 // replacement.
 void appendReplaced(std::string& out, std::string_view source, std::string_view search,
                     std::string_view replacement);

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "project/PageFormat.h"
+
 namespace rq {
 
 namespace {
 
-constexpr std::string_view kTitleOpen = "{\\f3\\b\\i\\fs32\\cf2 ";
-constexpr std::string_view kLabelOpen = "{\\b\\i\\cf5";
-constexpr std::string_view kValueIndent = "    ";
-constexpr std::string_view kSeparator = "\\pard\\brdrt\\brdrdb\\par\\pard";
+using page::kLabelOpen;
+using page::kSeparator;
+using page::kTitleOpen;
+using page::kValueIndent;
 
 // Lines of a text whose lines end in CR LF; a bare LF stays inside its line.
 std::vector<std::string_view> crlfLines(std::string_view text) {
@@ -29,28 +31,29 @@ std::vector<std::string_view> crlfLines(std::string_view text) {
 
 std::optional<PageView> parsePage(std::string_view page) {
     const std::vector<std::string_view> lines = crlfLines(page);
-    // Fixed part: "//Page//" up to "\par\pard" is 13 lines.
-    constexpr std::size_t kBody = 13;
-    if (lines.size() < kBody + 2 || lines[0] != "//Page//" || lines[9] != "begin{" ||
-        lines[10] != "\\keepn" || lines[12] != "\\par\\pard")
+    // Fixed part: "//Page//" up to "\par\pard".
+    constexpr std::size_t kBody = page::kFixedLines;
+    if (lines.size() < kBody + 2 || lines[0] != page::kStart || lines[page::kBeginLine] != page::kBegin ||
+        lines[page::kKeepTogetherLine] != page::kKeepTogether || lines[page::kBodyStartLine] != page::kBodyStart)
         return std::nullopt;
-    const std::string_view titleLine = lines[11];
-    if (!titleLine.starts_with(kTitleOpen) || !titleLine.ends_with('}')) return std::nullopt;
+    const std::string_view titleLine = lines[page::kTitleLine];
+    if (!titleLine.starts_with(kTitleOpen) || !titleLine.ends_with(page::kTitleClose)) return std::nullopt;
 
     // The end of the body: the last "}end" (an empty line may follow).
     std::size_t end = lines.size();
-    while (end > kBody && lines[end - 1] != "}end") --end;
+    while (end > kBody && lines[end - 1] != page::kEnd) --end;
     if (end == kBody) return std::nullopt;
     std::size_t j = end - 1;  // the "}end" line
 
     PageView view;
-    view.title = std::string(titleLine.substr(kTitleOpen.size(), titleLine.size() - kTitleOpen.size() - 1));
+    view.title = std::string(
+        titleLine.substr(kTitleOpen.size(), titleLine.size() - kTitleOpen.size() - page::kTitleClose.size()));
     // Label and value pairs, read backwards from "}end".
     while (j >= kBody + 3 && lines[j - 1].starts_with(kValueIndent) && lines[j - 2].starts_with(kLabelOpen) &&
-           lines[j - 2].ends_with('}')) {
+           lines[j - 2].ends_with(page::kLabelClose)) {
         const std::string_view label = lines[j - 2];
         view.fields.emplace_back(
-            std::string(label.substr(kLabelOpen.size(), label.size() - kLabelOpen.size() - 1)),
+            std::string(label.substr(kLabelOpen.size(), label.size() - kLabelOpen.size() - page::kLabelClose.size())),
             std::string(lines[j - 1].substr(kValueIndent.size())));
         j -= 2;
     }

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "commonutil/CommonUtil.h"
+#include "commonutil/ReplaceAll.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/huge_pages.h"
+#include "project/PageFormat.h"
 #include "project/GenerationRules.h"
 #include "project/WriteBehind.h"
 
@@ -42,7 +44,7 @@ constexpr std::string_view kAfterCopyright =
     "CreateButton(\"Execute\",\"\x8F\x49\x97\xB9(&X)\",\"Exit()\") \r\n"
     "}end\r\n"
     "\r\n";
-constexpr std::string_view kCrLf = "\r\n";
+using page::kCrLf;
 constexpr std::string_view kEnd = "//End//\r\n";
 
 // Output is gathered in a buffer and handed to the sink in pieces of about
@@ -221,8 +223,8 @@ private:
 
 // The line before each other column's cell: "{\b\i\cf5", the header's
 // field, "}", CR LF, four blanks.
-constexpr std::string_view kLabelOpen = "{\\b\\i\\cf5";
-constexpr std::string_view kLabelClose = "}\r\n    ";
+using page::kLabelOpen;
+constexpr std::string_view kLabelClose = page::joined<page::kLabelClose, page::kCrLf, page::kValueIndent>;
 
 // The other columns of a run (neither title, explanation nor keywords)
 // among its first kColumns, each with its label line, made once instead of
@@ -292,56 +294,13 @@ template <bool kPadded, class Out>
     }
 }
 
-// appendReplaced() straight into the output: every `search` that starts on
-// a Shift-JIS character boundary becomes CR LF (the forced line break). Whether a hit starts
-// a character is told from the bytes just before it instead of walking every
-// character from the text's start: the byte after one outside the lead-byte
-// ranges always starts a character, and from there each lead byte takes two
-// bytes, so a hit preceded by an odd run of lead bytes (back to the last
-// known boundary) is a trail byte.
-// `kPadded`: 64 readable bytes follow `source`; the hits are then found 64
-// positions at a time (pairStarts64) instead of one search call each.
+// The forced line break: every `search` in the text becomes CR LF, by the
+// replace-all rule (forEachMatch), straight into the output.
 template <bool kPadded, class Out>
 void addLineBreaks(Out& out, std::string_view source, std::string_view search) {
-    const std::size_t m = search.size();
-    std::size_t pos = 0;       // where the copying stands
-    std::size_t boundary = 0;  // a known character boundary at or before the next hit
-    std::size_t from = 0;      // hits before this are inside one taken or looked at
-    const auto take = [&](std::size_t hit) {
-        std::size_t run = hit;
-        while (run > boundary && cp932::isLeadByte(static_cast<unsigned char>(source[run - 1]))) --run;
-        if ((hit - run) % 2 != 0) {
-            boundary = hit + 1;
-            from = hit + 1;
-            return;
-        }
-        addText<kPadded>(out, source.substr(pos, hit - pos));
-        out.add(kCrLf);
-        pos = hit + m;
-        boundary = hit;
-        from = pos;
-    };
-    if constexpr (kPadded) {
-        // The last window reads up to 63 + (m - 1) bytes past its start,
-        // which is at most n - m: within the padding.
-        if (m != 0 && source.size() >= m) {
-            const std::size_t lastStart = source.size() - m;
-            for (std::size_t base = 0; base <= lastStart; base += 64) {
-                std::uint64_t starts = pairStarts64(source.data() + base, search[0], search[m - 1], m - 1);
-                if (lastStart - base < 63) starts &= (std::uint64_t{2} << (lastStart - base)) - 1;
-                for (; starts != 0; starts &= starts - 1) {
-                    const std::size_t hit = base + static_cast<std::size_t>(std::countr_zero(starts));
-                    if (hit < from) continue;
-                    if (m > 2 && std::memcmp(source.data() + hit + 1, search.data() + 1, m - 2) != 0)
-                        continue;
-                    take(hit);
-                }
-            }
-        }
-    } else {
-        for (std::size_t hit; (hit = findText(source, search, from)) != std::string_view::npos;) take(hit);
-    }
-    addText<kPadded>(out, source.substr(pos));
+    forEachMatch<kPadded>(
+        source, search, [&](std::string_view text) { addText<kPadded>(out, text); },
+        [&] { out.add(kCrLf); });
 }
 
 // One page block: for the data row `number` (set to the row's number),
@@ -361,18 +320,18 @@ template <bool kPadded, class Out, class Cell, class Label>
     const std::string_view title = cell(T);
 
     // //Page// and HLP + the row number, zero-padded to six digits.
-    out.add("//Page//\r\nHLP");
+    out.add(page::joined<page::kStart, page::kCrLf, page::kNumberPrefix>);
     out.addPadded(number.zeroPadded());
     out.add(kCrLf);
     addText<kPadded>(out, title);
     out.add(kCrLf);
     addText<kPadded>(out, cell(K));
-    out.add("\r\nFalse\r\n0\r\n\r\n\r\n");
+    out.add(page::joined<page::kCrLf, page::kAfterKeywords>);
     out.addPadded(number.plain());
     out.add(kCrLf);
-    out.add("begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 ");
+    out.add(page::joined<page::kBegin, page::kCrLf, page::kKeepTogether, page::kCrLf, page::kTitleOpen>);
     addText<kPadded>(out, title);
-    out.add("}\r\n\\par\\pard\r\n");
+    out.add(page::joined<page::kTitleClose, page::kCrLf, page::kBodyStart, page::kCrLf>);
 
     const std::string_view explanation = cell(E);
     if (breakLines) {
@@ -382,7 +341,7 @@ template <bool kPadded, class Out, class Cell, class Label>
     }
     out.add("\r\n\r\n");
 
-    if (cols > 3) out.add("\\pard\\brdrt\\brdrdb\\par\\pard\r\n");
+    if (cols > 3) out.add(page::joined<page::kSeparator, page::kCrLf>);
     // The other columns, each as "{\b\i\cf5<header>}" and "    <cell>".
     // Past the columns made up front nothing is kept per column, and the
     // buffer is handed on whenever it fills, so a row of millions of fields
@@ -402,7 +361,7 @@ template <bool kPadded, class Out, class Cell, class Label>
         out.add(kCrLf);
         out.flushIfFull();
     }
-    out.add("}end\r\n\r\n");
+    out.add(page::joined<page::kEnd, page::kCrLf, page::kCrLf>);
     out.flushIfFull();
 }
 
