@@ -84,6 +84,10 @@ std::string refusal(const PageInputCheck& check) {
         // Readable, but not as text the project file can hold.
         throw CliError(kExitUsage, source + ": " + e.what());
     } catch (const SourceChanged& e) {
+        // Pages already sent down a stream cannot be taken back.
+        if (isStreamTarget(output))
+            throw CliError(kExitFileError, e.path() + ": " + e.what() + "。" + outputName(output) +
+                                               " への書き込みは途中で止まっています。もう一度実行してください");
         throw CliError(kExitFileError, e.path() + ": " + e.what() + "。" + outputName(output) +
                                            " は書き込まれていません。もう一度実行してください");
     } catch (const std::bad_alloc&) {

@@ -45,12 +45,17 @@ ByteBuffer readWholeFile(const std::string& path, std::size_t limit);
 // twice). The lock is held from the constructor to the destructor.
 class LockedReadFile {
 public:
-    // Size and modification time: a file whose stamp changed between two
-    // reads is not the file that was read first.
+    // Size, modification time and change time: a file whose stamp changed
+    // between two reads is not the file that was read first. The change
+    // time (the inode's on POSIX systems, the file's ChangeTime on Windows)
+    // moves with every write and no program can set it back, so a rewrite
+    // of the same size with its modification time restored still shows.
     struct Stamp {
         std::uint64_t size = 0;
         std::int64_t mtimeSeconds = 0;
         std::int64_t mtimeNanoseconds = 0;
+        std::int64_t ctimeSeconds = 0;
+        std::int64_t ctimeNanoseconds = 0;
         bool operator==(const Stamp&) const = default;
     };
 

@@ -127,10 +127,12 @@ FormatDecision probeFormat(LockedReadFile& file, SourceEncoding choice) {
     constexpr std::size_t kProbe = std::size_t{256} << 10;
     std::unique_ptr<char[]> buf(new char[kProbe]);
     FormatDecision d(choice);
+    // Nothing past the size the file had when it was opened is read.
+    const std::uint64_t size = file.sizeAtOpen();
     for (std::uint64_t at = 0; !d.lineEndKnown();) {
-        std::size_t got = file.readAt(at, buf.get(), kProbe);
+        std::size_t got = file.readAt(at, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kProbe, size - at)));
         at += got;
-        bool last = got == 0;
+        bool last = got == 0 || at >= size;
         if (const void* z = std::memchr(buf.get(), 0x1A, got)) {
             got = static_cast<std::size_t>(static_cast<const char*>(z) - buf.get());
             last = true;

@@ -8,18 +8,30 @@
 
 namespace rq {
 
+SourceChanged::SourceChanged(std::string path)
+    : std::runtime_error("読み込みの途中でファイルが変更されました"), path_(std::move(path)) {}
+
 SourcePieces::SourcePieces(LockedReadFile& file, SourceEncoding choice, std::size_t bufferBytes)
-    : file_(file), decision_(probeFormat(file, choice)), reader_(file, decision_.format().lineEnd, bufferBytes) {}
+    : file_(file),
+      decision_(probeFormat(file, choice)),
+      reader_(file, decision_.format().lineEnd, bufferBytes, 0, file.sizeAtOpen()),
+      toFileEnd_(true) {}
 
 SourcePieces::SourcePieces(LockedReadFile& file, const SourceFormat& settled, std::size_t bufferBytes,
                            std::uint64_t from, std::uint64_t to, PieceReader::Reads reads)
     : file_(file),
       decision_(FormatDecision::settled(settled)),
-      reader_(file, settled.lineEnd, bufferBytes, from, to, reads) {}
+      reader_(file, settled.lineEnd, bufferBytes, from, std::min<std::uint64_t>(to, file.sizeAtOpen()), reads),
+      toFileEnd_(to >= file.sizeAtOpen()) {}
 
 PieceReader::Piece SourcePieces::next() {
     const PieceReader::Piece piece = reader_.next();
-    if (piece.atEnd) decision_.noteEnd();
+    if (piece.atEnd) {
+        // Bytes after a Ctrl-Z do not count, whatever becomes of them.
+        if (toFileEnd_ && !reader_.endedAtCtrlZ() && file_.stamp().size != file_.sizeAtOpen())
+            throw SourceChanged(file_.path());
+        decision_.noteEnd();
+    }
     if (!decision_.convertsUtf8()) return piece;
     return decodeUtf8(piece);
 }

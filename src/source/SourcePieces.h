@@ -5,6 +5,10 @@
 // each decoded on its way when the file is not Shift-JIS), with
 // kScanPadding readable bytes after each, ready for the splitter.
 //
+// Reads stop at the size the file had when it was opened: a file that grows
+// (or shrinks) while it is read is reported as changed once its last piece
+// is reached, instead of being read on for as long as it grows.
+//
 // The format is probed when the reader is made (SourceFormat.h). A file that
 // may still be UTF-8 is read as UTF-8 until it proves otherwise: then the
 // piece in hand throws EncodingChanged, the decision now says Shift-JIS, and
@@ -13,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "source/PieceReader.h"
 #include "source/SourceFormat.h"
@@ -22,6 +28,17 @@ namespace rq {
 // A file read as UTF-8 on a guess has shown bytes that are not UTF-8; the
 // reader now reads it as Shift-JIS, from its start.
 struct EncodingChanged {};
+
+// The file is not the one the reader opened: it grew or shrank while it
+// was read, or (for a reader that reads it twice) changed in between.
+class SourceChanged : public std::runtime_error {
+public:
+    explicit SourceChanged(std::string path);
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
 
 class SourcePieces {
 public:
@@ -41,7 +58,8 @@ public:
 
     // The next piece as CP932 text; after the last one, an empty piece with
     // atEnd. Valid until the next call. Throws EInOutError,
-    // SourceDecodeError (naming the place in the file) and EncodingChanged.
+    // SourceDecodeError (naming the place in the file), EncodingChanged and
+    // SourceChanged.
     PieceReader::Piece next();
     // Starts over at the stretch's first byte.
     void restart() { reader_.restart(); }
@@ -59,6 +77,7 @@ private:
     PieceReader reader_;
     std::unique_ptr<char[]> converted_;  // a decoded piece
     std::size_t convertedBytes_ = 0;
+    bool toFileEnd_;  // the stretch ends where the file did when opened
 };
 
 }  // namespace rq

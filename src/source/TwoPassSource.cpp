@@ -50,9 +50,6 @@ struct RowCollector {
 
 }  // namespace
 
-SourceChanged::SourceChanged(std::string path)
-    : std::runtime_error("読み込みの途中でファイルが変更されました"), path_(std::move(path)) {}
-
 TwoPassSource::TwoPassSource(const std::string& path, SourceEncoding encoding, widescan::Kernel kernel,
                              std::size_t bufferBytes)
     : file_(path), stamp_(file_.stamp()), reader_(file_, encoding, bufferBytes) {

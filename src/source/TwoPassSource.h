@@ -34,16 +34,6 @@ struct SourceOutline {
     std::size_t widestLine = 0;  // largest field count of any line
 };
 
-// The file is not the one the first pass read.
-class SourceChanged : public std::runtime_error {
-public:
-    explicit SourceChanged(std::string path);
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    std::string path_;
-};
-
 class TwoPassSource {
 public:
     using RowFn = std::function<void(std::size_t row, std::span<const std::string_view> fields)>;

@@ -29,6 +29,14 @@ def same_size_new_time(path):
     os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + 1_000_000_000))
 
 
+def same_size_time_restored(path):
+    """What "cp -p" leaves: other bytes, the same size, the old time."""
+    st = os.stat(path)
+    with open(path, "r+b") as f:
+        f.write(b"Nome")
+    os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns))
+
+
 def only_new_time(path):
     st = os.stat(path)
     os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns - 5_000_000_000))
@@ -70,7 +78,7 @@ class ChangedBetweenPasses(unittest.TestCase):
         return p.returncode, err.decode("utf-8", "replace")
 
     def test_changed_source_is_refused_and_nothing_written(self):
-        for change in (grow, same_size_new_time, only_new_time, shrink):
+        for change in (grow, same_size_new_time, same_size_time_restored, only_new_time, shrink):
             with self.subTest(change.__name__):
                 with open(self.source, "wb") as f:
                     f.write(SOURCE)
@@ -85,6 +93,32 @@ class ChangedBetweenPasses(unittest.TestCase):
                     self.assertEqual(f.read(), SENTINEL, "the earlier project file is kept")
                 self.assertEqual(sorted(os.listdir(self.dir)), ["items.csv", "items.twp"],
                                  "no temporary file left")
+
+    def test_a_stream_target_is_said_to_stop_part_way(self):
+        # Pages already sent down a stream stay there: the message must not
+        # claim that nothing was written.
+        for target in ("-", "/dev/stdout"):
+            with self.subTest(target):
+                with open(self.source, "wb") as f:
+                    f.write(SOURCE)
+                args = [PAUSED_CLI, self.source, "-o", target, "--title", "T", "--copyright", "C",
+                        "--line-break", "／"]
+                p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    _, status = os.waitpid(p.pid, os.WUNTRACED)
+                    self.assertTrue(os.WIFSTOPPED(status))
+                    grow(self.source)
+                    os.kill(p.pid, signal.SIGCONT)
+                    _, err = p.communicate(timeout=60)
+                finally:
+                    if p.poll() is None:
+                        p.kill()
+                        p.wait()
+                err = err.decode("utf-8", "replace")
+                self.assertEqual(p.returncode, 1, err)
+                self.assertIn("変更されました", err)
+                self.assertIn("途中で止まっています", err)
+                self.assertNotIn("書き込まれていません", err)
 
     def test_unchanged_source_converts_as_without_the_stop(self):
         with open(self.source, "wb") as f:

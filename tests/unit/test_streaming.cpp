@@ -15,6 +15,7 @@
 #include "platform/fault_injection.h"
 #include "platform/io_error.h"
 #include "project/ProjectWriter.h"
+#include "source/SourcePieces.h"
 #include "source/SourceTable.h"
 #include "source/TwoPassSource.h"
 #include "FaultLoop.h"
@@ -310,6 +311,14 @@ TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
              std::filesystem::last_write_time(name,
                                               std::filesystem::last_write_time(name) - std::chrono::hours(1));
          }},
+        // What "cp -p" does: the same size, the modification time put back.
+        {"same size, time restored",
+         [](const std::string& p) {
+             const auto name = rq::testing::fsPath(p);
+             const auto before = std::filesystem::last_write_time(name);
+             writeFile(p, "a,b\r\n9,9\r\n9,9\r\n");
+             std::filesystem::last_write_time(name, before);
+         }},
     };
     for (const Change& c : changes) {
         writeFile(path, bytes);
@@ -340,6 +349,76 @@ TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
         seen.push_back(std::to_string(r) + ":" + std::string(f[0]) + std::string(f[1]));
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"1:12", "2:34"}));
+}
+
+// Every read stops at the size the file had when it was opened: a file that
+// grows while it is read (a program still appending to it) is reported as
+// changed when that size is reached, for the table and for the first pass.
+TEST(ChangingSource, GrowthWhileReadingIsAChangeNotEndlessReading) {
+    ScratchDir dir;
+    const std::string path = dir / "growing.csv";
+    const std::string start = "a,b\r\n1,2\r\n";
+    const auto grow = [&] {
+        std::string more;
+        for (int i = 0; i < 1000; ++i) more += "3,4\r\n";
+        writeFile(path, start + more);
+    };
+#ifndef _WIN32
+    writeFile(path, start);
+    {
+        rq::LockedReadFile file(path);
+        rq::SourcePieces pieces(file, rq::SourceEncoding::Auto);
+        grow();
+        std::size_t bytes = 0;
+        EXPECT_THROW(
+            for (;;) {
+                const rq::PieceReader::Piece p = pieces.next();
+                bytes += p.size;
+                if (p.atEnd) break;
+            },
+            rq::SourceChanged);
+        EXPECT_LE(bytes, start.size());
+    }
+    writeFile(path, start);
+    rq::TwoPassSource source(path);
+    grow();
+    EXPECT_THROW(source.survey(), rq::SourceChanged);
+#else
+    // The share mode keeps every writer out while the file is read.
+    writeFile(path, start);
+    rq::TwoPassSource source(path);
+    EXPECT_THROW(grow(), std::runtime_error);
+    EXPECT_EQ(source.survey().lines, 2u);
+#endif
+}
+
+// A refusal names the line and field from the line's start, wherever the
+// pieces of the read are cut: here a CR LF pair is cut between two pieces,
+// so the second piece starts with the pair's LF, and the unencodable
+// character is in field 2 of line 3.
+TEST(ChangingSource, RefusalPlaceDoesNotDependOnPieceBoundaries) {
+    ScratchDir dir;
+    const std::string path = dir / "cut.csv";
+    const std::size_t piece = rq::PieceReader::kDefaultBytes;
+    std::string text = "h,x\r\n";
+    text += "表" + std::string(piece - text.size() - 3 - 1, 'a') + "\r";
+    ASSERT_EQ(text.size(), piece);
+    text += "\nx,😀\r\n";
+    writeFile(path, text);
+    const std::string expected = "3 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません";
+    try {
+        rq::TwoPassSource source(path);
+        (void)source.survey();
+        ADD_FAILURE() << "the first pass did not refuse";
+    } catch (const rq::SourceDecodeError& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+    }
+    try {
+        (void)rq::SourceTable::load(path);
+        ADD_FAILURE() << "the table read did not refuse";
+    } catch (const rq::SourceDecodeError& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+    }
 }
 
 }  // namespace

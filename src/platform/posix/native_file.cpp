@@ -68,7 +68,8 @@ LockedReadFile::Stamp stampOf(FileHandle file, const std::string& path) {
     struct stat st {};
     if (::fstat(file, &st) != 0) throwIoError(errno, IoOp::Read, path);
     return {static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+            static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
 }
 
 void rewindTo0(FileHandle file, const std::string& path) {

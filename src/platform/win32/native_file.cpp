@@ -59,11 +59,16 @@ std::uint64_t currentSize(FileHandle file) noexcept {
 LockedReadFile::Stamp stampOf(FileHandle file, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file, &info)) fail(IoOp::Read, path);
-    // The last write time counts 100-nanosecond steps.
+    // The change time, which SetFileTime cannot set back.
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) fail(IoOp::Read, path);
+    // Both times count 100-nanosecond steps.
     const std::uint64_t ticks =
         (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+    const auto changed = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
     return {(std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
-            static_cast<std::int64_t>(ticks / 10000000), static_cast<std::int64_t>(ticks % 10000000) * 100};
+            static_cast<std::int64_t>(ticks / 10000000), static_cast<std::int64_t>(ticks % 10000000) * 100,
+            static_cast<std::int64_t>(changed / 10000000), static_cast<std::int64_t>(changed % 10000000) * 100};
 }
 
 void rewindTo0(FileHandle file, const std::string& path) {
