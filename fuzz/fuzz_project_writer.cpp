@@ -172,13 +172,12 @@ std::string streamed(const std::string& source, const rq::PageInputs& inputs, st
         FUZZ_REQUIRE(f.good());
     }
     rq::TwoPassSource file(scratchSource(), rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), buffer);
-    const rq::SourceOutline outline = file.survey();
-    const std::vector<std::string_view> header(outline.headerFields.begin(), outline.headerFields.end());
+    const rq::SourceOutline& outline = file.survey();
     StringSink sink;
-    rq::ProjectPages pages(sink, header, 1 + outline.widestLine, inputs);
+    rq::ProjectPages pages(sink, outline.headerFields, 1 + outline.widestLine, inputs);
     pages.begin();
     std::size_t next = 1;
-    file.forEachDataRow([&](std::size_t r, std::span<const std::string_view> fields) {
+    file.forEachDataRow([&](std::size_t r, const rq::LineFields& fields) {
         FUZZ_REQUIRE(r == next++);
         pages.page(r, fields);
     });

@@ -122,14 +122,15 @@ void convert(const CliOptions& o, const Hooks& hooks) {
     // the writer needs before its first page, a second that splits and
     // writes one line at a time. The file stays locked from here to the end.
     std::optional<TwoPassSource> reader;
-    SourceOutline outline;
+    const SourceOutline* surveyed = nullptr;
     try {
         reader.emplace(source, o.encoding.value_or(SourceEncoding::Auto));
-        outline = reader->survey();
+        surveyed = &reader->survey();
     } catch (...) {
         rethrowAsCliError(source, output, source, "メモリが足りないため読み込めません");
     }
     if (const int sig = interruptSignal()) throw interrupted(sig, output);
+    const SourceOutline& outline = *surveyed;
     if (outline.lines < 2)
         refuse(
             source +
@@ -151,11 +152,10 @@ void convert(const CliOptions& o, const Hooks& hooks) {
                "--line-break \"／\"）。強制改行なしでよければ --line-break \"\" を指定してください");
 
     if (hooks.betweenPasses) hooks.betweenPasses();
-    const std::vector<std::string_view> header(outline.headerFields.begin(), outline.headerFields.end());
     Progress progress(!o.quiet && stderrIsTerminal(), outline.lines - 1);
     try {
         writeProjectFile(
-            output, header, 1 + outline.widestLine, in,
+            output, outline.headerFields, 1 + outline.widestLine, in,
             [&reader](const PageFn& page) { reader->forEachDataRow(page); },
             [&progress] {
                 if (const int sig = interruptSignal()) throw Interrupted{sig};

@@ -368,8 +368,7 @@ template <bool kPadded, class Out, class Cell, class Label>
 }  // namespace
 
 struct ProjectPages::Impl {
-    Impl(ByteSink& sink, std::span<const std::string_view> headerFields, std::size_t colCount,
-         const PageInputs& inputs)
+    Impl(ByteSink& sink, const LineFields& headerFields, std::size_t colCount, const PageInputs& inputs)
         : in(inputs),
           out(sink),
           header(headerFields),
@@ -377,15 +376,13 @@ struct ProjectPages::Impl {
           breakLines(!trimControls(in.lineBreakText).empty()),
           others(colCount, in, [this](std::size_t c) { return label(c); }) {
         checkOneLineTexts(in);
-        for (const std::string_view field : header) headerBytes += field.size();
+        for (std::size_t i = 0; i < header.size(); ++i) headerBytes += header[i].size();
     }
-    std::string_view label(std::size_t c) const {
-        return c - 1 < header.size() ? header[c - 1] : std::string_view();
-    }
+    std::string_view label(std::size_t c) const { return header.at(c - 1); }
 
     const PageInputs in;
     ChunkedOutput out;
-    std::span<const std::string_view> header;
+    const LineFields& header;
     std::size_t cols;
     bool breakLines;
     OtherColumns others;
@@ -405,29 +402,27 @@ constexpr std::size_t kMeasuredColumns = 1024;
 // title and the explanation twice (the title is written twice, and a break
 // text of one byte becomes CR LF) and the keywords once, which covers T, E
 // and K naming the same column too.
-std::size_t pageBound(std::size_t cols, std::size_t headerBytes, std::span<const std::string_view> fields,
+std::size_t pageBound(std::size_t cols, std::size_t headerBytes, const LineFields& fields,
                       std::string_view title, std::string_view explanation, std::string_view keywords) {
     std::size_t bytes =
         512 + 32 * cols + headerBytes + 2 * title.size() + 2 * explanation.size() + keywords.size();
-    for (const std::string_view f : fields) bytes += f.size();
+    for (std::size_t i = 0; i < fields.size(); ++i) bytes += fields[i].size();
     return bytes;
 }
 
 }  // namespace
 
-ProjectPages::ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields,
-                           std::size_t colCount, const PageInputs& in)
+ProjectPages::ProjectPages(ByteSink& sink, const LineFields& headerFields, std::size_t colCount,
+                           const PageInputs& in)
     : impl_(std::make_unique<Impl>(sink, headerFields, colCount, in)) {}
 
 ProjectPages::~ProjectPages() = default;
 
 void ProjectPages::begin() { writeHead(impl_->out, impl_->in); }
 
-void ProjectPages::page(std::size_t r, std::span<const std::string_view> fields, bool padded) {
+void ProjectPages::page(std::size_t r, const LineFields& fields, bool padded) {
     Impl& d = *impl_;
-    const auto cell = [fields](std::size_t c) {
-        return c - 1 < fields.size() ? fields[c - 1] : std::string_view();
-    };
+    const auto cell = [&fields](std::size_t c) { return fields.at(c - 1); };
     const auto label = [&d](std::size_t c) { return d.label(c); };
     d.number.set(r);
     if (d.cols <= kMeasuredColumns) {
@@ -531,15 +526,14 @@ void writeProjectFile(const std::string& path, const SourceTable& table, const P
     file.commit();
 }
 
-void writeProjectFile(const std::string& path, std::span<const std::string_view> headerFields,
-                      std::size_t colCount, const PageInputs& in, const RowFeed& feedRows,
-                      const PageStep& step, bool padded) {
+void writeProjectFile(const std::string& path, const LineFields& headerFields, std::size_t colCount,
+                      const PageInputs& in, const RowFeed& feedRows, const PageStep& step, bool padded) {
     AtomicFileWriter file(path);
     FileSink fileSink(file);
     WriteBehindSink sink(fileSink);
     ProjectPages pages(sink, headerFields, colCount, in);
     pages.begin();
-    feedRows([&](std::size_t r, std::span<const std::string_view> fields) {
+    feedRows([&](std::size_t r, const LineFields& fields) {
         if (step) step();
         pages.page(r, fields, padded);
     });

@@ -4,11 +4,11 @@
 // Every line ends in CR LF; texts are written as the bytes they hold.
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "project/PageInputs.h"
+#include "source/LineFields.h"
 #include "source/SourceTable.h"
 
 namespace rq {
@@ -38,8 +38,7 @@ public:
 // a title or copyright notice that holds CR or LF.
 class ProjectPages {
 public:
-    ProjectPages(ByteSink& sink, std::span<const std::string_view> headerFields, std::size_t colCount,
-                 const PageInputs& in);
+    ProjectPages(ByteSink& sink, const LineFields& headerFields, std::size_t colCount, const PageInputs& in);
     ~ProjectPages();
     ProjectPages(const ProjectPages&) = delete;
     ProjectPages& operator=(const ProjectPages&) = delete;
@@ -49,7 +48,7 @@ public:
     // the last field are empty. `padded`: at least 64 readable bytes follow
     // every field (the fields lie in a larger buffer), which lets short
     // fields be copied in one block.
-    void page(std::size_t r, std::span<const std::string_view> fields, bool padded = false);
+    void page(std::size_t r, const LineFields& fields, bool padded = false);
     void end();
 
 private:
@@ -74,10 +73,9 @@ void writeProjectFile(const std::string& path, const SourceTable& table, const P
 // page(r, fields) for r = 1, 2, ... in order (`padded` as for
 // ProjectPages::page). The file replaces an earlier one only when feedRows
 // returns; if it throws, nothing is written.
-using PageFn = std::function<void(std::size_t row, std::span<const std::string_view> fields)>;
+using PageFn = std::function<void(std::size_t row, const LineFields& fields)>;
 using RowFeed = std::function<void(const PageFn& page)>;
-void writeProjectFile(const std::string& path, std::span<const std::string_view> headerFields,
-                      std::size_t colCount, const PageInputs& in, const RowFeed& feedRows,
+void writeProjectFile(const std::string& path, const LineFields& headerFields, std::size_t colCount, const PageInputs& in, const RowFeed& feedRows,
                       const PageStep& step = {}, bool padded = false);
 
 }  // namespace rq

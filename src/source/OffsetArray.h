@@ -49,6 +49,7 @@ public:
         data_[size_++] = v;
     }
     T operator[](std::size_t i) const noexcept { return data_[i]; }
+    void set(std::size_t i, T v) noexcept { data_[i] = v; }
     std::size_t size() const noexcept { return size_; }
     void truncate(std::size_t n) noexcept {
         if (n < size_) size_ = n;
@@ -91,6 +92,11 @@ public:
             return w64_;
     }
 
+    // Empties the array (keeping its memory); the width may then change.
+    void clear() noexcept {
+        w32_.truncate(0);
+        w64_.truncate(0);
+    }
     void push(std::uint64_t v) {
         if (wide_)
             w64_.push_back(v);

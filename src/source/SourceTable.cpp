@@ -28,7 +28,7 @@ template <class Offset>
 struct TableBuilder {
     PodArray<Offset>& ends;
     PodArray<Offset>& rowFirst;
-    std::vector<std::uint64_t>& maxBytes;
+    PodArray<Offset>& maxBytes;
     std::size_t fieldsInLine = 0;
     std::size_t widestLine = 0;
     std::uint64_t prevEnd = 0;
@@ -40,9 +40,9 @@ struct TableBuilder {
         prevEnd = at;
         ends.push_back(static_cast<Offset>(at));
         if (fieldsInLine < maxBytes.size()) {
-            if (len > maxBytes[fieldsInLine]) maxBytes[fieldsInLine] = len;
+            if (len > maxBytes[fieldsInLine]) maxBytes.set(fieldsInLine, static_cast<Offset>(len));
         } else {
-            maxBytes.push_back(len);
+            maxBytes.push_back(static_cast<Offset>(len));
         }
         ++fieldsInLine;
     }
@@ -65,7 +65,7 @@ void reserveFor(std::uint64_t fileBytes, PodArray<Offset>& ends, PodArray<Offset
 // front (see FieldScanner).
 template <class Offset>
 ParseResult splitAllLines(char* base, std::size_t size, const ScanOptions& options, PodArray<Offset>& ends,
-                          PodArray<Offset>& rowFirst, std::vector<std::uint64_t>& maxBytes) {
+                          PodArray<Offset>& rowFirst, PodArray<Offset>& maxBytes) {
     reserveFor(size, ends, rowFirst);
     TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
     FieldScanner<TableBuilder<Offset>, FieldStore::InPlace> scanner(builder, options);
@@ -83,7 +83,7 @@ struct NeedsWideOffsets {};
 template <class Offset, class Pieces>
 ParseResult readAllLines(Pieces& pieces, std::uint64_t sizeHint, ByteBuffer& arena,
                          const ScanOptions& options, PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
-                         std::vector<std::uint64_t>& maxBytes) {
+                         PodArray<Offset>& maxBytes) {
     reserveFor(sizeHint, ends, rowFirst);
     arena.resize(static_cast<std::size_t>(sizeHint) + kScanPadding);
     TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
@@ -165,12 +165,13 @@ SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide,
     t.rowFirst_ = OffsetArray();
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
+    t.maxBytes_.setWide(wide);
     const ScanOptions options{lineEnd, kernel};
     const ParseResult res =
         wide ? readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
-                            t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
+                            t.rowFirst_.as<std::uint64_t>(), t.maxBytes_.as<std::uint64_t>())
              : readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
-                            t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
+                            t.rowFirst_.as<std::uint32_t>(), t.maxBytes_.as<std::uint32_t>());
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;
     t.arena_.shrink(static_cast<std::size_t>(res.written));
@@ -214,12 +215,13 @@ SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceF
     t.rowFirst_ = OffsetArray();
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
+    t.maxBytes_.setWide(wide);
     char* const base = t.arena_.data();
     const ScanOptions options{format.lineEnd, kernel};
     const ParseResult res = wide ? splitAllLines(base, size, options, t.ends_.as<std::uint64_t>(),
-                                                 t.rowFirst_.as<std::uint64_t>(), t.maxBytes_)
+                                                 t.rowFirst_.as<std::uint64_t>(), t.maxBytes_.as<std::uint64_t>())
                                  : splitAllLines(base, size, options, t.ends_.as<std::uint32_t>(),
-                                                 t.rowFirst_.as<std::uint32_t>(), t.maxBytes_);
+                                                 t.rowFirst_.as<std::uint32_t>(), t.maxBytes_.as<std::uint32_t>());
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;
     t.arena_.shrink(static_cast<std::size_t>(res.written));

@@ -74,7 +74,9 @@ private:
     OffsetArray ends_;
     // rowFirst_[r] = index of row r's first field; rowFirst_[rows_] = total.
     OffsetArray rowFirst_;
-    std::vector<std::uint64_t> maxBytes_;  // index c-1 for column c
+    // Longest field of column c at index c-1, as wide as the offsets (no
+    // field is longer than the arena).
+    OffsetArray maxBytes_;
     std::size_t rows_ = 1;
     std::size_t cols_ = 1;
     SourceFormat format_;

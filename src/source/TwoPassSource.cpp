@@ -15,29 +15,30 @@ struct Counter {
     void line(std::size_t fields) { widest = std::max(widest, fields); }
 };
 
-// The header line's fields.
+// The header line's fields, compacted into a block of their own.
 struct HeaderCollector {
-    const char* out = nullptr;
     std::size_t begin = 0;
-    std::vector<std::string>* fields = nullptr;
+    LineFields* fields = nullptr;
     void field(std::size_t end) {
-        fields->emplace_back(out + begin, end - begin);
+        fields->add(begin, end);
         begin = end;
     }
     void line() {}
 };
 
-// Second pass: one line's fields as views into the piece, handed over at the
-// line's end.
+// Second pass: one line's fields as offsets into the piece, handed over at
+// the line's end (a line never spans two pieces).
 struct RowCollector {
-    const char* data = nullptr;
     std::size_t lineIndex = 0;
     std::size_t widest = 0;  // from the first pass
-    std::vector<std::string_view> fields;
+    LineFields fields;
     const TwoPassSource::RowFn* onRow = nullptr;
     bool tooWide = false;
 
-    void field(std::size_t begin, std::size_t end) { fields.emplace_back(data + begin, end - begin); }
+    void field(std::size_t begin, std::size_t end) {
+        // The header line went to the first pass; its fields are not kept.
+        if (lineIndex != 0) fields.add(begin, end);
+    }
     void line() {
         // A line wider than the first pass saw means another file; no row is
         // handed over from there on, and the caller reports the change.
@@ -63,7 +64,7 @@ void TwoPassSource::checkStamp() const {
 }
 
 TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool midFile,
-                                                  std::vector<std::string>* headerFields) {
+                                                  LineFields* headerFields) {
     Counter counter;
     FieldScanner<Counter, FieldStore::Count> scanner(counter, options_);
     if (midFile) scanner.continueAfterLineEnd();
@@ -77,10 +78,11 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
             const void* end = std::memchr(piece.data, eol, piece.size);
             const std::size_t len =
                 end ? static_cast<std::size_t>(static_cast<const char*>(end) - piece.data) : piece.size;
-            std::string out(len + kScanPadding, '\0');
-            HeaderCollector header{out.data(), 0, headerFields};
+            std::shared_ptr<char[]> out(new char[len + kScanPadding]);
+            headerFields->startOwning(out, len);
+            HeaderCollector header{0, headerFields};
             FieldScanner<HeaderCollector, FieldStore::Padded> one(header, options_);
-            one.scan(piece.data, len, true, out.data());
+            one.scan(piece.data, len, true, out.get());
         }
         first = false;
         part.ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
@@ -196,7 +198,7 @@ void TwoPassSource::forEachDataRow(const RowFn& onRow) {
     FieldScanner<RowCollector, FieldStore::Views> scanner(rows, options_);
     for (;;) {
         const PieceReader::Piece piece = reader_.next();
-        rows.data = piece.data;
+        rows.fields.start(piece.data, piece.size);
         const bool ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
         if (rows.tooWide) throw SourceChanged(file_.path());
         if (ctrlZ || piece.atEnd) break;

@@ -24,19 +24,20 @@
 
 #include "platform/file_io.h"
 #include "source/FieldScanner.h"
+#include "source/LineFields.h"
 #include "source/SourcePieces.h"
 
 namespace rq {
 
 struct SourceOutline {
-    std::vector<std::string> headerFields;
+    LineFields headerFields;
     std::size_t lines = 0;       // the table's rows, header included (>= 1)
     std::size_t widestLine = 0;  // largest field count of any line
 };
 
 class TwoPassSource {
 public:
-    using RowFn = std::function<void(std::size_t row, std::span<const std::string_view> fields)>;
+    using RowFn = std::function<void(std::size_t row, const LineFields& fields)>;
 
     // Opens the file under its read lock and settles its format. Throws
     // EInOutError.
@@ -72,7 +73,7 @@ private:
     // `headerFields` when it is not null. For a Shift-JIS file it only reads
     // options_ besides, so the two parts of a split file may be
     // counted at once.
-    PartCount countPart(SourcePieces& pieces, bool midFile, std::vector<std::string>* headerFields);
+    PartCount countPart(SourcePieces& pieces, bool midFile, LineFields* headerFields);
     // The first pass once; throws EncodingChanged when it must start over.
     void countLines();
     // Where the first pass splits the file in two: just after the first line

@@ -7,6 +7,7 @@ refused at once, never read until the end of time."""
 import os
 import stat
 import subprocess
+import sys
 import unittest
 
 import rowquill_testlib as lib
@@ -103,6 +104,33 @@ class HostileSources(unittest.TestCase):
         self.assertEqual(r.returncode, 2, err)
         self.assertIn(NO_DATA_ROW, err)
         self.assertEqual(s.listing(), ["one-line.csv"])
+
+    @unittest.skipIf(os.environ.get("ROWQUILL_SANITIZED") == "1",
+                     "a sanitizer's own memory would be measured")
+    def test_memory_per_field_stays_small(self):
+        # A header and a data row of 4,000,000 one-byte fields each (16 MB).
+        # The reader holds a few copies of the longest line, and then at
+        # most 8 bytes a field; 16 leaves room for the allocator. One string
+        # per field took over 100.
+        fields = 4_000_000
+        s = Scratch(self)
+        source = s.file("wide.csv",
+                        b",".join([b"a"] * fields) + b"\r\n" + b",".join([b"b"] * fields) + b"\r\n")
+        size = os.path.getsize(source)
+        # The peak resident set of the tool alone, measured in a process of
+        # its own so that no other child counts.
+        probe = ("import resource, subprocess, sys\n"
+                 "r = subprocess.run(sys.argv[1:], capture_output=True)\n"
+                 "print(r.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n")
+        out = subprocess.run(
+            [sys.executable, "-c", probe, CLI, source, "-o", s.file("wide.twp"),
+             "--title", "T", "--copyright", "C", "--quiet"],
+            capture_output=True, text=True, timeout=300, check=True).stdout.split()
+        status, peak_kib = int(out[0]), int(out[1])
+        self.assertEqual(status, 0)
+        bound = 8 * 2**20 + 4 * size + 16 * 2 * fields
+        self.assertLess(peak_kib * 1024, bound,
+                        "%.0f MiB for %d fields" % (peak_kib / 1024, 2 * fields))
 
     def test_refused_at_once_with_a_clear_message(self):
         s = Scratch(self)

@@ -196,7 +196,8 @@ TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
 TEST(ProjectWriter, ExplanationBreaksAgreeWithAppendReplaced) {
     const char alphabet[] = {'\x81', '\x5E', '\x95', '\x5C', 'a', '\xB1'};
     const std::string searches[] = {"\x81\x5E", "^", "\\", "\x5C\x95", "a\x81", "\x95\x5C\x95", "\x5C\x95\x5C\x95" "a"};
-    const std::vector<std::string_view> header = {"T", "E", "K", "X"};
+    const std::string_view headerNames[] = {"T", "E", "K", "X"};
+    const rq::LineFields header = rq::LineFields::copyOf(headerNames);
     std::mt19937 rng(11);
     const auto pageOf = [&](const std::string& lineBreak, std::string_view explanation, bool padded) {
         rq::PageInputs in;
@@ -206,9 +207,12 @@ TEST(ProjectWriter, ExplanationBreaksAgreeWithAppendReplaced) {
         // The fields lie in one buffer, followed by 64 spare bytes.
         std::string buffer = std::string("ti") + std::string(explanation) + "kw" + "x" + std::string(64, '#');
         const std::string_view all(buffer);
-        const std::vector<std::string_view> fields = {all.substr(0, 2), all.substr(2, explanation.size()),
-                                                      all.substr(2 + explanation.size(), 2),
-                                                      all.substr(4 + explanation.size(), 1)};
+        rq::LineFields fields;
+        fields.start(all.data(), all.size());
+        fields.add(0, 2);
+        fields.add(2, 2 + explanation.size());
+        fields.add(2 + explanation.size(), 4 + explanation.size());
+        fields.add(4 + explanation.size(), 5 + explanation.size());
         StringSink sink;
         rq::ProjectPages pages(sink, header, 5, in);
         pages.page(1, fields, padded);

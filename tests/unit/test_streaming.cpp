@@ -29,6 +29,12 @@ using rq::testing::writeFile;
 
 namespace {
 
+std::vector<std::string> strings(const rq::LineFields& fields) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < fields.size(); ++i) out.emplace_back(fields[i]);
+    return out;
+}
+
 struct Source {
     Source(std::string name_, std::string path_, rq::PageInputs inputs_, std::string golden_)
         : name(std::move(name_)),
@@ -118,16 +124,15 @@ std::string viaTable(const Source& s, const std::string& out, rq::SourceEncoding
 std::string viaStream(const Source& s, const std::string& out, rq::SourceEncoding encoding,
                       std::size_t bufferBytes) {
     rq::TwoPassSource source(s.path, encoding, rq::widescan::bestKernel(), bufferBytes);
-    const rq::SourceOutline outline = source.survey();
+    const rq::SourceOutline& outline = source.survey();
     rq::PageInputs in = s.inputs;
     const std::size_t header = std::max<std::size_t>(outline.headerFields.size(), 1);
     in.titleColumn = std::min(in.titleColumn, header);
     in.explanationColumn = std::min(in.explanationColumn, header);
     in.keywordColumn = std::min(in.keywordColumn, header);
-    const std::vector<std::string_view> fields(outline.headerFields.begin(), outline.headerFields.end());
     std::size_t pages = 0;
     rq::writeProjectFile(
-        out, fields, 1 + outline.widestLine, in,
+        out, outline.headerFields, 1 + outline.widestLine, in,
         [&source](const rq::PageFn& page) { source.forEachDataRow(page); }, [&pages] { ++pages; });
     EXPECT_EQ(pages, outline.lines - 1) << s.name;
     return readFile(out);
@@ -255,14 +260,14 @@ TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
         for (bool threads : {true, false}) {
             rq::fault::refuseThreads(!threads);
             rq::TwoPassSource source(path, rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), 64);
-            const rq::SourceOutline outline = source.survey();
+            const rq::SourceOutline& outline = source.survey();
             rq::fault::refuseThreads(false);
             EXPECT_EQ(outline.lines, table.rowCount());
             EXPECT_EQ(outline.widestLine, widest);
-            EXPECT_EQ(outline.headerFields, header);
+            EXPECT_EQ(strings(outline.headerFields), header);
             // And the second pass agrees with the first.
             std::size_t rows = 0;
-            source.forEachDataRow([&](std::size_t, auto) { ++rows; });
+            source.forEachDataRow([&](std::size_t, const auto&) { ++rows; });
             EXPECT_EQ(rows + 1, outline.lines);
         }
         if (::testing::Test::HasFailure()) break;
@@ -329,11 +334,11 @@ TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
         // The share mode of the reader's open keeps every writer out until
         // both passes are done.
         EXPECT_THROW(c.apply(path), std::runtime_error) << c.name;
-        source.forEachDataRow([&](std::size_t, auto) { ++rows; });
+        source.forEachDataRow([&](std::size_t, const auto&) { ++rows; });
         EXPECT_EQ(rows, 2u) << c.name;
 #else
         c.apply(path);
-        EXPECT_THROW(source.forEachDataRow([&](std::size_t, auto) { ++rows; }), rq::SourceChanged) << c.name;
+        EXPECT_THROW(source.forEachDataRow([&](std::size_t, const auto&) { ++rows; }), rq::SourceChanged) << c.name;
         EXPECT_EQ(rows, 0u) << c.name;
 #endif
     }
@@ -342,10 +347,10 @@ TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
     writeFile(path, bytes);
     rq::TwoPassSource source(path);
     const rq::SourceOutline& outline = source.survey();
-    EXPECT_EQ(outline.headerFields, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(strings(outline.headerFields), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(outline.widestLine, 2u);
     std::vector<std::string> seen;
-    source.forEachDataRow([&](std::size_t r, std::span<const std::string_view> f) {
+    source.forEachDataRow([&](std::size_t r, const rq::LineFields& f) {
         seen.push_back(std::to_string(r) + ":" + std::string(f[0]) + std::string(f[1]));
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"1:12", "2:34"}));
