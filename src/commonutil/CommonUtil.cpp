@@ -2,13 +2,7 @@
 
 #include <cstring>
 
-#include "commonutil/ByteScan.h"
 #include "commonutil/ReplaceAll.h"
-#include "commonutil/WideScan.h"
-
-#ifdef ROWQUILL_X86_64
-#include <emmintrin.h>
-#endif
 #include "platform/cp932.h"
 
 namespace rq {
@@ -53,35 +47,6 @@ std::size_t findText(std::string_view text, std::string_view search, std::size_t
         ++p;
     }
     return std::string_view::npos;
-}
-
-std::uint64_t pairStarts64Portable(const char* p, char first, char last, std::size_t gap) noexcept {
-    using namespace bytescan;
-    std::uint64_t bits = 0;
-    for (std::size_t w = 0; w < 8; ++w) {
-        const std::uint64_t hits = matchMask(load8(p + 8 * w), static_cast<unsigned char>(first)) &
-                                   matchMask(load8(p + 8 * w + gap), static_cast<unsigned char>(last));
-        bits |= gatherHighBits(hits) << (8 * w);
-    }
-    return bits;
-}
-
-std::uint64_t pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept {
-#ifdef ROWQUILL_X86_64
-    const __m128i f = _mm_set1_epi8(first);
-    const __m128i l = _mm_set1_epi8(last);
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k + gap));
-        const auto m = static_cast<std::uint32_t>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, f), _mm_cmpeq_epi8(b, l))));
-        bits |= std::uint64_t{m} << (16 * k);
-    }
-    return bits;
-#else
-    return pairStarts64Portable(p, first, last, gap);
-#endif
 }
 
 void appendReplaced(std::string& out, std::string_view source, std::string_view search,

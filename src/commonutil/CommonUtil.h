@@ -40,7 +40,8 @@ std::size_t findText(std::string_view text, std::string_view search, std::size_t
 // Candidate starts of a search text among 64 positions: bit j is set when
 // p[j] == first and p[j + gap] == last, for j = 0 .. 63. Reads p[0 .. 63 +
 // gap]. On x86-64 the bytes are compared 16 at a time; pairStarts64Portable
-// gives the same bits eight at a time, on every machine.
+// gives the same bits eight at a time, on every machine. Both are the CSV
+// scan's kernels (commonutil/widescan/Sse2.cpp and Portable.cpp).
 std::uint64_t pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept;
 std::uint64_t pairStarts64Portable(const char* p, char first, char last, std::size_t gap) noexcept;
 

@@ -8,18 +8,16 @@
 //
 // Three kernels give identical masks: AVX2 (chosen at run time when the
 // processor has it), SSE2 (every x86-64 processor) and a portable
-// eight-bytes-per-word version for every other machine.
+// eight-bytes-per-word version for every other machine. They are written
+// once (widescan/MarkBlocks.inl) over a 64-byte block of each instruction
+// set (widescan/Avx2.cpp, Sse2.cpp, Portable.cpp); this file's functions
+// choose among them. Tests force a kernel through WideScanTesting.h.
 #include <cstddef>
 #include <cstdint>
 
-// x86-64 processors all have SSE2; the SSE2 and AVX2 code paths exist only
-// there.
-#if defined(__x86_64__) || defined(_M_X64)
-#define ROWQUILL_X86_64 1
-#endif
-
 namespace rq::widescan {
 
+// From the narrowest up.
 enum class Kernel { Portable, Sse2, Avx2 };
 
 // Fills masks[0 .. blocks) for the bytes p[0 .. 64 * blocks).
@@ -29,6 +27,8 @@ using MarkFn = void (*)(const char* p, std::size_t blocks, unsigned char lineEnd
 MarkFn markFunction(Kernel kernel) noexcept;
 // The fastest kernel this processor runs (decided once).
 Kernel bestKernel() noexcept;
+// The kernel to use: bestKernel(), unless a test forced another.
+Kernel selectedKernel() noexcept;
 bool available(Kernel kernel) noexcept;
 const char* name(Kernel kernel) noexcept;
 

@@ -8,6 +8,7 @@
 
 #include "commonutil/CommonUtil.h"
 #include "commonutil/WideScan.h"
+#include "commonutil/WideScanTesting.h"
 #include "source/FieldScanner.h"
 #include "source/LineReader.h"
 
@@ -122,6 +123,23 @@ TEST(WideScan, KernelsMarkTheSameBytes) {
             EXPECT_EQ(got, expected) << rq::widescan::name(k);
         }
     }
+}
+
+// What the splitter's users run: the best kernel, or the one a test forced
+// for as long as its guard lives (Avx2, the widest, gives the best there is).
+TEST(WideScan, ForcedKernelHoldsForItsScope) {
+    const Kernel best = rq::widescan::bestKernel();
+    EXPECT_EQ(rq::widescan::selectedKernel(), best);
+    {
+        const rq::widescan::ForcedKernel forced(Kernel::Portable);
+        EXPECT_EQ(rq::widescan::selectedKernel(), Kernel::Portable);
+        {
+            const rq::widescan::ForcedKernel widest(Kernel::Avx2);
+            EXPECT_EQ(rq::widescan::selectedKernel(), best);
+        }
+        EXPECT_EQ(rq::widescan::selectedKernel(), Kernel::Portable);
+    }
+    EXPECT_EQ(rq::widescan::selectedKernel(), best);
 }
 
 TEST(FieldScanner, Cases) {
