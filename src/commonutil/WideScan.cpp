@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include "commonutil/CpuFeatures.h"
-#include "commonutil/KernelChoice.h"
+#include "commonutil/KernelFamily.h"
 #include "commonutil/WideScanTesting.h"
 #include "commonutil/widescan/Kernels.h"
 
@@ -11,63 +10,33 @@ namespace rq::widescan {
 
 namespace {
 
-// The kernel's functions, or nullptr when this build or processor lacks it.
-const KernelFunctions* functionsOf(Kernel kernel) noexcept {
-    switch (kernel) {
-        case Kernel::Portable:
-            return &kPortableKernel;
-#ifdef ROWQUILL_X86_64
-        case Kernel::Sse2:
-            return &kSse2Kernel;
-        case Kernel::Avx2:
-            return cpu::features().avx2 ? &kAvx2Kernel : nullptr;
-#else
-        case Kernel::Sse2:
-        case Kernel::Avx2:
-            return nullptr;
-#endif
-    }
-    return nullptr;
-}
-
-KernelChoice<Kernel>& choice() noexcept {
-    static KernelChoice<Kernel> c(available(Kernel::Avx2)   ? Kernel::Avx2
-                                  : available(Kernel::Sse2) ? Kernel::Sse2
-                                                            : Kernel::Portable);
-    return c;
+KernelFamily<Kernel, KernelFunctions, 3>& family() noexcept {
+    static KernelFamily<Kernel, KernelFunctions, 3> f({portableKernel(), sse2Kernel(), avx2Kernel()},
+                                                      {"portable", "sse2", "avx2"});
+    return f;
 }
 
 }  // namespace
 
-bool available(Kernel kernel) noexcept { return functionsOf(kernel) != nullptr; }
+bool available(Kernel kernel) noexcept { return family().functions(kernel) != nullptr; }
 
 MarkFn markFunction(Kernel kernel) noexcept {
-    const KernelFunctions* f = functionsOf(kernel);
+    const KernelFunctions* f = family().functions(kernel);
     return f != nullptr ? f->mark : nullptr;
 }
 
 MarkApartFn markApartFunction(Kernel kernel) noexcept {
-    const KernelFunctions* f = functionsOf(kernel);
+    const KernelFunctions* f = family().functions(kernel);
     return f != nullptr ? f->markApart : nullptr;
 }
 
-Kernel bestKernel() noexcept { return choice().best(); }
+Kernel bestKernel() noexcept { return family().best(); }
 
-Kernel selectedKernel() noexcept { return choice().selected(); }
+Kernel selectedKernel() noexcept { return family().selected(); }
 
-Kernel forceKernelForTests(Kernel kernel) noexcept { return choice().force(kernel); }
+Kernel forceKernelForTests(Kernel kernel) noexcept { return family().force(kernel); }
 
-const char* name(Kernel kernel) noexcept {
-    switch (kernel) {
-        case Kernel::Portable:
-            return "portable";
-        case Kernel::Sse2:
-            return "sse2";
-        case Kernel::Avx2:
-            return "avx2";
-    }
-    return "?";
-}
+const char* name(Kernel kernel) noexcept { return family().name(kernel); }
 
 std::uint64_t markTail(MarkFn mark, const char* p, std::size_t n, unsigned char lineEnd) noexcept {
     if (n == 0) return 0;

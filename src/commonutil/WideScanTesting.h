@@ -1,7 +1,7 @@
 #pragma once
 // For tests and benchmarks only: runs the CSV scan with a chosen kernel
 // instead of the processor's best.
-#include "commonutil/KernelChoice.h"
+#include "commonutil/KernelFamily.h"
 #include "commonutil/WideScan.h"
 
 namespace rq::widescan {

@@ -11,6 +11,7 @@
 #include "source/PieceReader.h"
 #include "source/SourceHeader.h"
 #include "source/SourceTable.h"
+#include "source/utf8/Utf8Testing.h"
 #include "GoldenTable.h"
 #include "TestFiles.h"
 
@@ -245,14 +246,11 @@ TEST(SourceDecoding, BlockConversionAgreesAtEveryOffset) {
     };
     const std::string after =
         ",x\r\n価格は一つ百円です,see the manual\r\n" + std::string(40, 'z') + "冷暗所で保管してください\r\n";
-    using rq::detail::Utf8Blocks;
-    struct WidestBlocks {
-        ~WidestBlocks() { rq::detail::allowUtf8Blocks(Utf8Blocks::Avx512); }
-    } restore;
-    for (const Utf8Blocks blocks : {Utf8Blocks::None, Utf8Blocks::Avx2, Utf8Blocks::Avx512}) {
-        if (blocks > rq::detail::bestUtf8Blocks()) continue;  // the processor lacks them
-        rq::detail::allowUtf8Blocks(blocks);
-        SCOPED_TRACE(static_cast<int>(blocks));
+    using rq::utf8::Kernel;
+    for (const Kernel kernel : {Kernel::Portable, Kernel::Avx2, Kernel::Avx512}) {
+        if (!rq::utf8::available(kernel)) continue;  // the processor lacks it
+        const rq::utf8::ForcedKernel forced(kernel);
+        SCOPED_TRACE(rq::utf8::name(kernel));
         for (const Fragment& f : fragments) {
             SCOPED_TRACE(f.name);
             for (const bool kanjiBefore : {false, true}) {

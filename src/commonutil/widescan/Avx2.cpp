@@ -1,5 +1,5 @@
 // The AVX2 CSV scan kernel: two 32-byte vectors per block, for the x86-64
-// processors that have AVX2 (WideScan.cpp asks cpu::features()).
+// processors that have AVX2.
 #include <cstddef>
 #include <cstdint>
 
@@ -48,6 +48,12 @@ struct Block {
 }  // namespace
 }  // namespace rq::widescan::avx2
 
-const rq::widescan::KernelFunctions rq::widescan::kAvx2Kernel = avx2::kFunctions;
+const rq::widescan::KernelFunctions* rq::widescan::avx2Kernel() noexcept {
+    return cpu::features().avx2 ? &avx2::kFunctions : nullptr;
+}
+
+#else
+
+const rq::widescan::KernelFunctions* rq::widescan::avx2Kernel() noexcept { return nullptr; }
 
 #endif  // ROWQUILL_X86_64

@@ -11,10 +11,10 @@ struct KernelFunctions {
     MarkApartFn markApart;
 };
 
-extern const KernelFunctions kPortableKernel;  // Portable.cpp
-#ifdef ROWQUILL_X86_64
-extern const KernelFunctions kSse2Kernel;  // Sse2.cpp
-extern const KernelFunctions kAvx2Kernel;  // Avx2.cpp (only where cpu::features().avx2)
-#endif
+// Each kernel's functions where this build and processor run it, else
+// nullptr: each file knows what its kernel needs.
+const KernelFunctions* portableKernel() noexcept;  // Portable.cpp: on every machine
+const KernelFunctions* sse2Kernel() noexcept;      // Sse2.cpp: on every x86-64 processor
+const KernelFunctions* avx2Kernel() noexcept;      // Avx2.cpp: with AVX2
 
 }  // namespace rq::widescan

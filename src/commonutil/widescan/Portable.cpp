@@ -54,7 +54,7 @@ struct Block {
 }  // namespace
 }  // namespace rq::widescan::portable
 
-const rq::widescan::KernelFunctions rq::widescan::kPortableKernel = portable::kFunctions;
+const rq::widescan::KernelFunctions* rq::widescan::portableKernel() noexcept { return &portable::kFunctions; }
 
 namespace rq {
 

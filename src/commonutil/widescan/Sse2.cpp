@@ -54,11 +54,15 @@ struct Block {
 }  // namespace
 }  // namespace rq::widescan::sse2
 
-const rq::widescan::KernelFunctions rq::widescan::kSse2Kernel = sse2::kFunctions;
+const rq::widescan::KernelFunctions* rq::widescan::sse2Kernel() noexcept { return &sse2::kFunctions; }
 
 // SSE2 is always there: the search's pair finder uses it directly.
 std::uint64_t rq::pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept {
     return widescan::sse2::pairStarts(p, first, last, gap);
 }
+
+#else
+
+const rq::widescan::KernelFunctions* rq::widescan::sse2Kernel() noexcept { return nullptr; }
 
 #endif  // ROWQUILL_X86_64
