@@ -2,29 +2,9 @@
 
 #include <cstdio>
 
-namespace rq::cli {
+#include "platform/utf8.h"
 
-std::string utf8Of(char32_t cp) {
-    std::string s;
-    auto put = [&s](unsigned v) { s.push_back(static_cast<char>(v)); };
-    const auto v = static_cast<unsigned>(cp);
-    if (v < 0x80) {
-        put(v);
-    } else if (v < 0x800) {
-        put(0xC0 | (v >> 6));
-        put(0x80 | (v & 0x3F));
-    } else if (v < 0x10000) {
-        put(0xE0 | (v >> 12));
-        put(0x80 | ((v >> 6) & 0x3F));
-        put(0x80 | (v & 0x3F));
-    } else {
-        put(0xF0 | (v >> 18));
-        put(0x80 | ((v >> 12) & 0x3F));
-        put(0x80 | ((v >> 6) & 0x3F));
-        put(0x80 | (v & 0x3F));
-    }
-    return s;
-}
+namespace rq::cli {
 
 std::string unencodableMessage(std::string_view option, char32_t cp, bool invalidUtf8) {
     // Bytes that are not UTF-8 (an overlong form too) are named as such,

@@ -11,7 +11,4 @@ namespace rq::cli {
 // UTF-8 at all.
 std::string unencodableMessage(std::string_view option, char32_t cp, bool invalidUtf8);
 
-// UTF-8 form of one code point (for messages).
-std::string utf8Of(char32_t cp);
-
 }  // namespace rq::cli

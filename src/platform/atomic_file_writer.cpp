@@ -3,16 +3,30 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/interrupt.h"
 #include "platform/io_error.h"
 
-// The buffer and the writer's state; the system's sides are
-// posix/atomic_file_writer.cpp and win32/atomic_file_writer.cpp.
+// The order of the opening and the commit, the buffer and the writer's
+// state; the system's sides are posix/atomic_file_writer.cpp and
+// win32/atomic_file_writer.cpp.
 
 namespace rq {
 
 namespace {
 constexpr std::size_t kWriteBufferSize = std::size_t{1} << 20;
 }  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string target) : target_(std::move(target)), impl_(newImpl(target_)) {
+    if (target_.empty()) throw EInOutError(kIoPathNotFound, target_);
+    if (resolveStream()) return;
+    const std::string folder = checkFolder();
+    holdExisting();
+    // A write killed earlier (SIGKILL, power loss) left its temporary file.
+    sweepTemporaries(folder);
+    makeTemporary(folder);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
 
 template <typename Step>
 void AtomicFileWriter::remembering(Step step) {
@@ -59,6 +73,18 @@ void AtomicFileWriter::commit() {
     flushBuffer();
     remembering([&] { replaceTarget(); });
     committed_ = true;
+}
+
+void AtomicFileWriter::replaceTarget() {
+    if (isStream()) return;  // a stream has nothing to replace
+    closeTemporary();
+    // The last moment at which an interrupt can still keep the old file: a
+    // signal that came during the last page or the flush is honoured here.
+    if (const int sig = interruptSignal(); sig != 0) {
+        discardTemporary();
+        throw Interrupted{sig};
+    }
+    moveIntoPlace();
 }
 
 void writeWholeFile(const std::string& path, std::string_view bytes) {

@@ -43,20 +43,40 @@ public:
     const std::string& target() const noexcept { return target_; }
 
 private:
-    // The system's side (posix/ and win32/atomic_file_writer.cpp): the
-    // temporary file or the stream, and the replace. Its failures remove the
+    // The system's side (posix/ and win32/atomic_file_writer.cpp): its
+    // state and its system calls, which the shared half
+    // (atomic_file_writer.cpp) makes in this order. Its failures remove the
     // temporary file before they throw.
     struct Impl;
+    struct ImplDelete {
+        void operator()(Impl* impl) const noexcept;
+    };
+    static Impl* newImpl(const std::string& target);
+    // Opening: where the bytes go (true for a stream, which needs nothing
+    // more); the folder the new file is made in, which must be one; the
+    // existing target, refused or held for writing; the temporary files of
+    // killed writes, removed; the new temporary file.
+    bool resolveStream();
+    std::string checkFolder();
+    void holdExisting();
+    void sweepTemporaries(const std::string& folder);
+    void makeTemporary(const std::string& folder);
     void writeThrough(const char* bytes, std::size_t n);
+    // Committing: the temporary file on the disk and closed, then moved
+    // over the target (or removed, when an interrupt comes between).
+    void closeTemporary();
+    void discardTemporary() noexcept;
+    void moveIntoPlace();
+    // Shared (atomic_file_writer.cpp): the opening's and the commit's
+    // order, the buffer and the writer's state.
     void replaceTarget();
-    // Shared (atomic_file_writer.cpp): the buffer and the writer's state.
     void flushBuffer();
     void checkUsable() const;
     template <typename Step>
     void remembering(Step step);
 
     std::string target_;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl, ImplDelete> impl_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
     int failedCode_ = 0;  // a failed writer keeps failing with its code

@@ -1,6 +1,9 @@
 #include "platform/cp932.h"
 
-// The system's converters are in posix/cp932.cpp (iconv) and
+#include "platform/utf8.h"
+
+// The walk over UTF-8 text and the remembered forms are here; the system's
+// converters, asked once per character, are in posix/cp932.cpp (iconv) and
 // win32/cp932.cpp (the Win32 code page 932).
 
 namespace rq::cp932 {
@@ -50,30 +53,33 @@ void noteStop(Encoded& result, std::string_view rest) {
     result.invalidUtf8 = !ch;
 }
 
-// No checks: the callers pass scalar values.
-std::size_t utf8Bytes(char32_t c, char* out) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
-}
-
 }  // namespace detail
+
+// One character at a time through the remembered forms: the system's
+// converter answers each character once, and the stop is the first
+// character without a form, or the first bytes that are not UTF-8.
+Encoded fromUtf8(std::string_view utf8) {
+    Encoded result;
+    if (detail::isAscii(utf8)) {
+        result.bytes = std::string(utf8);
+        return result;
+    }
+    result.bytes.reserve(utf8.size());
+    std::string_view rest = utf8;
+    while (!rest.empty()) {
+        const std::optional<char32_t> c = detail::firstCharacter(rest);
+        char form[2];
+        const int n = c ? encodeCharacterFast(*c, form) : 0;
+        if (n == 0) {
+            detail::noteStop(result, rest);
+            result.bytes.clear();
+            return result;
+        }
+        result.bytes.append(form, static_cast<std::size_t>(n));
+        char skip[4];
+        rest.remove_prefix(utf8Bytes(*c, skip));
+    }
+    return result;
+}
 
 }  // namespace rq::cp932

@@ -44,8 +44,6 @@ std::uint16_t askConverter(char32_t c);
 std::optional<char32_t> firstCharacter(std::string_view s);
 // Fills in why encoding stopped at the start of `rest`.
 void noteStop(Encoded& result, std::string_view rest);
-// The UTF-8 bytes of one scalar value (1 to 4, written to `out`).
-std::size_t utf8Bytes(char32_t c, char* out);
 // U+FFFD in UTF-8: the mark for bytes that do not decode.
 inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 inline bool isAscii(std::string_view s) noexcept {

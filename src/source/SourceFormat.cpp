@@ -9,6 +9,7 @@
 #include "commonutil/CommonUtil.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
+#include "platform/utf8.h"
 #include "source/SourceDecoding.h"
 
 namespace rq {
@@ -28,10 +29,8 @@ std::string messageOf(SourceDecodeError::Kind kind, std::size_t line, std::size_
     char code[16];
     if (kind == SourceDecodeError::Kind::Unencodable) {
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        char utf8[4];
-        const std::size_t n = cp932::detail::utf8Bytes(c, utf8);
-        return std::to_string(line) + " 行目 " + std::to_string(field) + " 番目の項目の文字「" +
-               std::string(utf8, n) + "」(" + code + ") は Shift-JIS にないため読み込めません";
+        return std::to_string(line) + " 行目 " + std::to_string(field) + " 番目の項目の文字「" + utf8Of(c) +
+               "」(" + code + ") は Shift-JIS にないため読み込めません";
     }
     std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
     return std::to_string(line) + " 行目に UTF-8 として読めないバイト " + code + " があります（ファイルの " +

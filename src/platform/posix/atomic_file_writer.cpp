@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/interrupt.h"
 #include "platform/io_error.h"
 #include "platform/posix/link_rules.h"
 #include "platform/path_names.h"
@@ -108,14 +107,18 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 }  // namespace
 
 struct AtomicFileWriter::Impl {
-    std::string target;    // the name the caller gave, for messages
-    std::string resolved;  // the file that gets replaced
-    std::string tempPath;  // empty once renamed or removed
+    std::string target;      // the name the caller gave, for messages
+    std::string resolved{};  // the file that gets replaced
+    std::string tempPath{};  // empty once renamed or removed
     int tempFd = -1;
     int lockFd = -1;    // second descriptor of the temporary file: keeps its
                         // lock from the close in commit() to the rename
     int oldFd = -1;     // the existing file, holding our write lock
     int streamFd = -1;  // standard output or another own descriptor
+    mode_t mode = 0;    // the new file's, and its owner when it replaces one
+    bool replacing = false;
+    uid_t owner = 0;
+    gid_t group = 0;
 
     std::uint64_t written = 0;  // bytes in the temporary file so far
     std::uint64_t kicked = 0;   // of those, handed to the disk early
@@ -185,29 +188,34 @@ struct AtomicFileWriter::Impl {
     ~Impl() { discard(); }
 };
 
-AtomicFileWriter::AtomicFileWriter(std::string target)
-    : target_(std::move(target)), impl_(std::make_unique<Impl>()) {
+void AtomicFileWriter::ImplDelete::operator()(Impl* impl) const noexcept { delete impl; }
+
+AtomicFileWriter::Impl* AtomicFileWriter::newImpl(const std::string& target) { return new Impl{target}; }
+
+bool AtomicFileWriter::resolveStream() {
     Impl& d = *impl_;
-    d.target = target_;
-    if (target_.empty()) throw EInOutError(kIoPathNotFound, target_);
     checkLinksFollowable(target_);
     const WriteTarget where = resolveTarget(target_);
     d.resolved = where.path;
-    if (where.streamFd >= 0) {
-        d.streamFd = where.streamFd;
-        return;
-    }
+    d.streamFd = where.streamFd;
+    return d.streamFd >= 0;
+}
 
-    const std::string folder = folderOf(d.resolved);
+std::string AtomicFileWriter::checkFolder() {
+    const std::string folder = folderOf(impl_->resolved);
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) throwIoError(errno, IoOp::Create, target_);
     if (!S_ISDIR(st.st_mode)) throw EInOutError(kIoPathNotFound, target_);
     // The new file is made in the folder, so a folder nobody may write to
     // refuses the write, for root too.
     if (sys::runningAsRoot() && (st.st_mode & 0222) == 0) throw EInOutError(kIoAccessDenied, target_);
+    return folder;
+}
 
-    mode_t mode = 0666 & ~currentUmask();
-    bool replacing = false;
+void AtomicFileWriter::holdExisting() {
+    Impl& d = *impl_;
+    d.mode = 0666 & ~currentUmask();
+    struct stat st {};
     if (::stat(d.resolved.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) throw EInOutError(kIoAccessDenied, target_);
         if (sys::runningAsRoot() && (st.st_mode & 0222) == 0) throw EInOutError(kIoAccessDenied, target_);
@@ -220,27 +228,31 @@ AtomicFileWriter::AtomicFileWriter(std::string target)
         if (!S_ISREG(st.st_mode)) d.fail(EACCES, IoOp::Open);
         if (sys::lockWholeFile(d.oldFd, F_WRLCK) != 0 && !sys::locksUnsupported(errno))
             d.fail(errno, IoOp::Lock);
-        mode = st.st_mode & 07777;
-        replacing = true;
+        d.mode = st.st_mode & 07777;
+        d.replacing = true;
+        d.owner = st.st_uid;
+        d.group = st.st_gid;
     } else if (errno != ENOENT) {
         d.fail(errno, IoOp::Create);
     }
+}
 
-    // A write killed earlier (SIGKILL, power loss) left its temporary file.
-    removeStaleTemporaries(folder, temp_names::prefixFor(d.resolved));
+void AtomicFileWriter::sweepTemporaries(const std::string& folder) {
+    removeStaleTemporaries(folder, temp_names::prefixFor(impl_->resolved));
+}
+
+void AtomicFileWriter::makeTemporary(const std::string& folder) {
+    Impl& d = *impl_;
     d.createTemporary(folder);
-
-    if (replacing) {
+    if (d.replacing) {
         // Keeps the owner where we may (root replacing another user's file);
         // not being allowed to is no reason to fail.
-        if (::fchown(d.tempFd, st.st_uid, st.st_gid) != 0) { /* stays ours */
+        if (::fchown(d.tempFd, d.owner, d.group) != 0) { /* stays ours */
         }
     }
     // After fchown, which may clear set-id bits.
-    if (sys::fchmod(d.tempFd, mode) != 0) d.fail(errno, IoOp::Create);
+    if (sys::fchmod(d.tempFd, d.mode) != 0) d.fail(errno, IoOp::Create);
 }
-
-AtomicFileWriter::~AtomicFileWriter() = default;
 
 bool AtomicFileWriter::isStream() const noexcept { return impl_->streamFd >= 0; }
 
@@ -253,20 +265,19 @@ void AtomicFileWriter::writeThrough(const char* bytes, std::size_t n) {
     }
 }
 
-void AtomicFileWriter::replaceTarget() {
+void AtomicFileWriter::closeTemporary() {
     Impl& d = *impl_;
-    if (d.streamFd >= 0) return;  // a stream has nothing to replace
     if (sys::fsync(d.tempFd) != 0) d.fail(errno, IoOp::Sync);
     const int fd = d.tempFd;
     d.tempFd = -1;
     // close() can report a write error that the file system deferred.
     if (sys::close(fd) != 0) d.fail(errno, IoOp::Close);
-    // The last moment at which an interrupt can still keep the old file: a
-    // signal that came during the last page or the fsync is honoured here.
-    if (const int sig = interruptSignal(); sig != 0) {
-        d.discard();
-        throw Interrupted{sig};
-    }
+}
+
+void AtomicFileWriter::discardTemporary() noexcept { impl_->discard(); }
+
+void AtomicFileWriter::moveIntoPlace() {
+    Impl& d = *impl_;
     if (sys::rename(d.tempPath.c_str(), d.resolved.c_str()) != 0) d.fail(errno, IoOp::Rename);
     d.tempPath.clear();
 

@@ -1,5 +1,6 @@
 // CP932 through iconv.
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 
 #include <atomic>
 #include <cerrno>
@@ -118,29 +119,6 @@ std::string toUtf8(std::string_view bytes) {
         cd.reset();
     }
     return out;
-}
-
-Encoded fromUtf8(std::string_view utf8) {
-    Encoded result;
-    if (isAscii(utf8)) {
-        result.bytes = std::string(utf8);
-        return result;
-    }
-    Converter& cd = encoder();
-    if (!cd.ok()) {
-        // No converter: only ASCII can be written.
-        std::size_t i = 0;
-        while (static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
-        detail::noteStop(result, utf8.substr(i));
-        return result;
-    }
-    cd.reset();
-    std::string_view rest = utf8;
-    if (cd.convert(rest, result.bytes) != 0) {
-        detail::noteStop(result, rest);
-        result.bytes.clear();
-    }
-    return result;
 }
 
 }  // namespace rq::cp932

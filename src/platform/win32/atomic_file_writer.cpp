@@ -7,7 +7,6 @@
 // removes the temporary file and leaves the target as it was.
 #include "platform/atomic_file_writer.h"
 
-#include "platform/interrupt.h"
 #include "platform/io_error.h"
 #include "platform/path_names.h"
 #include "platform/temp_names.h"
@@ -76,8 +75,8 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
 }  // namespace
 
 struct AtomicFileWriter::Impl {
-    std::string target;    // the name the caller gave, for messages
-    std::string tempPath;  // empty once moved or removed
+    std::string target;      // the name the caller gave, for messages
+    std::string tempPath{};  // empty once moved or removed
     HANDLE temp = INVALID_HANDLE_VALUE;
     HANDLE old = INVALID_HANDLE_VALUE;     // the existing target, held for writing
     HANDLE stream = INVALID_HANDLE_VALUE;  // standard output
@@ -122,23 +121,28 @@ struct AtomicFileWriter::Impl {
     ~Impl() { discard(); }
 };
 
-AtomicFileWriter::AtomicFileWriter(std::string target)
-    : target_(std::move(target)), impl_(std::make_unique<Impl>()) {
-    Impl& d = *impl_;
-    d.target = target_;
-    if (target_.empty()) throw EInOutError(kIoPathNotFound, target_);
-    if (target_ == "-") {
-        d.stream = ::GetStdHandle(STD_OUTPUT_HANDLE);
-        if (d.stream == INVALID_HANDLE_VALUE || d.stream == nullptr)
-            throw EInOutError(kIoAccessDenied, target_);
-        return;
-    }
+void AtomicFileWriter::ImplDelete::operator()(Impl* impl) const noexcept { delete impl; }
 
+AtomicFileWriter::Impl* AtomicFileWriter::newImpl(const std::string& target) { return new Impl{target}; }
+
+bool AtomicFileWriter::resolveStream() {
+    if (target_ != "-") return false;
+    Impl& d = *impl_;
+    d.stream = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (d.stream == INVALID_HANDLE_VALUE || d.stream == nullptr) throw EInOutError(kIoAccessDenied, target_);
+    return true;
+}
+
+std::string AtomicFileWriter::checkFolder() {
     const std::string folder = folderOf(target_);
     const DWORD folderAttributes = ::GetFileAttributesW(win::widen(folder).c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES) failWith(::GetLastError(), IoOp::Create, target_);
     if ((folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw EInOutError(kIoPathNotFound, target_);
+    return folder;
+}
 
+void AtomicFileWriter::holdExisting() {
+    Impl& d = *impl_;
     const DWORD attributes = ::GetFileAttributesW(win::widen(target_).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         // A read-only file is refused by its attribute, also where the open
@@ -158,13 +162,13 @@ AtomicFileWriter::AtomicFileWriter(std::string target)
     } else if (const DWORD err = ::GetLastError(); err != ERROR_FILE_NOT_FOUND) {
         failWith(err, IoOp::Create, target_);
     }
-
-    // A write killed earlier left its temporary file.
-    removeStaleTemporaries(folder, temp_names::prefixFor(target_));
-    d.createTemporary(folder);
 }
 
-AtomicFileWriter::~AtomicFileWriter() = default;
+void AtomicFileWriter::sweepTemporaries(const std::string& folder) {
+    removeStaleTemporaries(folder, temp_names::prefixFor(target_));
+}
+
+void AtomicFileWriter::makeTemporary(const std::string& folder) { impl_->createTemporary(folder); }
 
 bool AtomicFileWriter::isStream() const noexcept { return impl_->stream != INVALID_HANDLE_VALUE; }
 
@@ -173,18 +177,18 @@ void AtomicFileWriter::writeThrough(const char* bytes, std::size_t n) {
     if (!win::writeFull(d.out(), bytes, n)) d.fail(IoOp::Write);
 }
 
-void AtomicFileWriter::replaceTarget() {
+void AtomicFileWriter::closeTemporary() {
     Impl& d = *impl_;
-    if (d.stream != INVALID_HANDLE_VALUE) return;  // a stream has nothing to replace
     if (!win::flushFile(d.temp)) d.fail(IoOp::Sync);
     HANDLE temp = d.temp;
     d.temp = INVALID_HANDLE_VALUE;
     if (!win::closeFile(temp)) d.fail(IoOp::Close);
-    // The last moment at which an interrupt can still keep the old file.
-    if (const int sig = interruptSignal(); sig != 0) {
-        d.discard();
-        throw Interrupted{sig};
-    }
+}
+
+void AtomicFileWriter::discardTemporary() noexcept { impl_->discard(); }
+
+void AtomicFileWriter::moveIntoPlace() {
+    Impl& d = *impl_;
     // Our own hold on the target ends here, so that the move can replace it;
     // a hold of another process makes the move fail and keeps the file.
     d.releaseOld();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 #include "platform/win32/win_calls.h"
 
 namespace rq::cp932 {
@@ -93,7 +94,7 @@ std::string toUtf8(std::string_view bytes) {
         const int n = isLeadByte(b) && i + 1 < bytes.size() ? 2 : 1;
         if (const std::optional<char32_t> c = decodeUnit(bytes.data() + i, n)) {
             char utf8[4];
-            out.append(utf8, detail::utf8Bytes(*c, utf8));
+            out.append(utf8, utf8Bytes(*c, utf8));
             i += static_cast<std::size_t>(n);
         } else {
             // One undecodable byte becomes one mark; the next byte may start
@@ -104,30 +105,6 @@ std::string toUtf8(std::string_view bytes) {
         }
     }
     return out;
-}
-
-Encoded fromUtf8(std::string_view utf8) {
-    Encoded result;
-    if (isAscii(utf8)) {
-        result.bytes = std::string(utf8);
-        return result;
-    }
-    result.bytes.reserve(utf8.size());
-    std::string_view rest = utf8;
-    while (!rest.empty()) {
-        const std::optional<char32_t> c = detail::firstCharacter(rest);
-        char form[2];
-        const int n = c ? encodeCharacterFast(*c, form) : 0;
-        if (n == 0) {
-            detail::noteStop(result, rest);
-            result.bytes.clear();
-            return result;
-        }
-        result.bytes.append(form, static_cast<std::size_t>(n));
-        char skip[4];
-        rest.remove_prefix(detail::utf8Bytes(*c, skip));
-    }
-    return result;
 }
 
 }  // namespace rq::cp932
