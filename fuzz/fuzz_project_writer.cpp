@@ -171,7 +171,7 @@ std::string streamed(const std::string& source, const rq::PageInputs& inputs, st
         f.write(source.data(), static_cast<std::streamsize>(source.size()));
         FUZZ_REQUIRE(f.good());
     }
-    rq::TwoPassSource file(scratchSource(), rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), buffer);
+    rq::TwoPassSource file(scratchSource(), rq::SourceEncoding::ShiftJis, buffer);
     const rq::SourceOutline& outline = file.survey();
     StringSink sink;
     rq::ProjectPages pages(sink, outline.headerFields, 1 + outline.widestLine, inputs);

@@ -14,6 +14,7 @@
 #include "ReferenceRules.h"
 #include "fuzz_require.h"
 #include "platform/cp932.h"
+#include "commonutil/WideScanTesting.h"
 #include "source/SourceTable.h"
 
 namespace {
@@ -95,8 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     using rq::widescan::Kernel;
     for (const Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2}) {
-        if (rq::widescan::available(k))
-            check(rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis, k), e);
+        if (!rq::widescan::available(k)) continue;
+        const rq::widescan::ForcedKernel forced(k);
+        check(rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis), e);
     }
     return 0;
 }

@@ -50,7 +50,9 @@ inline constexpr std::size_t kScanPadding = 64;
 
 struct ScanOptions {
     LineEnd lineEnd = LineEnd::Cr;
-    widescan::Kernel kernel = widescan::bestKernel();
+    // The best kernel this processor runs, unless a test forced another
+    // (WideScanTesting.h).
+    widescan::Kernel kernel = widescan::selectedKernel();
 };
 
 #if defined(__GNUC__)

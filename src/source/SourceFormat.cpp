@@ -46,6 +46,10 @@ const char* encodingLabel(TextEncoding encoding) noexcept {
 }
 
 void FormatDecision::feed(std::string_view bytes, bool last) noexcept {
+    if (bytes.empty()) {
+        if (last) ended_ = true;
+        return;
+    }
     if (seen_ < kUtf8Mark.size()) {
         const std::size_t take = std::min(kUtf8Mark.size() - seen_, bytes.size());
         std::memcpy(start_ + seen_, bytes.data(), take);

@@ -114,21 +114,21 @@ SourceTable::SourceTable() {
     rowFirst_.push(0);
 }
 
-SourceTable SourceTable::parse(ByteBuffer bytes, SourceEncoding encoding, widescan::Kernel kernel) {
-    return parseBytes(std::move(bytes), false, encoding, kernel);
+SourceTable SourceTable::parse(ByteBuffer bytes, SourceEncoding encoding) {
+    return parseBytes(std::move(bytes), false, encoding);
 }
 
 SourceTable SourceTable::parseWithWideOffsets(ByteBuffer bytes) {
-    return parseBytes(std::move(bytes), true, SourceEncoding::Auto, widescan::bestKernel());
+    return parseBytes(std::move(bytes), true, SourceEncoding::Auto);
 }
 
-SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding, widescan::Kernel kernel) {
+SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding) {
     ByteBuffer copy(bytes.size());
     if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
-    return parse(std::move(copy), encoding, kernel);
+    return parse(std::move(copy), encoding);
 }
 
-SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding, widescan::Kernel kernel) {
+SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding) {
     // One open file, read a piece at a time, each piece split straight into
     // the arena: the file's bytes pass through a small buffer that stays in
     // the processor's cache, and the arena is written once.
@@ -136,7 +136,7 @@ SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding, 
     SourcePieces pieces(file, encoding);
     for (;;) {
         try {
-            SourceTable t = readWhole(pieces, file.sizeAtOpen(), pieces.format().lineEnd, kernel);
+            SourceTable t = readWhole(pieces, file.sizeAtOpen(), pieces.format().lineEnd);
             t.format_ = pieces.format();
             return t;
         } catch (const EncodingChanged&) {
@@ -147,26 +147,24 @@ SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding, 
 }
 
 template <class Pieces>
-SourceTable SourceTable::readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd,
-                                   widescan::Kernel kernel) {
+SourceTable SourceTable::readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd) {
     try {
-        return read(pieces, sizeHint, sizeHint >= kMax32 / 2, lineEnd, kernel);
+        return read(pieces, sizeHint, sizeHint >= kMax32 / 2, lineEnd);
     } catch (const NeedsWideOffsets&) {
         pieces.restart();
-        return read(pieces, sizeHint, true, lineEnd, kernel);
+        return read(pieces, sizeHint, true, lineEnd);
     }
 }
 
 template <class Pieces>
-SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide, LineEnd lineEnd,
-                              widescan::Kernel kernel) {
+SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide, LineEnd lineEnd) {
     SourceTable t;
     t.ends_ = OffsetArray();
     t.rowFirst_ = OffsetArray();
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
     t.maxBytes_.setWide(wide);
-    const ScanOptions options{lineEnd, kernel};
+    const ScanOptions options{lineEnd};
     const ParseResult res =
         wide ? readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
                             t.rowFirst_.as<std::uint64_t>(), t.maxBytes_.as<std::uint64_t>())
@@ -178,8 +176,7 @@ SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide,
     return t;
 }
 
-SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding,
-                                    widescan::Kernel kernel) {
+SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding) {
     std::string_view data = cutAtEndOfFile(bytes.view());
     const SourceFormat format = decideFormat(encoding, data);
     std::size_t size = data.size();
@@ -200,11 +197,11 @@ SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEn
         }
         size = step.written;
     }
-    return split(std::move(bytes), size, format, wideOffsets, kernel);
+    return split(std::move(bytes), size, format, wideOffsets);
 }
 
 SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceFormat& format,
-                               bool wideOffsets, widescan::Kernel kernel) {
+                               bool wideOffsets) {
     SourceTable t;
     t.arena_ = std::move(arena);
     t.format_ = format;
@@ -217,7 +214,7 @@ SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceF
     t.rowFirst_.setWide(wide);
     t.maxBytes_.setWide(wide);
     char* const base = t.arena_.data();
-    const ScanOptions options{format.lineEnd, kernel};
+    const ScanOptions options{format.lineEnd};
     const ParseResult res = wide ? splitAllLines(base, size, options, t.ends_.as<std::uint64_t>(),
                                                  t.rowFirst_.as<std::uint64_t>(), t.maxBytes_.as<std::uint64_t>())
                                  : splitAllLines(base, size, options, t.ends_.as<std::uint32_t>(),

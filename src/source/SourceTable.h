@@ -24,19 +24,15 @@ public:
 
     // Parses a whole source file's bytes (consumes the buffer: a UTF-8 file
     // is converted to CP932 and the fields are compacted, both in place).
-    // Throws SourceDecodeError for a UTF-8 file it cannot convert. `kernel`
-    // chooses the splitter's scanning kernel (every kernel gives the same
-    // table).
-    static SourceTable parse(ByteBuffer bytes, SourceEncoding encoding = SourceEncoding::Auto,
-                             widescan::Kernel kernel = widescan::bestKernel());
-    static SourceTable parse(std::string_view bytes, SourceEncoding encoding = SourceEncoding::Auto,
-                             widescan::Kernel kernel = widescan::bestKernel());  // copies first
+    // Throws SourceDecodeError for a UTF-8 file it cannot convert.
+    static SourceTable parse(ByteBuffer bytes, SourceEncoding encoding = SourceEncoding::Auto);
+    static SourceTable parse(std::string_view bytes,
+                             SourceEncoding encoding = SourceEncoding::Auto);  // copies first
     // As parse(), with 64-bit offsets even for a small file (what a file of
     // 4 GiB or more gets); lets tests cover that layout.
     static SourceTable parseWithWideOffsets(ByteBuffer bytes);
     // Reads and parses a file. Throws EInOutError or SourceDecodeError.
-    static SourceTable load(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto,
-                            widescan::Kernel kernel = widescan::bestKernel());
+    static SourceTable load(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto);
 
     // How the file was read (encoding, mark, line ends).
     const SourceFormat& format() const noexcept { return format_; }
@@ -54,19 +50,15 @@ public:
     std::uint64_t columnWidthPx(std::size_t col) const noexcept { return 8 * maxFieldBytes(col); }
 
 private:
-    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding,
-                                  widescan::Kernel kernel);
+    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding);
     // The table of CP932 text arena[0..size) (already cut at Ctrl-Z).
-    static SourceTable split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets,
-                             widescan::Kernel kernel);
+    static SourceTable split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets);
     // The table of a file read piece by piece from `pieces` (whole lines of
     // CP932 text); 64-bit offsets when the file is or turns out that large.
     template <class Pieces>
-    static SourceTable readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd,
-                                 widescan::Kernel kernel);
+    static SourceTable readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd);
     template <class Pieces>
-    static SourceTable read(Pieces& pieces, std::uint64_t sizeHint, bool wideOffsets, LineEnd lineEnd,
-                            widescan::Kernel kernel);
+    static SourceTable read(Pieces& pieces, std::uint64_t sizeHint, bool wideOffsets, LineEnd lineEnd);
 
     ByteBuffer arena_;
     // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena

@@ -51,10 +51,9 @@ struct RowCollector {
 
 }  // namespace
 
-TwoPassSource::TwoPassSource(const std::string& path, SourceEncoding encoding, widescan::Kernel kernel,
-                             std::size_t bufferBytes)
+TwoPassSource::TwoPassSource(const std::string& path, SourceEncoding encoding, std::size_t bufferBytes)
     : file_(path), stamp_(file_.stamp()), reader_(file_, encoding, bufferBytes) {
-    options_ = {reader_.format().lineEnd, kernel};
+    options_ = {reader_.format().lineEnd};
 }
 
 TwoPassSource::~TwoPassSource() = default;

@@ -42,7 +42,6 @@ public:
     // Opens the file under its read lock and settles its format. Throws
     // EInOutError.
     explicit TwoPassSource(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto,
-                           widescan::Kernel kernel = widescan::bestKernel(),
                            std::size_t bufferBytes = PieceReader::kDefaultBytes);
     ~TwoPassSource();
 

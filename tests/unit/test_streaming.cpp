@@ -123,7 +123,7 @@ std::string viaTable(const Source& s, const std::string& out, rq::SourceEncoding
 
 std::string viaStream(const Source& s, const std::string& out, rq::SourceEncoding encoding,
                       std::size_t bufferBytes) {
-    rq::TwoPassSource source(s.path, encoding, rq::widescan::bestKernel(), bufferBytes);
+    rq::TwoPassSource source(s.path, encoding, bufferBytes);
     const rq::SourceOutline& outline = source.survey();
     rq::PageInputs in = s.inputs;
     const std::size_t header = std::max<std::size_t>(outline.headerFields.size(), 1);
@@ -259,7 +259,7 @@ TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
         for (std::size_t c = 1; c <= table.fieldCount(0); ++c) header.emplace_back(table.cell(c, 0));
         for (bool threads : {true, false}) {
             rq::fault::refuseThreads(!threads);
-            rq::TwoPassSource source(path, rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), 64);
+            rq::TwoPassSource source(path, rq::SourceEncoding::ShiftJis, 64);
             const rq::SourceOutline& outline = source.survey();
             rq::fault::refuseThreads(false);
             EXPECT_EQ(outline.lines, table.rowCount());
@@ -283,7 +283,7 @@ TEST(TwoPassSource, ReadFailureInEitherHalfIsReported) {
     std::size_t rows = 0;
     for (; bytes.size() < 4000; ++rows) bytes += "row" + std::to_string(rows) + ",\"x,y\"\r\n";
     writeFile(path, bytes);
-    rq::TwoPassSource source(path, rq::SourceEncoding::ShiftJis, rq::widescan::bestKernel(), 256);
+    rq::TwoPassSource source(path, rq::SourceEncoding::ShiftJis, 256);
     const long surveyCalls = rq::testing::countFileCalls([&] { source.survey(); });
     ASSERT_GT(surveyCalls, 4);  // the look for the cut, and reads of both halves
     rq::testing::forEachFailingCall(1, surveyCalls, EIO, rq::fault::Mode::Once, [&](long) {
