@@ -117,18 +117,15 @@ StringGrid::~StringGrid() {
 
 const SourceTable& StringGrid::table() const { return model_->table(); }
 
-void StringGrid::setTable(SourceTable table) {
+void StringGrid::setTable(const SourceTable& table) {
     model_->setShape(SourceTableModel::Shape::Hidden);
-    model_->setTable(std::move(table), true);
-    verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    model_->setShape(SourceTableModel::Shape::Plain);
+    model_->setTable(table, true);
+    showPlain();
 }
 
-void StringGrid::setTableWithLayout(SourceTable table) {
+void StringGrid::setTableWithLayout(const SourceTable& table) {
     if (table.rowCount() < 2 || table.colCount() < 2) {
-        setTable(std::move(table));
+        setTable(table);
         setCurrentCell(1, 1);  // throws
         applyLayout();
         return;
@@ -136,20 +133,21 @@ void StringGrid::setTableWithLayout(SourceTable table) {
     // Straight from no rows to the laid-out shape: showing the table plain
     // first would make the view build its row sections only to drop them.
     model_->setShape(SourceTableModel::Shape::Hidden);
-    model_->setTable(std::move(table), true);
+    model_->setTable(table, true);
     layOut(1, 1);
 }
 
-void StringGrid::clear() { (void)takeTable(); }
-
-SourceTable StringGrid::takeTable() {
+void StringGrid::clear() {
     model_->setShape(SourceTableModel::Shape::Hidden);
-    SourceTable previous = model_->replaceTable(SourceTable(), false);
+    model_->clear();
+    showPlain();
+}
+
+void StringGrid::showPlain() {
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     model_->setShape(SourceTableModel::Shape::Plain);
-    return previous;
 }
 
 void StringGrid::setCurrentCell(int col, int row) {

@@ -35,7 +35,7 @@ struct CheckCase {
     const char* lineBreak;
     const char* text;  // the one box shown
     const char* caption;
-    QLineEdit* rq::TRowquill::*focusEdit;  // null: the read button
+    QLineEdit* rqtest::Controls::*focusEdit;  // null: the read button
 };
 
 TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
@@ -44,24 +44,26 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
          "twp変換できません", nullptr},
         {"nothing loaded", false, "T", "C", "", "オリジナルCSVまだ読まれていません", "twp変換できません",
          nullptr},
-        {"empty title", true, "", "", "", "タイトル入力ください", "注意", &rq::TRowquill::Titleedit},
+        {"empty title", true, "", "", "", "タイトル入力ください", "注意", &rqtest::Controls::Titleedit},
         {"blank title passes, empty copyright", true, "  ", "", "", "著作権表示入力ください", "注意",
-         &rq::TRowquill::LicenceEdit},
+         &rqtest::Controls::LicenceEdit},
         {"title CP932 cannot hold", true, "A😀", "한", "é",
-         "「タイトル表示」の文字「😀」(U+1F600) は Shift-JIS で書けません", "注意", &rq::TRowquill::Titleedit},
+         "「タイトル表示」の文字「😀」(U+1F600) は Shift-JIS で書けません", "注意",
+         &rqtest::Controls::Titleedit},
         {"copyright CP932 cannot hold", true, "T", "(c) 한", "",
-         "「著作権表示」の文字「한」(U+D55C) は Shift-JIS で書けません", "注意", &rq::TRowquill::LicenceEdit},
+         "「著作権表示」の文字「한」(U+D55C) は Shift-JIS で書けません", "注意",
+         &rqtest::Controls::LicenceEdit},
         {"line-break text CP932 cannot hold", true, "T", "C", "é",
          "「強制改行文字」の文字「é」(U+00E9) は Shift-JIS で書けません", "注意",
-         &rq::TRowquill::CharForceCRLF},
+         &rqtest::Controls::CharForceCRLF},
         {"CR LF in the title", true, "Title line\r\nInjected", "C", "",
-         "「タイトル表示」に改行は入れられません", "注意", &rq::TRowquill::Titleedit},
+         "「タイトル表示」に改行は入れられません", "注意", &rqtest::Controls::Titleedit},
         {"CR alone in the title, CP932 cannot hold the copyright", true, "My Help\r", "한", "",
-         "「タイトル表示」に改行は入れられません", "注意", &rq::TRowquill::Titleedit},
+         "「タイトル表示」に改行は入れられません", "注意", &rqtest::Controls::Titleedit},
         {"LF in the copyright", true, "T", "(C)\nX", "", "「著作権表示」に改行は入れられません", "注意",
-         &rq::TRowquill::LicenceEdit},
+         &rqtest::Controls::LicenceEdit},
         {"empty title comes before a break in the copyright", true, "", "a\nb", "", "タイトル入力ください",
-         "注意", &rq::TRowquill::Titleedit},
+         "注意", &rqtest::Controls::Titleedit},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,22 +71,21 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
         if (c.loaded) s.read(s.file("apple.csv", kApple));
         // Text that reaches the boxes without passing their paste filter
         // (it filters text set by the program too).
-        s.w->Titleedit->setValidator(nullptr);
-        s.w->LicenceEdit->setValidator(nullptr);
+        s.ui.Titleedit->setValidator(nullptr);
+        s.ui.LicenceEdit->setValidator(nullptr);
         s.setTexts(QString::fromUtf8(c.title), QString::fromUtf8(c.copyright),
                    QString::fromUtf8(c.lineBreak));
-        s.w->BitBtn1->setFocus();
-        const int maxBefore = s.w->ProgressBar1->Max();
+        s.ui.BitBtn1->setFocus();
+        const int maxBefore = s.ui.ProgressBar1->Max();
         s.generate();
         ASSERT_EQ(s.boxes.size(), 1u) << s.boxTexts().join("|").toStdString();
         EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OK);
-        QWidget* expected =
-            c.focusEdit ? static_cast<QWidget*>(s.w.get()->*c.focusEdit) : s.w->OriginalCSVReadBtn;
+        EXPECT_EQ(s.boxes[0].flags, rq::ui::MessageBoxFlags::Ok);
+        QWidget* expected = c.focusEdit ? static_cast<QWidget*>(s.ui.*c.focusEdit) : s.ui.OriginalCSVReadBtn;
         EXPECT_EQ(focusOf(*s.w), expected);
         EXPECT_EQ(s.saveCalls, 0);
-        EXPECT_EQ(s.w->ProgressBar1->Max(), maxBefore);
+        EXPECT_EQ(s.ui.ProgressBar1->Max(), maxBefore);
     }
 }
 
@@ -114,7 +115,7 @@ TEST(GenerateCommandTest, LineBreakTextMayHoldCrLf) {
 
 TEST(GenerateCommandTest, PasteKeepsLineBreaksOutOfOneLineBoxes) {
     Session s;
-    for (QLineEdit* box : {s.w->Titleedit, s.w->LicenceEdit}) {
+    for (QLineEdit* box : {s.ui.Titleedit, s.ui.LicenceEdit}) {
         box->setText(QStringLiteral("A "));
         box->end(false);
         QGuiApplication::clipboard()->setText(QStringLiteral("Title line\r\nInjected\n"));
@@ -149,20 +150,20 @@ struct R7Case {
     const char* sourceName;  // under the session folder
     const char* lineBreak;
     bool asks;
-    int answer;
+    rq::ui::MessageBoxResult answer;  // when it asks
     bool writes;
 };
 
 TEST(GenerateCommandTest, R7SourceWithoutLineBreakTextAsksFirst) {
     const R7Case cases[] = {
-        {".r7, empty: Cancel ends", "src.r7", "", true, rq::ui::IDCANCEL, false},
-        {".R7, empty: OK goes on", "src.R7", "", true, rq::ui::IDOK, true},
-        {"mixed case, blanks only count as empty", "src.r7", "  ", true, rq::ui::IDOK, true},
-        {".r7 with a letter: no question", "src.r7", "x", false, 0, true},
-        {".r7x: no question", "src.r7x", "", false, 0, true},
-        {".csv: no question", "src.csv", "", false, 0, true},
-        {"no extension: no question", "src", "", false, 0, true},
-        {"dot only in the folder name: no question", "dir.r7/src", "", false, 0, true},
+        {".r7, empty: Cancel ends", "src.r7", "", true, rq::ui::MessageBoxResult::Cancel, false},
+        {".R7, empty: OK goes on", "src.R7", "", true, rq::ui::MessageBoxResult::Ok, true},
+        {"mixed case, blanks only count as empty", "src.r7", "  ", true, rq::ui::MessageBoxResult::Ok, true},
+        {".r7 with a letter: no question", "src.r7", "x", false, {}, true},
+        {".r7x: no question", "src.r7x", "", false, {}, true},
+        {".csv: no question", "src.csv", "", false, {}, true},
+        {"no extension: no question", "src", "", false, {}, true},
+        {"dot only in the folder name: no question", "dir.r7/src", "", false, {}, true},
     };
     for (const R7Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +182,7 @@ TEST(GenerateCommandTest, R7SourceWithoutLineBreakTextAsksFirst) {
             ASSERT_EQ(s.boxes.size(), 1u);
             EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("R7の場合強制改行文字は\"／\"でなくていいですか"));
             EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8("注意"));
-            EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OKCANCEL);
+            EXPECT_EQ(s.boxes[0].flags, rq::ui::MessageBoxFlags::OkCancel);
         } else {
             EXPECT_TRUE(s.boxes.empty());
         }
@@ -200,13 +201,13 @@ TEST(GenerateCommandTest, CancelledSaveDialogWritesNothingAndSaysNothing) {
     Session s;
     s.read(s.file("apple.csv", kApple));
     s.setTexts("T", "C", "");
-    const QString before = s.w->SaveDialog1.FileName;
+    const QString before = s.w->saveDialog().FileName;
     s.generate();  // no answer queued: the dialog is cancelled
     EXPECT_EQ(s.saveCalls, 1);
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->SaveDialog1.FileName, before);
-    EXPECT_EQ(s.w->ProgressBar1->Position(), 0);
-    EXPECT_EQ(s.w->ProgressBar1->Max(), 100);
+    EXPECT_EQ(s.w->saveDialog().FileName, before);
+    EXPECT_EQ(s.ui.ProgressBar1->Position(), 0);
+    EXPECT_EQ(s.ui.ProgressBar1->Max(), 100);
     EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QStringList{"*.twp"}, QDir::Files).size(), 0);
 }
 
@@ -236,9 +237,9 @@ TEST(GenerateCommandTest, GoldenProjectFiles) {
             EXPECT_EQ(s.saveCalls, 0);
             continue;
         }
-        s.w->TitleGroup->setItemIndex(c.titleColumn - 1);
-        s.w->ExpGroup->setItemIndex(c.explanationColumn - 1);
-        s.w->keygroup->setItemIndex(c.keywordColumn - 1);
+        s.ui.TitleGroup->setItemIndex(c.titleColumn - 1);
+        s.ui.ExpGroup->setItemIndex(c.explanationColumn - 1);
+        s.ui.keygroup->setItemIndex(c.keywordColumn - 1);
         s.setTexts(QString::fromStdString(c.title), QString::fromStdString(c.copyright),
                    QString::fromStdString(c.lineBreak));
         const QString out = s.path(QString::fromStdString(c.name) + ".twp");
@@ -255,7 +256,7 @@ TEST(GenerateCommandTest, ProgressBarStartsEmptyAndEndsFullOnEveryRun) {
     Session s;
     s.read(s.file("rows.csv", "H1,H2\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"));
     s.setTexts("T", "C", "");
-    rq::ui::StepProgressBar& bar = *s.w->ProgressBar1;
+    rq::ui::StepProgressBar& bar = *s.ui.ProgressBar1;
     EXPECT_EQ(bar.Position(), 0);
 
     // Each run, the first one and the next ones alike, ends with the bar
@@ -279,7 +280,7 @@ TEST(GenerateCommandTest, FailedRunLeavesTheBarWhereTheWriteStopped) {
         csv += "row " + std::to_string(i) + ",an explanation long enough to fill the file quickly,key\r\n";
     s.read(s.file("many.csv", csv));
     s.setTexts("T", "C", "");
-    rq::ui::StepProgressBar& bar = *s.w->ProgressBar1;
+    rq::ui::StepProgressBar& bar = *s.ui.ProgressBar1;
     s.saveAnswers.push_back(s.path("full.twp"));
     s.generate();
     ASSERT_EQ(bar.Position(), 60000);
@@ -325,7 +326,7 @@ TEST(GenerateCommandTest, AFailedReadLeavesNothingToGenerateFrom) {
         s.saveAnswers.push_back(s.path("first.twp"));
         s.generate();
         ASSERT_TRUE(QFileInfo::exists(s.path("first.twp")));
-        ASSERT_EQ(s.w->ProgressBar1->Position(), 2);
+        ASSERT_EQ(s.ui.ProgressBar1->Position(), 2);
 
         s.read(c.make(s));
         ASSERT_EQ(s.boxes.size(), 1u);  // the read's own error
@@ -335,10 +336,10 @@ TEST(GenerateCommandTest, AFailedReadLeavesNothingToGenerateFrom) {
         ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("オリジナルCSVまだ読まれていません"));
         EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8("twp変換できません"));
-        EXPECT_EQ(s.w->focusWidget(), s.w->OriginalCSVReadBtn);
+        EXPECT_EQ(s.w->focusWidget(), s.ui.OriginalCSVReadBtn);
         EXPECT_EQ(s.saveCalls, 1);
         EXPECT_FALSE(QFileInfo::exists(s.path("second.twp")));
-        EXPECT_EQ(s.w->ProgressBar1->Position(), 2);
+        EXPECT_EQ(s.ui.ProgressBar1->Position(), 2);
     }
 }
 
@@ -382,7 +383,7 @@ TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
         EXPECT_EQ(readBytes(target), before);
         EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
         // The maximum is set before the file is opened.
-        EXPECT_EQ(s.w->ProgressBar1->Max(), 1);
+        EXPECT_EQ(s.ui.ProgressBar1->Max(), 1);
     }
 }
 

@@ -101,18 +101,18 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
     const rq::SourceTable core = rq::SourceTable::parse(std::string_view(bytes));
     ASSERT_EQ(core.rowCount(), dc.rows);
     ASSERT_EQ(core.colCount(), dc.cols);
-    expectSameTable(s.w->StringGrid1->table(), core);
-    EXPECT_EQ(rq::CsvLoaded, dc.loaded);
+    expectSameTable(s.ui.StringGrid1->table(), core);
+    EXPECT_EQ(s.w->document().loaded(), dc.loaded);
     if (dc.loaded) {
         EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join(" | ").toStdString();
-        EXPECT_TRUE(s.w->LabelBtn->isVisibleTo(s.w->LabelBtn->parentWidget()));
-        EXPECT_EQ(s.w->LabelBtn->text(), QString("hostile.csv"));
+        EXPECT_TRUE(s.ui.LabelBtn->isVisibleTo(s.ui.LabelBtn->parentWidget()));
+        EXPECT_EQ(s.ui.LabelBtn->text(), QString("hostile.csv"));
     } else {
         EXPECT_EQ(s.boxTexts(), QStringList{kIndexErrorBox});
     }
     // The column choices offer the header's fields, however many.
-    EXPECT_EQ(static_cast<std::size_t>(s.w->TitleGroup->itemCount()), core.fieldCount(0));
-    EXPECT_EQ(static_cast<std::size_t>(s.w->keygroup->itemCount()), core.fieldCount(0));
+    EXPECT_EQ(static_cast<std::size_t>(s.ui.TitleGroup->itemCount()), core.fieldCount(0));
+    EXPECT_EQ(static_cast<std::size_t>(s.ui.keygroup->itemCount()), core.fieldCount(0));
 
     // The window stays usable: the next read replaces all of it.
     s.boxes.clear();
@@ -122,9 +122,9 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
         s.read(s.file("next.csv", "P,Q,R\r\n1,2,3\r\n"));
     }
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->StringGrid1->RowCount(), 2);
-    EXPECT_EQ(s.w->StringGrid1->ColCount(), 4);
-    EXPECT_EQ(rqtest::items(s.w->ExpGroup), QStringList({"P", "Q", "R"}));
+    EXPECT_EQ(s.ui.StringGrid1->RowCount(), 2);
+    EXPECT_EQ(s.ui.StringGrid1->ColCount(), 4);
+    EXPECT_EQ(rqtest::items(s.ui.ExpGroup), QStringList({"P", "Q", "R"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileWindowRead, ::testing::ValuesIn(kDataCases),

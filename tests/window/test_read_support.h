@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/SourceState.h"
 #include "mainwindow/TRowquill.h"
 #include "ui/Application.h"
 #include "ui/RadioGroup.h"
@@ -22,16 +21,18 @@
 
 namespace rqtest {
 
+inline std::unique_ptr<rq::TRowquill> newMainWindow() {
+    rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
+    return std::make_unique<rq::TRowquill>();
+}
+
 // A main window in a scratch folder of its own, its dialogs and boxes
-// answered by the test.
+// answered by the test; `ui` holds its controls.
 struct Session : HookedDialogs {
     ScratchFolder dir;
-    std::unique_ptr<rq::TRowquill> w;
+    std::unique_ptr<rq::TRowquill> w = newMainWindow();
+    Controls ui{*w};
 
-    Session() {
-        rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
-        w = std::make_unique<rq::TRowquill>();
-    }
     ~Session() { w.reset(); }
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -40,13 +41,13 @@ struct Session : HookedDialogs {
     // Clicks the read button, the dialog answering `name`.
     void read(const QString& name) {
         openAnswers.push_back(name);
-        w->OriginalCSVReadBtn->click();
+        ui.OriginalCSVReadBtn->click();
     }
-    void generate() { w->twpGenerateBtn->click(); }
+    void generate() { ui.twpGenerateBtn->click(); }
     void setTexts(const QString& title, const QString& copyright, const QString& lineBreak) {
-        w->Titleedit->setText(title);
-        w->LicenceEdit->setText(copyright);
-        w->CharForceCRLF->setText(lineBreak);
+        ui.Titleedit->setText(title);
+        ui.LicenceEdit->setText(copyright);
+        ui.CharForceCRLF->setText(lineBreak);
     }
 };
 
@@ -69,7 +70,8 @@ struct ReadState {
 
     static ReadState of(const rq::TRowquill& w) {
         ReadState s;
-        const rq::ui::StringGrid& g = *w.StringGrid1;
+        const Controls ui(w);
+        const rq::ui::StringGrid& g = *ui.StringGrid1;
         s.rows = g.RowCount();
         s.cols = g.ColCount();
         s.fixedRows = g.FixedRows();
@@ -81,13 +83,13 @@ struct ReadState {
             s.heights.push_back(g.RowHeight(r));
         }
         for (int c = 0; c < s.cols; ++c) s.widths.push_back(g.ColWidth(c));
-        for (const rq::ui::RadioGroup* grp : {w.TitleGroup, w.ExpGroup, w.keygroup}) {
+        for (const rq::ui::RadioGroup* grp : {ui.TitleGroup, ui.ExpGroup, ui.keygroup}) {
             s.groupItems.push_back(items(grp));
             s.indexes.push_back(grp->ItemIndex());
         }
-        s.labelVisible = w.LabelBtn->isVisibleTo(w.LabelBtn->parentWidget());
-        s.labelText = w.LabelBtn->text();
-        s.csvLoaded = rq::CsvLoaded;
+        s.labelVisible = ui.LabelBtn->isVisibleTo(ui.LabelBtn->parentWidget());
+        s.labelText = ui.LabelBtn->text();
+        s.csvLoaded = w.document().loaded();
         return s;
     }
     bool operator==(const ReadState&) const = default;

@@ -1,0 +1,13 @@
+#include "mainwindow/SourceDocument.h"
+
+#include <utility>
+
+namespace rq {
+
+SourceTable SourceDocument::replace(std::string path, SourceTable table) {
+    std::swap(table_, table);
+    path_ = std::move(path);
+    return table;
+}
+
+}  // namespace rq
