@@ -26,13 +26,12 @@ public:
     std::size_t headerCount() const noexcept { return table_.fieldCount(0); }
     std::string_view headerField(std::size_t i) const noexcept { return table_.cell(i + 1, 0); }
 
-    // A read has put a table here that generation may use.
+    // A read has put a table here (generation may use it).
     bool loaded() const noexcept { return loaded_; }
-    void setLoaded(bool loaded) noexcept { loaded_ = loaded; }
 
-    // Takes the table read from `path` and hands back the one held before,
-    // so that the caller decides where a large one is freed. Leaves the
-    // loaded flag alone.
+    // Takes the table read from `path`, which only a read that succeeded
+    // gives, and hands back the one held before, so that the caller decides
+    // where a large one is freed.
     SourceTable replace(std::string path, SourceTable table);
 
 private:

@@ -41,16 +41,18 @@ void TRowquill::readCommand() {
 
 void TRowquill::readSource() {
     ui::BusyCursor busy;
-    // Whatever fails from here on leaves nothing to generate from.
-    document_.setLoaded(false);
-
     // The file is read and split off the window's thread, beside the table
-    // the window shows; a file that cannot be read changes nothing else.
+    // the window shows, which it replaces only once the read has succeeded:
+    // a read that fails in any way leaves the file loaded before (or the
+    // window as at start) shown and usable.
     const QString fileName = openDialog_.FileName;
     std::string path = osPath(fileName);
     const SourceEncoding encoding = encodingChoice_;
     SourceTable table;
     ui::runModal([&table, &path, encoding] { table = SourceTable::load(path, encoding); });
+    // A file of fewer than two lines (a header alone, an empty file) has no
+    // data row: the grid's index error says so.
+    ui::StringGrid::requireFirstDataCell(table);
 
     sourceNameButton_->hide();
     offerColumns(table);
@@ -58,11 +60,8 @@ void TRowquill::readSource() {
     // that table is freed when the read ends.
     grid_->clear();
     const SourceTable previous = document_.replace(std::move(path), std::move(table));
-    // A file of fewer than two lines has no cell (1, 1): the grid refuses
-    // it, and the table stays as loaded, without its layout.
     grid_->setTableWithLayout(document_.table());
 
-    document_.setLoaded(true);
     sourceNameButton_->setText(buttonCaption(QFileInfo(fileName).fileName()));
     sourceNameButton_->setToolTip(sourceToolTip(fileName, document_.format()));
     sourceNameButton_->show();

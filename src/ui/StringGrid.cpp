@@ -86,6 +86,8 @@ int clampWidth(std::uint64_t px, int maxSection) {
 
 [[noreturn]] void throwIndexError() { throw std::runtime_error(kIndexError); }
 
+bool hasFirstDataCell(const SourceTable& table) { return table.rowCount() >= 2 && table.colCount() >= 2; }
+
 }  // namespace
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(std::make_unique<SourceTableModel>()) {
@@ -123,8 +125,12 @@ void StringGrid::setTable(const SourceTable& table) {
     showPlain();
 }
 
+void StringGrid::requireFirstDataCell(const SourceTable& table) {
+    if (!hasFirstDataCell(table)) throwIndexError();
+}
+
 void StringGrid::setTableWithLayout(const SourceTable& table) {
-    if (table.rowCount() < 2 || table.colCount() < 2) {
+    if (!hasFirstDataCell(table)) {
         setTable(table);
         setCurrentCell(1, 1);  // throws
         applyLayout();

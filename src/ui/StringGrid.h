@@ -33,6 +33,9 @@ public:
     void setTableWithLayout(SourceTable&&) = delete;
     // Shows the empty table: one row, one column, no fixed row or column.
     void clear();
+    // Throws the grid index error for a table without cell (1, 1), which
+    // setTableWithLayout() would show plain and refuse.
+    static void requireFirstDataCell(const SourceTable& table);
     // Sets the current cell; throws the grid index error
     // "グリッドインデックス が範囲を超えています" for a cell that does not exist.
     void setCurrentCell(int col, int row);

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
+#include "mainwindow/PagePreview.h"
 #include "platform/fault_injection.h"
 #include "GoldenTable.h"
 #include "test_read_support.h"
@@ -19,6 +21,7 @@
 namespace {
 
 using rqtest::readBytes;
+using rqtest::ReadState;
 using rqtest::Session;
 
 const std::string kApple =
@@ -222,10 +225,9 @@ TEST(GenerateCommandTest, GoldenProjectFiles) {
         Session s;
         const QString data = QStringLiteral(ROWQUILL_TEST_DATA "/");
         const bool headerOnly = c.name == "header_only";
-        // A header-only read fails (index error) and leaves nothing to
-        // generate from, even after an earlier good read: the window refuses
-        // (the core's tests check the file it would be).
-        if (headerOnly) s.read(data + "apple.csv");
+        // A header-only read is refused (index error): as the first read it
+        // leaves nothing to generate from, and the window refuses (the core's
+        // tests check the file it would be).
         s.read(data + QString::fromStdString(c.source));
         ASSERT_EQ(s.boxes.size(), headerOnly ? 1u : 0u) << s.boxTexts().join("|").toStdString();
         s.boxes.clear();
@@ -298,48 +300,99 @@ TEST(GenerateCommandTest, FailedRunLeavesTheBarWhereTheWriteStopped) {
 }
 
 // After a good read and a project written from it, a read that fails in any
-// way leaves nothing to generate from: the command refuses as before any read.
+// way changes nothing: the window shows the good file as before (grid,
+// label, column choices, preview) and generation writes its project again.
+// As the first read, it leaves the window as at start, with nothing to
+// generate from.
 struct FailedReadCase {
     const char* name;
     std::function<QString(Session&)> make;  // the name the dialog answers
+    const char* box;                        // the start of the read's error box
+    bool utf8 = false;                      // read with "文字コード" › "UTF-8"
+    bool held = false;                      // another program holds the file for writing
 };
 
-TEST(GenerateCommandTest, AFailedReadLeavesNothingToGenerateFrom) {
+TEST(GenerateCommandTest, AFailedReadKeepsTheLoadedFileToGenerateFrom) {
     const FailedReadCase cases[] = {
-        {"header only", [](Session& s) { return s.file("header.csv", "a,b\r\n"); }},
-        {"empty file", [](Session& s) { return s.file("empty.csv", ""); }},
-        {"missing file", [](Session& s) { return s.path("missing.csv"); }},
+        {"missing file", [](Session& s) { return s.path("missing.csv"); }, "ファイルが見つかりません."},
         {"no permission",
          [](Session& s) {
              const QString p = s.file("locked.csv", "a\r\nb\r\n");
              chmod(QFile::encodeName(p).constData(), 0);
              return p;
-         }},
-        {"a character Shift-JIS lacks",
-         [](Session& s) { return s.file("emoji.csv", "a,b\n1,\U0001F600\n"); }},
+         },
+         "ファイルへのアクセスが拒否されました."},
+        {"held by another program", [](Session& s) { return s.file("held.csv", "a\r\nb\r\n"); },
+         "I/O エラー (32)", false, true},
+        {"bytes UTF-8 cannot read", [](Session& s) { return s.file("sjis.csv", "\x8f\x40,b\r\n1,2\r\n"); },
+         "1 行目に UTF-8 として読めないバイト 0x8F", true},
+        {"a character Shift-JIS lacks", [](Session& s) { return s.file("emoji.csv", "a,b\n1,\U0001F600\n"); },
+         "2 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません"},
+        {"header only", [](Session& s) { return s.file("header.csv", "a,b\r\n"); }, "グリッドインデックス"},
+        {"empty file", [](Session& s) { return s.file("empty.csv", ""); }, "グリッドインデックス"},
     };
     for (const FailedReadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s;
-        s.read(s.file("good.csv", "a,b\r\n1,2\r\n3,4\r\n"));
-        s.setTexts("T", "C", "");
-        s.saveAnswers.push_back(s.path("first.twp"));
-        s.generate();
-        ASSERT_TRUE(QFileInfo::exists(s.path("first.twp")));
-        ASSERT_EQ(s.ui.ProgressBar1->Position(), 2);
+        for (const bool loadedBefore : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? " after a good read" : " as first read"));
+            Session s;
+            std::string firstProject;
+            std::string page;
+            rq::PagePreview* preview = nullptr;
+            s.setTexts("T", "C", "");
+            if (loadedBefore) {
+                s.read(s.file("good.csv", "a,b,c\r\n1,2,3\r\n4,5,6\r\n"));
+                s.ui.keygroup->setItemIndex(0);
+                s.ui.StringGrid1->setCurrentCell(2, 2);
+                s.saveAnswers.push_back(s.path("first.twp"));
+                s.generate();
+                firstProject = readBytes(s.path("first.twp"));
+                ASSERT_NE(firstProject.find("//End//"), std::string::npos);
+                ASSERT_EQ(s.ui.ProgressBar1->Position(), 2);
+                s.ui.PagePreview1->trigger();
+                preview = qobject_cast<rq::PagePreview*>(s.w->pagePreview());
+                ASSERT_NE(preview, nullptr);
+                preview->refresh();
+                page = preview->pageBytes();
+                ASSERT_FALSE(page.empty());
+            }
+            const ReadState before = ReadState::of(*s.w);
+            const QString toolTip = s.ui.LabelBtn->toolTip();
+            ASSERT_TRUE(s.boxes.empty());
 
-        s.read(c.make(s));
-        ASSERT_EQ(s.boxes.size(), 1u);  // the read's own error
-        s.boxes.clear();
-        s.saveAnswers.push_back(s.path("second.twp"));
-        s.generate();
-        ASSERT_EQ(s.boxes.size(), 1u);
-        EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("オリジナルCSVまだ読まれていません"));
-        EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8("twp変換できません"));
-        EXPECT_EQ(s.w->focusWidget(), s.ui.OriginalCSVReadBtn);
-        EXPECT_EQ(s.saveCalls, 1);
-        EXPECT_FALSE(QFileInfo::exists(s.path("second.twp")));
-        EXPECT_EQ(s.ui.ProgressBar1->Position(), 2);
+            if (c.utf8) s.ui.EncodingUtf81->trigger();
+            const QString name = c.make(s);
+            {
+                std::optional<rqtest::HeldByAnotherProgram> lock;
+                if (c.held) lock.emplace(name);
+                s.read(name);
+            }
+            ASSERT_EQ(s.boxes.size(), 1u);  // the read's own error
+            EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+            EXPECT_TRUE(s.boxes[0].text.startsWith(QString::fromUtf8(c.box)))
+                << s.boxes[0].text.toStdString();
+            EXPECT_EQ(ReadState::of(*s.w), before);
+            EXPECT_EQ(s.ui.LabelBtn->toolTip(), toolTip);
+            if (loadedBefore) {
+                EXPECT_EQ(s.ui.StringGrid1->Row(), 2);
+                preview->refresh();
+                EXPECT_EQ(preview->pageBytes(), page);
+            }
+            s.boxes.clear();
+
+            s.saveAnswers.push_back(s.path("second.twp"));
+            s.generate();
+            if (loadedBefore) {
+                EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
+                EXPECT_EQ(readBytes(s.path("second.twp")), firstProject);
+                EXPECT_EQ(s.ui.ProgressBar1->Position(), 2);
+            } else {
+                ASSERT_EQ(s.boxes.size(), 1u);
+                EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("オリジナルCSVまだ読まれていません"));
+                EXPECT_EQ(s.w->focusWidget(), s.ui.OriginalCSVReadBtn);
+                EXPECT_EQ(s.saveCalls, 0);
+                EXPECT_FALSE(QFileInfo::exists(s.path("second.twp")));
+            }
+        }
     }
 }
 

@@ -233,12 +233,10 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
         SCOPED_TRACE(c.name);
         Session s;
         s.read(s.file("good.csv", "H1,H2,H3\r\nv1,v2,v3\r\n"));
-        ReadState before = ReadState::of(*s.w);
+        const ReadState before = ReadState::of(*s.w);
         ASSERT_TRUE(before.csvLoaded);
         const QString name = c.make(s);
         s.read(name);
-        // A failed read leaves nothing to generate from; a cancelled one is no read.
-        if (!c.box.isNull()) before.csvLoaded = false;
         EXPECT_EQ(ReadState::of(*s.w), before);
         if (c.box.isNull()) {
             EXPECT_TRUE(s.boxes.empty());
@@ -254,68 +252,40 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
 TEST(ReadCommandTest, FileWrittenByAnotherProgramIsASharingViolation) {
     Session s;
     s.read(s.file("good.csv", "H\r\nv\r\n"));
-    ReadState before = ReadState::of(*s.w);
-    before.csvLoaded = false;  // a failed read leaves nothing to generate from
+    const ReadState before = ReadState::of(*s.w);
     const QString held = s.file("held.csv", "a\r\nb\r\n");
-    // A writer's lock on its own open file description, as another
-    // program's would be.
-    const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-    s.read(held);
-    ::close(fd);
+    {
+        const rqtest::HeldByAnotherProgram lock(held);
+        s.read(held);
+    }
     EXPECT_EQ(ReadState::of(*s.w), before);
     ASSERT_EQ(s.boxes.size(), 1u);
     EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("I/O エラー (32)"));
 }
 
-// Fewer than two lines: the grid refuses cell (1, 1) and the read ends there.
-struct ShortFileCase {
-    const char* name;
-    std::string bytes;
-    QStringList header;
-    int exp, key;
-};
-
-TEST(ReadCommandTest, HeaderOnlyOrEmptyFileEndsWithTheIndexError) {
-    const ShortFileCase cases[] = {
-        {"header alone", "H1,H2\r\n", {"H1", "H2"}, 1, 1},
-        {"header without line break", "H1,H2,H3", {"H1", "H2", "H3"}, 1, 2},
-        {"empty file", "", {""}, 0, 0},
-        {"header alone, LF line end", "a,b\n", {"a", "b"}, 1, 1},
-        {"LF-only lines in a file with a lone CR are one line", "a,b\nc,d\r", {"a", "b\nc", "d"}, 1, 2},
+// Fewer than two lines: no cell (1, 1), the grid's index error, and the
+// window keeps what it showed (as at start when nothing was read before).
+TEST(ReadCommandTest, HeaderOnlyOrEmptyFileIsRefusedWithTheIndexError) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"header alone", "H1,H2\r\n"},
+        {"header without line break", "H1,H2,H3"},
+        {"empty file", ""},
+        {"header alone, LF line end", "a,b\n"},
+        {"LF-only lines in a file with a lone CR are one line", "a,b\nc,d\r"},
     };
-    for (const ShortFileCase& c : cases) {
+    for (const auto& [name, bytes] : cases) {
         for (const bool loadedBefore : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? " after a good read" : " as first read"));
+            SCOPED_TRACE(std::string(name) + (loadedBefore ? " after a good read" : " as first read"));
             Session s;
             if (loadedBefore) s.read(s.file("good.csv", "x,y,z,w\r\n1,2,3,4\r\n5,6,7,8\r\n"));
-            s.read(s.file("short.csv", c.bytes));
+            const ReadState before = ReadState::of(*s.w);
+            ASSERT_EQ(before.csvLoaded, loadedBefore);
+            s.read(s.file("short.csv", bytes));
 
             ASSERT_EQ(s.boxes.size(), 1u);
             EXPECT_EQ(s.boxes[0].text, kIndexErrorBox);
             EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-
-            const rq::ui::StringGrid& g = *s.ui.StringGrid1;
-            EXPECT_EQ(g.RowCount(), 1);
-            EXPECT_EQ(g.ColCount(), c.header.size() + 1);
-            EXPECT_EQ(g.FixedRows(), 0);
-            EXPECT_EQ(g.FixedCols(), 0);
-            EXPECT_EQ(g.Cell(0, 0), "1");
-            for (int col = 1; col < g.ColCount(); ++col) EXPECT_EQ(g.Cell(col, 0), c.header[col - 1]);
-            for (int col = 0; col < g.ColCount(); ++col) EXPECT_EQ(g.ColWidth(col), 64) << col;
-            EXPECT_EQ(g.RowHeight(0), 24);
-
-            for (const rq::ui::RadioGroup* grp : {s.ui.TitleGroup, s.ui.ExpGroup, s.ui.keygroup})
-                EXPECT_EQ(items(grp), c.header);
-            EXPECT_EQ(s.ui.TitleGroup->ItemIndex(), 0);
-            EXPECT_EQ(s.ui.ExpGroup->ItemIndex(), c.exp);
-            EXPECT_EQ(s.ui.keygroup->ItemIndex(), c.key);
-            EXPECT_FALSE(s.w->document().loaded());  // also after a good read
-            EXPECT_FALSE(s.ui.LabelBtn->isVisibleTo(s.w->clientArea()));
+            EXPECT_EQ(ReadState::of(*s.w), before);
         }
     }
 }
@@ -374,9 +344,9 @@ TEST(ReadCommandTest, FileVanishingAfterItsReadIsShownWhole) {
     EXPECT_EQ(s.ui.LabelBtn->text(), "vanishing.csv");
 }
 
-// A read that fails part-way (any of its file calls) shows nothing of the
-// new file: the grid, the column choices and the label stay as they were,
-// and the source does not count as loaded.
+// A read that fails part-way (any of its file calls) changes nothing: the
+// grid, the column choices, the label and the file to generate from stay as
+// they were.
 TEST(ReadCommandTest, ReadFailingPartWayShowsNothingOfTheFile) {
     rqtest::ScratchFolder dir;
     const QString path = rqtest::writeBytes(dir.filePath("source.csv"), "H1,H2\r\n1,2\r\n3,4\r\n");
@@ -392,14 +362,13 @@ TEST(ReadCommandTest, ReadFailingPartWayShowsNothingOfTheFile) {
             SCOPED_TRACE("file call " + std::to_string(n) + " fails");
             Session s;
             if (shownBefore) s.read(good);
-            ReadState before = ReadState::of(*s.w);
+            const ReadState before = ReadState::of(*s.w);
             rq::fault::arm(n, EIO, rq::fault::Mode::Once);
             s.read(path);
             rq::fault::disarm();
             if (s.boxes.empty()) continue;  // a call whose failure does not matter
             ++failures;
             EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-            before.csvLoaded = false;
             EXPECT_EQ(ReadState::of(*s.w), before);
         }
         EXPECT_GT(failures, 0);

@@ -1,6 +1,9 @@
 #pragma once
 // A main window with its dialogs and message boxes answered by the test
 // (WindowKit.h), and a snapshot of everything a read can change.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -49,6 +52,29 @@ struct Session : HookedDialogs {
         ui.LicenceEdit->setText(copyright);
         ui.CharForceCRLF->setText(lineBreak);
     }
+};
+
+// For its lifetime, a writer's lock on the file through an open file
+// description of its own, as another program's would be: a read of the file
+// fails with the sharing violation.
+class HeldByAnotherProgram {
+public:
+    explicit HeldByAnotherProgram(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR)) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd_ < 0 || fcntl(fd_, F_OFD_SETLK, &lock) != 0)
+            ADD_FAILURE() << "cannot lock " << path.toStdString();
+    }
+    ~HeldByAnotherProgram() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
+    HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;
+
+private:
+    int fd_;
 };
 
 inline QStringList items(const rq::ui::RadioGroup* g) {

@@ -469,10 +469,11 @@ TEST(PagePreviewTest, FollowsRowChoicesAndTextsAndExplainsAnEmptyGrid) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return preview->view()->toPlainText().startsWith(QStringLiteral("90"));
     })) << preview->view()->toPlainText().toStdString();
-    // A header-only file leaves no data row.
+    // A header-only file is refused: the page stays.
     s.read(s.file("header.csv", "Name,Text\r\n"));
-    preview->refresh();
-    EXPECT_TRUE(preview->view()->toPlainText().contains(QStringLiteral("表示できるページがありません")));
+    EXPECT_EQ(s.boxes.size(), 1u);
+    EXPECT_FALSE(preview->refresh());
+    EXPECT_TRUE(preview->view()->toPlainText().startsWith(QStringLiteral("90")));
 
     // It goes with the main window.
     QPointer<QWidget> guard(preview);
