@@ -9,7 +9,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rowquill_testlib as lib  # noqa: E402
-from test_read_generate import MainWindow, answer_file_dialog, other_window, type_text, wait_no_dialog  # noqa: E402,E501
+from test_read_generate import (MainWindow, answer_file_dialog, generate, other_window, type_text,  # noqa: E402
+                                wait_no_dialog)
 
 
 def dismiss_box(pid, caption):
@@ -47,14 +48,7 @@ def main():
                                ((424, 366), "／")):
             w.click(cx, cy)
             type_text(text)
-        w.click(228, 20)  # twp作成
-        answer_file_dialog(proc.pid, main_wid, out_path)
-        end = time.time() + 20
-        while not os.path.exists(out_path) and time.time() < end:
-            time.sleep(0.1)
-        time.sleep(0.5)
-        with open(out_path, "rb") as f:
-            written = f.read()
+        written = generate(w, proc.pid, out_path)
         with open(os.path.join(lib.GOLDEN, "source_table.twp"), "rb") as f:
             expected = f.read().replace("\r\n表の手引き\r\n".encode("cp932"), b"\r\nGuide\r\n", 1)
         assert written == expected, f"project file differs:\n{written!r}\n{expected!r}"
@@ -72,14 +66,7 @@ def main():
         dismiss_box(proc.pid, "Rowquill")
         wait_no_dialog(proc.pid, main_wid)
         # ... and leaves the file read before to generate from.
-        w.click(228, 20)
-        answer_file_dialog(proc.pid, main_wid, out_path)
-        end = time.time() + 20
-        while not os.path.exists(out_path) and time.time() < end:
-            time.sleep(0.1)
-        time.sleep(0.5)
-        with open(out_path, "rb") as f:
-            again = f.read()
+        again = generate(w, proc.pid, out_path)
         assert again == expected, f"project file after the failed read differs:\n{again!r}"
 
         w.click(414, 20)  # 中止
