@@ -49,12 +49,20 @@ void writeFile(const QString& path, const std::string& bytes) {
     }
 }
 
+// The window's controls, by their object names.
+rq::ui::StringGrid* grid(const rq::TRowquill& w) {
+    return w.findChild<rq::ui::StringGrid*>(QStringLiteral("StringGrid1"));
+}
+rq::ui::RadioGroup* group(const rq::TRowquill& w, const char* name) {
+    return w.findChild<rq::ui::RadioGroup*>(QLatin1String(name));
+}
+
 // Reads `path` through the window's read command and waits until the
 // window has drawn the result.
 double readInWindow(rq::TRowquill& w, const QString& path) {
     rq::ui::FileDialog::setHook([path](const rq::ui::FileDialog&) { return path; });
     const auto start = std::chrono::steady_clock::now();
-    w.OriginalCSVReadBtn->click();
+    w.findChild<QPushButton*>(QStringLiteral("OriginalCSVReadBtn"))->click();
     QApplication::processEvents();
     w.repaint();
     const double s = rqbench::secondsSince(start);
@@ -102,23 +110,24 @@ struct Interaction {
 
 const Interaction kInteractions[] = {
     {"grid_wheel",
-     [](rq::TRowquill& w, int i) { wheel(w.StringGrid1->viewport(), QPoint(0, i % 2 ? 120 : -120)); }},
+     [](rq::TRowquill& w, int i) { wheel(grid(w)->viewport(), QPoint(0, i % 2 ? 120 : -120)); }},
     {"grid_wheel_sideways",
-     [](rq::TRowquill& w, int i) { wheel(w.StringGrid1->viewport(), QPoint(i % 2 ? 120 : -120, 0)); }},
+     [](rq::TRowquill& w, int i) { wheel(grid(w)->viewport(), QPoint(i % 2 ? 120 : -120, 0)); }},
     {"grid_scroll_right",
      [](rq::TRowquill& w, int i) {
-         QScrollBar* bar = w.StringGrid1->horizontalScrollBar();
+         QScrollBar* bar = grid(w)->horizontalScrollBar();
          bar->setValue(i % 2 ? bar->maximum() : bar->minimum() + bar->pageStep() / 2);
      }},
-    {"grid_key_right",
-     [](rq::TRowquill& w, int i) { key(w.StringGrid1, i % 2 ? Qt::Key_Right : Qt::Key_Left); }},
+    {"grid_key_right", [](rq::TRowquill& w, int i) { key(grid(w), i % 2 ? Qt::Key_Right : Qt::Key_Left); }},
     {"radio_click",
      [](rq::TRowquill& w, int i) {
-         rq::ui::RadioGroup* g = w.TitleGroup;
+         rq::ui::RadioGroup* g = group(w, "TitleGroup");
          click(g->itemViewport(), g->itemRect(i % 2).center());
      }},
     {"radio_wheel",
-     [](rq::TRowquill& w, int i) { wheel(w.ExpGroup->itemViewport(), QPoint(0, i % 2 ? 120 : -120)); }},
+     [](rq::TRowquill& w, int i) {
+         wheel(group(w, "ExpGroup")->itemViewport(), QPoint(0, i % 2 ? 120 : -120));
+     }},
 };
 
 std::vector<double> slowestAnswers(rq::TRowquill& w) {
@@ -140,7 +149,7 @@ int main(int argc, char** argv) {
     rq::overrideProgramFolder(QFile::encodeName(dir.path()).toStdString() + "/");
     rq::ui::setMessageBoxHook([](const rq::ui::MessageBoxCall& call) {
         std::fprintf(stderr, "bench_hostile_gui: box: %s\n", qPrintable(call.text));
-        return int{rq::ui::IDOK};
+        return rq::ui::MessageBoxResult::Ok;
     });
     rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
 
@@ -165,9 +174,9 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         const double readSeconds = readInWindow(*w, path);
         std::printf("header_fields=%d read_seconds=%.3f core_seconds=%.3f items=%d cols=%d\n", fields,
-                    readSeconds, coreSeconds, w->keygroup->itemCount(), w->StringGrid1->ColCount());
+                    readSeconds, coreSeconds, group(*w, "keygroup")->itemCount(), grid(*w)->ColCount());
         std::fflush(stdout);
-        w->StringGrid1->setFocus();
+        grid(*w)->setFocus();
         wideAnswers = slowestAnswers(*w);
     }
 
@@ -183,7 +192,7 @@ int main(int argc, char** argv) {
         w->show();
         QApplication::processEvents();
         readInWindow(*w, path);
-        w->StringGrid1->setFocus();
+        grid(*w)->setFocus();
         results.push_back(slowestAnswers(*w));
     }
     for (std::size_t i = 0; i < std::size(kInteractions); ++i)

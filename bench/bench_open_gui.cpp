@@ -19,7 +19,9 @@
 //   bench_open_gui SOURCE [RUNS]
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -41,21 +43,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Notes the time of the first paint of the grid's cells after arm() that
-// shows the loaded table (the read runs on a worker thread, and the grid may
-// be painted empty meanwhile).
+// shows the loaded table (the read runs on a worker thread, and the grid
+// may be painted with the table shown before meanwhile; that one has another
+// number of rows).
 class PaintWatch : public QObject {
 public:
     explicit PaintWatch(const rq::ui::StringGrid& grid) : grid_(grid) {}
     void arm() {
         armed_ = true;
         painted_ = false;
+        rowsBefore_ = grid_.RowCount();
     }
     bool painted() const { return painted_; }
     Clock::time_point at() const { return at_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (armed_ && e->type() == QEvent::Paint && grid_.RowCount() > 1) {
+        if (armed_ && e->type() == QEvent::Paint && grid_.RowCount() != rowsBefore_) {
             // Only once the paint itself has run.
             const bool r = QObject::eventFilter(o, e);
             at_ = Clock::now();
@@ -70,6 +74,7 @@ private:
     const rq::ui::StringGrid& grid_;
     bool armed_ = false;
     bool painted_ = false;
+    int rowsBefore_ = 0;
     Clock::time_point at_;
 };
 
@@ -91,11 +96,23 @@ int main(int argc, char** argv) {
     rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
     const QString source = QString::fromLocal8Bit(argv[1]);
 
+    // A two-line source the window reads between the timed reads, so that
+    // its last table is freed (on its thread) before each of them.
+    QTemporaryDir scratch;
+    const QString tiny = scratch.filePath(QStringLiteral("tiny.csv"));
+    {
+        QFile f(tiny);
+        if (!f.open(QIODevice::WriteOnly) || f.write("a\r\nb\r\n") != 6) {
+            std::fprintf(stderr, "bench_open_gui: cannot write %s\n", qPrintable(tiny));
+            return 1;
+        }
+    }
+    QString answer = source;
     Clock::time_point ok;
     rq::ui::FileDialog::setHook([&](const rq::ui::FileDialog& d) -> QString {
         if (d.kind() != rq::ui::FileDialog::Kind::Open) return QString();
         ok = Clock::now();  // the user's OK
-        return source;
+        return answer;
     });
 
     try {
@@ -103,13 +120,18 @@ int main(int argc, char** argv) {
         window.resize(1000, 700);
         window.show();
         QApplication::processEvents();
-        PaintWatch watch(*window.StringGrid1);
-        window.StringGrid1->viewport()->installEventFilter(&watch);
+        auto* grid = window.findChild<rq::ui::StringGrid*>(QStringLiteral("StringGrid1"));
+        auto* readButton = window.findChild<QPushButton*>(QStringLiteral("OriginalCSVReadBtn"));
+        PaintWatch watch(*grid);
+        grid->viewport()->installEventFilter(&watch);
 
-        // Empties the grid, so that every read fills it from nothing, and
-        // times one load of the source on the window's thread or off it.
-        const auto emptyGrid = [&window] {
-            window.StringGrid1->clear();
+        // Reads the tiny source, so that every read fills the window from
+        // nearly nothing, and times one load of the source on the window's
+        // thread or off it.
+        const auto emptyGrid = [&answer, &tiny, &source, readButton] {
+            answer = tiny;
+            readButton->click();
+            answer = source;
             QApplication::processEvents();
         };
         const auto timedLoad = [&emptyGrid, path = std::string(argv[1])](bool onNewThread) {
@@ -140,7 +162,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs; ++i) {
             emptyGrid();
             watch.arm();
-            window.OriginalCSVReadBtn->click();
+            readButton->click();
             while (!watch.painted()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             windowSeconds.push_back(std::chrono::duration<double>(watch.at() - ok).count());
 
@@ -149,7 +171,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d: window %.3f s, load %.3f s, load on the window's thread %.3f s\n",
                          i + 1, windowSeconds.back(), loadSeconds.back(), mainLoadSeconds.back());
         }
-        window.StringGrid1->viewport()->removeEventFilter(&watch);
+        grid->viewport()->removeEventFilter(&watch);
         const double w = median(windowSeconds);
         const double l = median(loadSeconds);
         const double m = median(mainLoadSeconds);

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         EndOnClose endOnClose;
         rq::Rowquill->installEventFilter(&endOnClose);
         placeCentred(*rq::Rowquill);
-        rq::Rowquill->OriginalCSVReadBtn->setFocus(Qt::ActiveWindowFocusReason);
+        rq::Rowquill->focusReadButton();
         rq::Rowquill->show();
         rq::Rowquill->activateWindow();
         QApplication::exec();

@@ -43,7 +43,7 @@ void TRowquill::dropFiles(const QList<QUrl>& urls) {
         ui::MessageBox(
             QStringLiteral("ファイルは 1 つずつドロップしてください（%1 個のファイルがドロップされました）。")
                 .arg(urls.size()),
-            kDropCaption, ui::MB_OK);
+            kDropCaption, ui::MessageBoxFlags::Ok);
         return;
     }
     if (urls.isEmpty() || !urls.front().isLocalFile() || urls.front().toLocalFile().isEmpty()) {
@@ -52,11 +52,11 @@ void TRowquill::dropFiles(const QList<QUrl>& urls) {
         ui::MessageBox(QStringLiteral("ドロップされた %1 はこのコンピューター上のファイルではありません。"
                                       "読み込めるのはローカルのファイル 1 つだけです。")
                            .arg(what),
-                       kDropCaption, ui::MB_OK);
+                       kDropCaption, ui::MessageBoxFlags::Ok);
         return;
     }
     // As a confirmed open dialog would: the name becomes the dialog's.
-    OpenDialog1.FileName = urls.front().toLocalFile();
+    openDialog_.FileName = urls.front().toLocalFile();
     readSource();
 }
 

@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <atomic>
+#include <climits>
 #include <utility>
 
-#include "mainwindow/SourceState.h"
+#include "commonutil/CommonUtil.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/file_io.h"
 #include "project/GenerationRules.h"
@@ -16,7 +17,6 @@
 #include "ui/ModalWait.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
-#include "ui/StringGrid.h"
 
 namespace rq {
 
@@ -28,18 +28,6 @@ struct Box {
     const char* name;
 };
 
-Box boxOf(const TRowquill& w, PageText text) {
-    switch (text) {
-        case PageText::Title:
-            return {w.Titleedit, "タイトル表示"};
-        case PageText::Copyright:
-            return {w.LicenceEdit, "著作権表示"};
-        case PageText::LineBreak:
-            break;
-    }
-    return {w.CharForceCRLF, "強制改行文字"};
-}
-
 // "「タイトル表示」の文字「😀」(U+1F600) は Shift-JIS で書けません"
 QString unencodableText(const char* boxName, char32_t ch) {
     const QString character = QString::fromUcs4(&ch, 1);
@@ -48,10 +36,32 @@ QString unencodableText(const char* boxName, char32_t ch) {
              QStringLiteral("%1").arg(static_cast<uint>(ch), 4, 16, QLatin1Char('0')).toUpper());
 }
 
+// The boxes the three page texts are typed into, and the read button: where
+// a check puts the focus.
+struct CheckedControls {
+    QLineEdit* title;
+    QLineEdit* copyright;
+    QLineEdit* lineBreak;
+    QWidget* readButton;
+
+    Box boxOf(PageText text) const {
+        switch (text) {
+            case PageText::Title:
+                return {title, "タイトル表示"};
+            case PageText::Copyright:
+                return {copyright, "著作権表示"};
+            case PageText::LineBreak:
+                break;
+        }
+        return {lineBreak, "強制改行文字"};
+    }
+};
+
 // Says what the check found, in a box, and puts the focus where the user
 // can mend it. Returns false when the command stops here.
-bool goesOn(TRowquill& w, const PageInputCheck& check) {
+bool goesOn(const CheckedControls& controls, const PageInputCheck& check) {
     using enum PageInputProblem;
+    using ui::MessageBoxFlags;
     const QString caution = QStringLiteral("注意");
     QWidget* focus = nullptr;
     QString text;
@@ -60,36 +70,36 @@ bool goesOn(TRowquill& w, const PageInputCheck& check) {
             return true;
         case R7WithoutLineBreak:
             return ui::MessageBox(QStringLiteral("R7の場合強制改行文字は\"／\"でなくていいですか"), caution,
-                                  ui::MB_OKCANCEL) != ui::IDCANCEL;
+                                  MessageBoxFlags::OkCancel) != ui::MessageBoxResult::Cancel;
         case NoSource:
             ui::MessageBox(QStringLiteral("オリジナルCSVまだ読まれていません"),
-                           QStringLiteral("twp変換できません"), ui::MB_OK);
-            w.OriginalCSVReadBtn->setFocus();
+                           QStringLiteral("twp変換できません"), MessageBoxFlags::Ok);
+            controls.readButton->setFocus();
             return false;
         case EmptyTitle:
             text = QStringLiteral("タイトル入力ください");
-            focus = w.Titleedit;
+            focus = controls.title;
             break;
         case EmptyCopyright:
             text = QStringLiteral("著作権表示入力ください");
-            focus = w.LicenceEdit;
+            focus = controls.copyright;
             break;
         case LineBreakInText: {
             // The boxes' filter keeps breaks out of what is typed or pasted;
             // this catches text that came another way.
-            const Box box = boxOf(w, check.text);
+            const Box box = controls.boxOf(check.text);
             text = QStringLiteral("「%1」に改行は入れられません").arg(QString::fromUtf8(box.name));
             focus = box.edit;
             break;
         }
         case Unencodable: {
-            const Box box = boxOf(w, check.text);
+            const Box box = controls.boxOf(check.text);
             text = unencodableText(box.name, check.character);
             focus = box.edit;
             break;
         }
     }
-    ui::MessageBox(text, caution, ui::MB_OK);
+    ui::MessageBox(text, caution, MessageBoxFlags::Ok);
     focus->setFocus();
     return false;
 }
@@ -104,52 +114,52 @@ std::size_t chosenColumn(const ui::RadioGroup* g) {
 }  // namespace
 
 std::string TRowquill::Mojitocrlf(const std::string& text, const std::string& search) {
-    return CommonUtil1.StrReplaceAll(text, search, "\r\n");
+    return TCommonUtil{}.StrReplaceAll(text, search, "\r\n");
 }
 
 void TRowquill::setChosenColumns(PageInputs& in) const {
-    in.titleColumn = chosenColumn(TitleGroup);
-    in.explanationColumn = chosenColumn(ExpGroup);
-    in.keywordColumn = chosenColumn(keygroup);
+    in.titleColumn = chosenColumn(titleGroup_);
+    in.explanationColumn = chosenColumn(explanationGroup_);
+    in.keywordColumn = chosenColumn(keywordGroup_);
 }
 
-void TRowquill::twpGenerateBtnClick() {
-    const std::string title = Titleedit->text().toStdString();
-    const std::string copyright = LicenceEdit->text().toStdString();
-    const std::string lineBreak = CharForceCRLF->text().toStdString();
+void TRowquill::generateCommand() {
+    const std::string title = titleEdit_->text().toStdString();
+    const std::string copyright = copyrightEdit_->text().toStdString();
+    const std::string lineBreak = lineBreakEdit_->text().toStdString();
     PageInputs in;
-    const PageInputCheck check = checkPageInputs(
-        CsvLoaded, QFile::encodeName(OpenDialog1.FileName).toStdString(), {title, copyright, lineBreak}, in);
-    if (!goesOn(*this, check)) return;
-    if (!SaveDialog1.Execute(this)) return;
+    const PageInputCheck check =
+        checkPageInputs(document_.loaded(), document_.path(), {title, copyright, lineBreak}, in);
+    if (!goesOn({titleEdit_, copyrightEdit_, lineBreakEdit_, readButton_}, check)) return;
+    if (!saveDialog_.Execute(this)) return;
     // Writing over the source (or a link to it) would lose it.
-    if (isSameFile(QFile::encodeName(OpenDialog1.FileName).toStdString(),
-                   QFile::encodeName(SaveDialog1.FileName).toStdString())) {
+    if (isSameFile(document_.path(), QFile::encodeName(saveDialog_.FileName).toStdString())) {
         ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください")
-                           .arg(SaveDialog1.FileName),
-                       QStringLiteral("注意"), ui::MB_OK);
+                           .arg(saveDialog_.FileName),
+                       QStringLiteral("注意"), ui::MessageBoxFlags::Ok);
         return;
     }
-    twpGenerator(SaveDialog1.FileName, std::move(in));
+    writeProject(saveDialog_.FileName, std::move(in));
 }
 
-void TRowquill::twpGenerator(const QString& fileName, PageInputs in) {
+void TRowquill::writeProject(const QString& fileName, PageInputs in) {
+    const SourceTable& table = document_.table();
     // Every run starts the bar at its minimum, so a complete file leaves it
     // full and a failed one where the failure stopped it.
-    ProgressBar1->setMax(StringGrid1->RowCount() - 1);
-    ProgressBar1->setPosition(ProgressBar1->Min());
+    const std::size_t rows = table.rowCount();
+    progressBar_->setMax((rows > INT_MAX ? INT_MAX : static_cast<int>(rows)) - 1);
+    progressBar_->setPosition(progressBar_->Min());
     setChosenColumns(in);
     // The pages are written off the window's thread, which shows the pages
     // counted so far; the table cannot change meanwhile (no input).
     std::atomic<int> pages{0};
-    const int start = ProgressBar1->Position();
+    const int start = progressBar_->Position();
     const std::string path = QFile::encodeName(fileName).toStdString();
-    const SourceTable& table = StringGrid1->table();
     ui::runModal(
         [&] {
             writeProjectFile(path, table, in, [&pages] { pages.fetch_add(1, std::memory_order_relaxed); });
         },
-        [&] { ProgressBar1->setPosition(start + pages.load(std::memory_order_relaxed)); });
+        [&] { progressBar_->setPosition(start + pages.load(std::memory_order_relaxed)); });
 }
 
 }  // namespace rq

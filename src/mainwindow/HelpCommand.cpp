@@ -9,7 +9,7 @@
 
 namespace rq {
 
-void TRowquill::About1Click() {
+void TRowquill::aboutCommand() {
     if (!AboutBox) return;
     AboutBox->Version->setText(QStringLiteral("Ver.1.00"));
     AboutBox->showModalBox();
@@ -17,7 +17,7 @@ void TRowquill::About1Click() {
 
 // The help file lies beside the program. Its existence is not checked here:
 // the viewer says so in its own window when it cannot read the file.
-void TRowquill::Rowquill1Click() {
+void TRowquill::helpCommand() {
     const std::string path = programFolder() + "Rowquill.hlp";
     ui::helpContents(this, QFile::decodeName(QByteArray::fromStdString(path)));
 }

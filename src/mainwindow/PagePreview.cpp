@@ -1,7 +1,5 @@
 #include "mainwindow/PagePreview.h"
 
-#include <QAction>
-#include <QLineEdit>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
@@ -9,12 +7,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "mainwindow/TRowquill.h"
+#include "mainwindow/SourceDocument.h"
 #include "platform/cp932.h"
 #include "project/PageView.h"
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
-#include "ui/StringGrid.h"
 
 namespace rq {
 
@@ -31,7 +28,8 @@ const QString kNoRows = QStringLiteral(
 
 }  // namespace
 
-PagePreview::PagePreview(TRowquill* owner) : QWidget(owner, Qt::Window), owner_(owner) {
+PagePreview::PagePreview(QWidget* owner, const SourceDocument& document, const PageChoices& choices)
+    : QWidget(owner, Qt::Window), document_(document), choices_(choices) {
     setObjectName(QStringLiteral("PagePreview"));
     setWindowTitle(QStringLiteral("ページのプレビュー"));
     setWindowIcon(owner->windowIcon());
@@ -45,11 +43,9 @@ PagePreview::PagePreview(TRowquill* owner) : QWidget(owner, Qt::Window), owner_(
     layout->addWidget(view_);
     resize(480, 360);
 
-    // The typed texts change the page at once; the row, the column choices
-    // and a new table are looked at a few times a second while the window
-    // is open (cheap: one page is built and compared).
-    for (QLineEdit* box : {owner->Titleedit, owner->LicenceEdit, owner->CharForceCRLF})
-        connect(box, &QLineEdit::textChanged, this, [this] { refresh(); });
+    // The row, the column choices and a new table are looked at a few times
+    // a second while the window is open (cheap: one page is built and
+    // compared).
     poll_ = new QTimer(this);
     poll_->setInterval(150);
     connect(poll_, &QTimer::timeout, this, [this] { refresh(); });
@@ -67,15 +63,14 @@ void PagePreview::hideEvent(QHideEvent* event) {
 }
 
 std::string PagePreview::currentPage() const {
-    const ui::StringGrid& grid = *owner_->StringGrid1;
-    const SourceTable& table = grid.table();
+    const SourceTable& table = document_.table();
     if (table.rowCount() < 2) return {};
     PageInputs in;
-    owner_->setChosenColumns(in);
+    choices_.setChosenColumns(in);
     // A break text CP932 cannot hold matches nothing (twp作成 refuses it).
-    cp932::Encoded breakText = cp932::fromUtf8(owner_->CharForceCRLF->text().toStdString());
+    cp932::Encoded breakText = cp932::fromUtf8(choices_.lineBreakText().toStdString());
     if (breakText.ok()) in.lineBreakText = std::move(breakText.bytes);
-    const std::size_t row = static_cast<std::size_t>(std::max(1, grid.Row()));
+    const std::size_t row = static_cast<std::size_t>(std::max(1, choices_.currentRow()));
     return projectPage(table, in, row);
 }
 
@@ -109,18 +104,6 @@ void PagePreview::render() {
                     "&nbsp;&nbsp;&nbsp;&nbsp;%2</p>")
                     .arg(html(label), html(value));
     view_->setHtml(QStringLiteral("<html><body>%1</body></html>").arg(body));
-}
-
-}  // namespace rq
-
-namespace rq {
-
-void TRowquill::PagePreview1Click() {
-    // One preview per window, owned by it: it closes with the program.
-    if (preview_ == nullptr) preview_ = new PagePreview(this);
-    preview_->show();
-    preview_->raise();
-    preview_->activateWindow();
 }
 
 }  // namespace rq

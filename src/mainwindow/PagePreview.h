@@ -3,23 +3,44 @@
 // page twp作成 would write for the grid's current data row. It asks the
 // writer for that row's page and shows what it reads back from it, so the
 // preview and the file cannot disagree.
+#include <QString>
 #include <QWidget>
 #include <string>
+
+#include "project/PageInputs.h"
 
 class QTextBrowser;
 class QTimer;
 
 namespace rq {
 
-class TRowquill;
+class SourceDocument;
+
+// What the page is built from besides the document: the row and the column
+// choices the user made, and the break text as typed.
+class PageChoices {
+public:
+    // Sets the three columns of `in` to the chosen ones.
+    virtual void setChosenColumns(PageInputs& in) const = 0;
+    // The grid row whose page is shown (1 for the first data row).
+    virtual int currentRow() const = 0;
+    virtual QString lineBreakText() const = 0;
+
+protected:
+    ~PageChoices() = default;
+};
 
 class PagePreview : public QWidget {
     Q_OBJECT
 public:
-    explicit PagePreview(TRowquill* owner);
+    // A window of `owner`'s showing the page of `document` that `choices`
+    // pick; both outlive it.
+    PagePreview(QWidget* owner, const SourceDocument& document, const PageChoices& choices);
 
     // Rebuilds the view when the page (row, column choices, texts, table)
-    // differs from the one shown; returns whether it did.
+    // differs from the one shown; returns whether it did. The owner calls it
+    // when a text changes; the rest is looked at a few times a second while
+    // the window is open.
     bool refresh();
     // The page bytes shown (empty: no data row), and the view, for tests.
     const std::string& pageBytes() const { return page_; }
@@ -33,7 +54,8 @@ private:
     std::string currentPage() const;
     void render();
 
-    TRowquill* owner_;
+    const SourceDocument& document_;
+    const PageChoices& choices_;
     QTextBrowser* view_;
     QTimer* poll_;
     std::string page_;

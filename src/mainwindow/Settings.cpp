@@ -17,17 +17,17 @@ constexpr const char* kSection = "TWPsub";
 
 }  // namespace
 
-void TRowquill::iniread() {
+void TRowquill::readSettings() {
     const std::string file = settingsFilePath();
-    OpenDialog1.setFileNameBytes(profile::readString(file, kSection, "CurFile", ""));
-    SaveDialog1.setFileNameBytes(profile::readString(file, kSection, "TwpFile", ""));
+    openDialog_.setFileNameBytes(profile::readString(file, kSection, "CurFile", ""));
+    saveDialog_.setFileNameBytes(profile::readString(file, kSection, "TwpFile", ""));
 }
 
-void TRowquill::iniwrite() {
+void TRowquill::writeSettings() {
     const std::string file = settingsFilePath();
     // A failed first write raises and skips the second.
-    profile::writeString(file, kSection, "CurFile", OpenDialog1.fileNameBytes());
-    profile::writeString(file, kSection, "TwpFile", SaveDialog1.fileNameBytes());
+    profile::writeString(file, kSection, "CurFile", openDialog_.fileNameBytes());
+    profile::writeString(file, kSection, "TwpFile", saveDialog_.fileNameBytes());
 }
 
 }  // namespace rq

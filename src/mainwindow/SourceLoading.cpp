@@ -1,17 +1,14 @@
-// The read command: the header line into the three column choices, then the
-// whole file into the grid.
+// The read command: the whole file into a table, its header line (row 0) into
+// the three column choices, the table into the document the grid shows.
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
 
-#include "mainwindow/SourceState.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/cp932.h"
-#include "platform/file_io.h"
 #include "project/PageInputs.h"
-#include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "ui/BusyCursor.h"
 #include "ui/ModalWait.h"
@@ -37,72 +34,54 @@ QString sourceToolTip(const QString& fileName, const SourceFormat& format) {
 
 }  // namespace
 
-void TRowquill::OriginalCSVReadBtnClick() {
-    if (!OpenDialog1.Execute(this)) return;
+void TRowquill::readCommand() {
+    if (!openDialog_.Execute(this)) return;
     readSource();
 }
 
 void TRowquill::readSource() {
     ui::BusyCursor busy;
-    // Whatever fails from here on leaves nothing to generate from.
-    CsvLoaded = false;
+    // The file is read and split off the window's thread, beside the table
+    // the window shows, which it replaces only once the read has succeeded:
+    // a read that fails in any way leaves the file loaded before (or the
+    // window as at start) shown and usable.
+    const QString fileName = openDialog_.FileName;
+    std::string path = osPath(fileName);
+    const SourceEncoding encoding = encodingChoice_;
+    SourceTable table;
+    ui::runModal([&table, &path, encoding] { table = SourceTable::load(path, encoding); });
+    // A file of fewer than two lines (a header alone, an empty file) has no
+    // data row: the grid's index error says so.
+    ui::StringGrid::requireFirstDataCell(table);
 
-    // The header alone first: a file that cannot be read changes nothing else.
-    // A file without line breaks is all header, so this too runs off the
-    // window's thread.
-    const std::string path = osPath(OpenDialog1.FileName);
-    const SourceEncoding encoding = SourceEncodingChoice;
-    ui::runModal([this, &path, encoding] {
-        const std::string head = readHeaderLine(path, encoding);
-        HeaderCount = CommonUtil1.CsvSplit(head, HeaderFields);
-    });
+    sourceNameButton_->hide();
+    offerColumns(table);
+    // The grid lets go of the shown table before the document replaces it;
+    // that table is freed when the read ends.
+    grid_->clear();
+    const SourceTable previous = document_.replace(std::move(path), std::move(table));
+    grid_->setTableWithLayout(document_.table());
 
-    LabelBtn->hide();
-    ui::RadioGroup* const groups[] = {TitleGroup, ExpGroup, keygroup};
+    sourceNameButton_->setText(buttonCaption(QFileInfo(fileName).fileName()));
+    sourceNameButton_->setToolTip(sourceToolTip(fileName, document_.format()));
+    sourceNameButton_->show();
+}
+
+void TRowquill::offerColumns(const SourceTable& table) {
+    // Row 0 is the header line: every group offers each of its fields, in
+    // header order.
+    const std::size_t fields = table.fieldCount(0);
     QStringList texts;
-    texts.reserve(HeaderCount);
-    for (int i = 0; i < HeaderCount; ++i)
-        texts << QString::fromStdString(cp932::toUtf8(HeaderFields[static_cast<std::size_t>(i)]));
-    // Every group offers every header field, in header order.
-    for (ui::RadioGroup* g : groups) {
+    texts.reserve(static_cast<qsizetype>(fields));
+    for (std::size_t c = 1; c <= fields; ++c)
+        texts << QString::fromStdString(cp932::toUtf8(table.cell(c, 0)));
+    for (ui::RadioGroup* g : {titleGroup_, explanationGroup_, keywordGroup_}) {
         g->clearItems();
         g->addItems(texts);
     }
-    const auto fields = static_cast<std::size_t>(HeaderCount);
-    TitleGroup->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Title, fields)) - 1);
-    ExpGroup->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Explanation, fields)) - 1);
-    keygroup->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Keywords, fields)) - 1);
-
-    RereadCSV(OpenDialog1.FileName);
-
-    CsvLoaded = true;
-    LabelBtn->setText(buttonCaption(QFileInfo(OpenDialog1.FileName).fileName()));
-    LabelBtn->setToolTip(sourceToolTip(OpenDialog1.FileName, StringGrid1->table().format()));
-    LabelBtn->show();
-}
-
-void TRowquill::RereadCSV(const QString& fileName) {
-    // The grid shows one empty cell from here on; the table it showed is
-    // freed by the worker, just before the new one is built. Pages freed on
-    // one processor and then asked for on another tend to come as fresh
-    // pages that the kernel clears first, which for a table of hundreds of
-    // megabytes can take as long as the read; freed on the loading thread,
-    // the old table's pages serve the new one.
-    SourceTable previous = StringGrid1->takeTable();
-    const std::string path = osPath(fileName);
-    if (!fileExists(path)) return;
-    ui::BusyCursor busy;
-    // The file is read and split off the window's thread; the grid takes
-    // the finished table here.
-    SourceTable table;
-    const SourceEncoding encoding = SourceEncodingChoice;
-    ui::runModal([&table, &previous, &path, encoding] {
-        { const SourceTable gone = std::move(previous); }
-        table = SourceTable::load(path, encoding);
-    });
-    // A file of fewer than two lines has no cell (1, 1): the grid refuses
-    // it, and the table stays as loaded, without its layout.
-    StringGrid1->setTableWithLayout(std::move(table));
+    titleGroup_->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Title, fields)) - 1);
+    explanationGroup_->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Explanation, fields)) - 1);
+    keywordGroup_->setItemIndex(static_cast<int>(defaultColumn(PageColumn::Keywords, fields)) - 1);
 }
 
 }  // namespace rq

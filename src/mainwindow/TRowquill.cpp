@@ -24,7 +24,6 @@
 #include <iterator>
 #include <tuple>
 
-#include "mainwindow/SourceState.h"
 #include "ui/AnchorLayout.h"
 #include "ui/Application.h"
 #include "ui/GuardedCommand.h"
@@ -138,14 +137,20 @@ TRowquill::TRowquill(QWidget* parent) : QMainWindow(parent) {
     wireCommands();
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     setUpDialogs();
-    ui::guarded([this] { FormCreate(); });
+    ui::guarded([this] {
+        readSettings();
+        setWindowTitle(QStringLiteral("Rowquill Ver.1.00"));
+    });
 }
 
 TRowquill::~TRowquill() {
     if (!destroyed_) {
         destroyed_ = true;
-        ui::guarded([this] { FormDestroy(); });
+        ui::guarded([this] { writeSettings(); });
     }
+    // The grid outlives the document (children go after members): it lets
+    // go of the table first.
+    grid_->clear();
     if (Rowquill == this) Rowquill = nullptr;
 }
 
@@ -154,18 +159,18 @@ void TRowquill::buildMenu() {
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setNativeMenuBar(false);
 
-    OriginalCSV1 = bar->addMenu(QStringLiteral("ファイル"));
-    OriginalCSV1->setObjectName(QStringLiteral("OriginalCSV1"));
-    OriginalCSV2 = menuItem(OriginalCSV1, "OriginalCSV2", QStringLiteral("OriginalCSV読み込み"));
+    fileMenu_ = bar->addMenu(QStringLiteral("ファイル"));
+    fileMenu_->setObjectName(QStringLiteral("OriginalCSV1"));
+    readItem_ = menuItem(fileMenu_, "OriginalCSV2", QStringLiteral("OriginalCSV読み込み"));
     buildEncodingMenu();
-    twp1 = menuItem(OriginalCSV1, "twp1", QStringLiteral("twp作成"));
-    PagePreview1 = menuItem(OriginalCSV1, "PagePreview1", QStringLiteral("ページのプレビュー"));
-    Exit1 = menuItem(OriginalCSV1, "Exit1", QStringLiteral("終了"));
+    generateItem_ = menuItem(fileMenu_, "twp1", QStringLiteral("twp作成"));
+    previewItem_ = menuItem(fileMenu_, "PagePreview1", QStringLiteral("ページのプレビュー"));
+    exitItem_ = menuItem(fileMenu_, "Exit1", QStringLiteral("終了"));
 
-    Help1 = bar->addMenu(QStringLiteral("ヘルプ"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Rowquill1 = menuItem(Help1, "Rowquill1", QStringLiteral("Rowquill\u3000ヘルプ"));
-    About1 = menuItem(Help1, "About1", QStringLiteral("About"));
+    helpMenu_ = bar->addMenu(QStringLiteral("ヘルプ"));
+    helpMenu_->setObjectName(QStringLiteral("Help1"));
+    helpItem_ = menuItem(helpMenu_, "Rowquill1", QStringLiteral("Rowquill\u3000ヘルプ"));
+    aboutItem_ = menuItem(helpMenu_, "About1", QStringLiteral("About"));
 
     // Keyboard access to the menu: F10 opens the first menu; a lone Alt
     // puts the menu bar in keyboard mode by itself (the style's Alt
@@ -177,26 +182,27 @@ void TRowquill::buildMenu() {
 
 void TRowquill::openMenuBar() {
     if (ui::modalWaitActive()) return;
-    menuBar()->setActiveAction(OriginalCSV1->menuAction());
+    menuBar()->setActiveAction(fileMenu_->menuAction());
 }
 
+void TRowquill::focusReadButton() { readButton_->setFocus(Qt::ActiveWindowFocusReason); }
+
 void TRowquill::buildEncodingMenu() {
-    Encoding1 = OriginalCSV1->addMenu(QStringLiteral("文字コード"));
-    Encoding1->setObjectName(QStringLiteral("Encoding1"));
-    auto* group = new QActionGroup(Encoding1);
+    encodingMenu_ = fileMenu_->addMenu(QStringLiteral("文字コード"));
+    encodingMenu_->setObjectName(QStringLiteral("Encoding1"));
+    auto* group = new QActionGroup(encodingMenu_);
     group->setExclusive(true);
     const auto item = [&](const char* name, const QString& caption, SourceEncoding encoding) {
-        QAction* a = menuItem(Encoding1, name, caption);
+        QAction* a = menuItem(encodingMenu_, name, caption);
         a->setCheckable(true);
-        a->setChecked(encoding == SourceEncodingChoice);
+        a->setChecked(encoding == encodingChoice_);
         group->addAction(a);
         // Holds for the run and applies to the next read.
-        connect(a, &QAction::triggered, this, [this, encoding] { SourceEncodingChoice = encoding; });
-        return a;
+        connect(a, &QAction::triggered, this, [this, encoding] { encodingChoice_ = encoding; });
     };
-    EncodingAuto1 = item("EncodingAuto1", QStringLiteral("自動判別"), SourceEncoding::Auto);
-    EncodingShiftJis1 = item("EncodingShiftJis1", QStringLiteral("Shift-JIS"), SourceEncoding::ShiftJis);
-    EncodingUtf81 = item("EncodingUtf81", QStringLiteral("UTF-8"), SourceEncoding::Utf8);
+    item("EncodingAuto1", QStringLiteral("自動判別"), SourceEncoding::Auto);
+    item("EncodingShiftJis1", QStringLiteral("Shift-JIS"), SourceEncoding::ShiftJis);
+    item("EncodingUtf81", QStringLiteral("UTF-8"), SourceEncoding::Utf8);
 }
 
 void TRowquill::buildLayout() {
@@ -210,72 +216,72 @@ void TRowquill::buildLayout() {
         anchors->place(w, QRect(left, top, width, height), edges);
     };
 
-    StringGrid1 = new ui::StringGrid(client_);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setFont(ui::windowFont(11));
+    grid_ = new ui::StringGrid(client_);
+    grid_->setObjectName(QStringLiteral("StringGrid1"));
+    grid_->setFont(ui::windowFont(11));
 
-    OriginalCSVReadBtn = commandButton(client_, "OriginalCSVReadBtn", QStringLiteral("OriginalCSV読み込み"));
-    TitleGroup = new ui::RadioGroup(QStringLiteral("タイトル項目"), client_);
-    TitleGroup->setObjectName(QStringLiteral("TitleGroup"));
-    ExpGroup = new ui::RadioGroup(QStringLiteral("説明項目"), client_);
-    ExpGroup->setObjectName(QStringLiteral("ExpGroup"));
-    twpGenerateBtn = commandButton(client_, "twpGenerateBtn", QStringLiteral("twp作成"));
-    keygroup = new ui::RadioGroup(QStringLiteral("キーワード項目"), client_);
-    keygroup->setObjectName(QStringLiteral("keygroup"));
+    readButton_ = commandButton(client_, "OriginalCSVReadBtn", QStringLiteral("OriginalCSV読み込み"));
+    titleGroup_ = new ui::RadioGroup(QStringLiteral("タイトル項目"), client_);
+    titleGroup_->setObjectName(QStringLiteral("TitleGroup"));
+    explanationGroup_ = new ui::RadioGroup(QStringLiteral("説明項目"), client_);
+    explanationGroup_->setObjectName(QStringLiteral("ExpGroup"));
+    generateButton_ = commandButton(client_, "twpGenerateBtn", QStringLiteral("twp作成"));
+    keywordGroup_ = new ui::RadioGroup(QStringLiteral("キーワード項目"), client_);
+    keywordGroup_->setObjectName(QStringLiteral("keygroup"));
 
     // Input methods work in all three boxes; the copyright box starts in
     // direct input.
-    Titleedit = editBox(client_, "Titleedit", false);
-    Label1 = label(client_, "Label1", QStringLiteral("タイトル表示"));
-    Label2 = label(client_, "Label2", QStringLiteral("著作権表示"));
-    LicenceEdit = editBox(client_, "LicenceEdit", true);
+    titleEdit_ = editBox(client_, "Titleedit", false);
+    titleLabel_ = label(client_, "Label1", QStringLiteral("タイトル表示"));
+    copyrightLabel_ = label(client_, "Label2", QStringLiteral("著作権表示"));
+    copyrightEdit_ = editBox(client_, "LicenceEdit", true);
     // Each is one line of the project file.
-    Titleedit->setValidator(new ui::OneLineValidator(Titleedit));
-    LicenceEdit->setValidator(new ui::OneLineValidator(LicenceEdit));
+    titleEdit_->setValidator(new ui::OneLineValidator(titleEdit_));
+    copyrightEdit_->setValidator(new ui::OneLineValidator(copyrightEdit_));
 
-    ProgressBar1 = new ui::StepProgressBar(client_);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setOrientation(Qt::Horizontal);
-    ProgressBar1->setFocusPolicy(Qt::NoFocus);
+    progressBar_ = new ui::StepProgressBar(client_);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setOrientation(Qt::Horizontal);
+    progressBar_->setFocusPolicy(Qt::NoFocus);
 
-    BitBtn1 = commandButton(client_, "BitBtn1", QStringLiteral("中止"));
-    BitBtn1->setIcon(abortIcon());
-    BitBtn1->setIconSize(QSize(16, 16));
+    abortButton_ = commandButton(client_, "BitBtn1", QStringLiteral("中止"));
+    abortButton_->setIcon(abortIcon());
+    abortButton_->setIconSize(QSize(16, 16));
 
-    CharForceCRLF = editBox(client_, "CharForceCRLF", false);
-    Label3 = label(client_, "Label3", QStringLiteral("強制改行文字"));
+    lineBreakEdit_ = editBox(client_, "CharForceCRLF", false);
+    lineBreakLabel_ = label(client_, "Label3", QStringLiteral("強制改行文字"));
 
-    LabelBtn = new QToolButton(client_);
-    LabelBtn->setObjectName(QStringLiteral("LabelBtn"));
-    LabelBtn->setAutoRaise(false);
-    LabelBtn->setFocusPolicy(Qt::NoFocus);
-    LabelBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    sourceNameButton_ = new QToolButton(client_);
+    sourceNameButton_->setObjectName(QStringLiteral("LabelBtn"));
+    sourceNameButton_->setAutoRaise(false);
+    sourceNameButton_->setFocusPolicy(Qt::NoFocus);
+    sourceNameButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     QFont bold = ui::windowFont(12);
     bold.setBold(true);
-    LabelBtn->setFont(bold);
-    QPalette maroon = LabelBtn->palette();
+    sourceNameButton_->setFont(bold);
+    QPalette maroon = sourceNameButton_->palette();
     maroon.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
-    LabelBtn->setPalette(maroon);
-    LabelBtn->hide();
+    sourceNameButton_->setPalette(maroon);
+    sourceNameButton_->hide();
 
-    place(OriginalCSVReadBtn, 8, 8, 145, 25, kLeft | kTop);
-    place(twpGenerateBtn, 168, 8, 121, 25, kLeft | kTop);
-    place(BitBtn1, 377, 8, 75, 25, kTop | kRight);
-    place(LabelBtn, 8, 32, 145, 17, kLeft | kTop);
-    place(StringGrid1, 0, 50, 450, 105, kLeft | kTop | kRight);
-    place(TitleGroup, 16, 160, 140, 185, kLeft | kTop);
-    place(ExpGroup, 160, 160, 140, 185, kLeft | kTop);
-    place(keygroup, 304, 160, 140, 185, kLeft | kTop);
-    place(Titleedit, 99, 356, 222, 20, kLeft | kTop | kRight);
-    place(CharForceCRLF, 408, 356, 33, 20, kTop | kRight);
-    place(LicenceEdit, 99, 380, 346, 20, kLeft | kTop | kRight);
-    place(ProgressBar1, 16, 403, 428, 9, kLeft | kRight | kBottom);
+    place(readButton_, 8, 8, 145, 25, kLeft | kTop);
+    place(generateButton_, 168, 8, 121, 25, kLeft | kTop);
+    place(abortButton_, 377, 8, 75, 25, kTop | kRight);
+    place(sourceNameButton_, 8, 32, 145, 17, kLeft | kTop);
+    place(grid_, 0, 50, 450, 105, kLeft | kTop | kRight);
+    place(titleGroup_, 16, 160, 140, 185, kLeft | kTop);
+    place(explanationGroup_, 160, 160, 140, 185, kLeft | kTop);
+    place(keywordGroup_, 304, 160, 140, 185, kLeft | kTop);
+    place(titleEdit_, 99, 356, 222, 20, kLeft | kTop | kRight);
+    place(lineBreakEdit_, 408, 356, 33, 20, kTop | kRight);
+    place(copyrightEdit_, 99, 380, 346, 20, kLeft | kTop | kRight);
+    place(progressBar_, 16, 403, 428, 9, kLeft | kRight | kBottom);
     // Labels are as large as their text; the layout's sizes are those of
     // the layout's face, which the metric-compatible fallback matches.
-    for (auto [l, left, top, width, edges] :
-         {std::tuple{Label1, 16, 358, 63, kLeft | kTop}, std::tuple{Label3, 328, 358, 72, kTop | kRight},
-          std::tuple{Label2, 16, 382, 60, kLeft | kTop}}) {
+    for (auto [l, left, top, width, edges] : {std::tuple{titleLabel_, 16, 358, 63, kLeft | kTop},
+                                              std::tuple{lineBreakLabel_, 328, 358, 72, kTop | kRight},
+                                              std::tuple{copyrightLabel_, 16, 382, 60, kLeft | kTop}}) {
         const QSize text = l->sizeHint();
         // A face of other metrics gets the room its text needs; a rounding
         // pixel of the same face does not move anything.
@@ -287,25 +293,25 @@ void TRowquill::buildLayout() {
 
 // A button and its menu item run the same command.
 void TRowquill::wireCommands() {
-    ui::connectCommand(OriginalCSV2, &QAction::triggered, this, &TRowquill::OriginalCSVReadBtnClick);
-    ui::connectCommand(twp1, &QAction::triggered, this, &TRowquill::twpGenerateBtnClick);
-    ui::connectCommand(PagePreview1, &QAction::triggered, this, &TRowquill::PagePreview1Click);
-    ui::connectCommand(Exit1, &QAction::triggered, this, &TRowquill::Exit1Click);
-    ui::connectCommand(Rowquill1, &QAction::triggered, this, &TRowquill::Rowquill1Click);
-    ui::connectCommand(About1, &QAction::triggered, this, &TRowquill::About1Click);
-    ui::connectCommand(OriginalCSVReadBtn, &QPushButton::clicked, this, &TRowquill::OriginalCSVReadBtnClick);
-    ui::connectCommand(twpGenerateBtn, &QPushButton::clicked, this, &TRowquill::twpGenerateBtnClick);
-    ui::connectCommand(BitBtn1, &QPushButton::clicked, this, &TRowquill::Exit1Click);
+    ui::connectCommand(readItem_, &QAction::triggered, this, &TRowquill::readCommand);
+    ui::connectCommand(generateItem_, &QAction::triggered, this, &TRowquill::generateCommand);
+    ui::connectCommand(previewItem_, &QAction::triggered, this, &TRowquill::previewCommand);
+    ui::connectCommand(exitItem_, &QAction::triggered, this, &TRowquill::exitCommand);
+    ui::connectCommand(helpItem_, &QAction::triggered, this, &TRowquill::helpCommand);
+    ui::connectCommand(aboutItem_, &QAction::triggered, this, &TRowquill::aboutCommand);
+    ui::connectCommand(readButton_, &QPushButton::clicked, this, &TRowquill::readCommand);
+    ui::connectCommand(generateButton_, &QPushButton::clicked, this, &TRowquill::generateCommand);
+    ui::connectCommand(abortButton_, &QPushButton::clicked, this, &TRowquill::exitCommand);
 }
 
 void TRowquill::setUpDialogs() {
-    OpenDialog1.Title = QStringLiteral("ヘルプ原料ファイル");
-    OpenDialog1.Filter =
+    openDialog_.Title = QStringLiteral("ヘルプ原料ファイル");
+    openDialog_.Filter =
         QStringLiteral("テキスト|*.txt|CSVファイル|*.csv|R7ファイル|*.r7|すべてのファイル|*.*");
-    OpenDialog1.FilterIndex = 2;
-    SaveDialog1.Filter = QStringLiteral("tomewright|*.twp");
-    SaveDialog1.FilterIndex = 1;
-    SaveDialog1.DefaultExt = QStringLiteral("twp");
+    openDialog_.FilterIndex = 2;
+    saveDialog_.Filter = QStringLiteral("tomewright|*.twp");
+    saveDialog_.FilterIndex = 1;
+    saveDialog_.DefaultExt = QStringLiteral("twp");
 }
 
 void TRowquill::keyPressEvent(QKeyEvent* event) {
@@ -325,28 +331,37 @@ bool TRowquill::focusNextPrevChild(bool next) {
     // The stops in order; a radio group is a stop through its chosen item
     // only, the progress bar never.
     const ui::TabStop stops[] = {
-        {StringGrid1, StringGrid1},
-        {OriginalCSVReadBtn, OriginalCSVReadBtn},
-        {TitleGroup, TitleGroup->chosenButton()},
-        {ExpGroup, ExpGroup->chosenButton()},
-        {twpGenerateBtn, twpGenerateBtn},
-        {keygroup, keygroup->chosenButton()},
-        {Titleedit, Titleedit},
-        {LicenceEdit, LicenceEdit},
-        {BitBtn1, BitBtn1},
-        {CharForceCRLF, CharForceCRLF},
+        {grid_, grid_},
+        {readButton_, readButton_},
+        {titleGroup_, titleGroup_->chosenButton()},
+        {explanationGroup_, explanationGroup_->chosenButton()},
+        {generateButton_, generateButton_},
+        {keywordGroup_, keywordGroup_->chosenButton()},
+        {titleEdit_, titleEdit_},
+        {copyrightEdit_, copyrightEdit_},
+        {abortButton_, abortButton_},
+        {lineBreakEdit_, lineBreakEdit_},
     };
     return ui::moveAlongTabChain(this, stops, std::size(stops), next);
 }
 
-void TRowquill::FormCreate() {
-    iniread();
-    CsvLoaded = false;
-    setWindowTitle(QStringLiteral("Rowquill Ver.1.00"));
+void TRowquill::exitCommand() { close(); }
+
+void TRowquill::previewCommand() {
+    // One preview per window, owned by it: it closes with the program.
+    if (preview_ == nullptr) {
+        preview_ = new PagePreview(this, document_, *this);
+        // A typed text changes the page at once.
+        for (QLineEdit* box : {titleEdit_, copyrightEdit_, lineBreakEdit_})
+            connect(box, &QLineEdit::textChanged, preview_, [this] { preview_->refresh(); });
+    }
+    preview_->show();
+    preview_->raise();
+    preview_->activateWindow();
 }
 
-void TRowquill::FormDestroy() { iniwrite(); }
+int TRowquill::currentRow() const { return grid_->Row(); }
 
-void TRowquill::Exit1Click() { close(); }
+QString TRowquill::lineBreakText() const { return lineBreakEdit_->text(); }
 
 }  // namespace rq

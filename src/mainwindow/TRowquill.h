@@ -1,11 +1,16 @@
 #pragma once
 // The main window: one grid for the source table, three column choices,
-// three text boxes and the two commands.
+// three text boxes and the two commands. The source file read last lives in
+// the window's SourceDocument; the controls show it and take the user's
+// choices. Each control has the object name the layout and the tests know
+// it by (StringGrid1, Titleedit, ...).
 #include <QMainWindow>
+#include <string>
 
-#include "commonutil/CommonUtil.h"
+#include "mainwindow/PagePreview.h"
+#include "mainwindow/SourceDocument.h"
 #include "project/PageInputs.h"
-#include "source/SourceDecoding.h"
+#include "source/SourceFormat.h"
 #include "ui/FileDialog.h"
 
 class QPushButton;
@@ -27,63 +32,29 @@ class RadioGroup;
 class StepProgressBar;
 }  // namespace ui
 
-class TRowquill : public QMainWindow {
+class TRowquill : public QMainWindow, private PageChoices {
     Q_OBJECT
 public:
-    explicit TRowquill(QWidget* parent = nullptr);  // builds the layout, then FormCreate
-    ~TRowquill() override;                          // FormDestroy first
+    explicit TRowquill(QWidget* parent = nullptr);  // builds the layout, then reads the settings
+    ~TRowquill() override;                          // writes the settings first
 
-    // Components, in declaration order.
-    ui::FileDialog OpenDialog1{ui::FileDialog::Kind::Open};
-    ui::FileDialog SaveDialog1{ui::FileDialog::Kind::Save};
-    TCommonUtil CommonUtil1;
-    ui::StringGrid* StringGrid1 = nullptr;
-    QPushButton* OriginalCSVReadBtn = nullptr;
-    ui::RadioGroup* TitleGroup = nullptr;
-    ui::RadioGroup* ExpGroup = nullptr;
-    QPushButton* twpGenerateBtn = nullptr;
-    ui::RadioGroup* keygroup = nullptr;
-    QLineEdit* Titleedit = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* LicenceEdit = nullptr;
-    ui::StepProgressBar* ProgressBar1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QMenu* OriginalCSV1 = nullptr;
-    QAction* twp1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* OriginalCSV2 = nullptr;
-    QLineEdit* CharForceCRLF = nullptr;
-    QLabel* Label3 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Rowquill1 = nullptr;
-    QAction* About1 = nullptr;
-    QToolButton* LabelBtn = nullptr;
-    // "ページのプレビュー": the page twp作成 writes for the current row.
-    QAction* PagePreview1 = nullptr;
+    // The source file behind the window.
+    const SourceDocument& document() const { return document_; }
+    // The dialogs keep the names the settings file stores.
+    ui::FileDialog& openDialog() { return openDialog_; }
+    ui::FileDialog& saveDialog() { return saveDialog_; }
     // "ファイル" › "文字コード": how the next read takes the source's bytes.
-    QMenu* Encoding1 = nullptr;
-    QAction* EncodingAuto1 = nullptr;
-    QAction* EncodingShiftJis1 = nullptr;
-    QAction* EncodingUtf81 = nullptr;
-    SourceEncoding SourceEncodingChoice = SourceEncoding::Auto;
+    SourceEncoding encodingChoice() const { return encodingChoice_; }
 
-    // Methods, in declaration order.
-    void iniread();
-    void iniwrite();
-    std::string Mojitocrlf(const std::string& text, const std::string& search);
-    void RereadCSV(const QString& fileName);
-    void OriginalCSVReadBtnClick();
-    void twpGenerateBtnClick();
-    // Writes the project file from the grid with texts the checks passed.
-    void twpGenerator(const QString& fileName, PageInputs inputs);
-    void FormCreate();
-    void FormDestroy();
-    void Exit1Click();
-    void About1Click();
-    void Rowquill1Click();
+    // The commands, as their buttons and menu items run them.
+    void readCommand();      // the open dialog, then readSource()
+    void generateCommand();  // the checks, the save dialog, then writeProject()
+    void previewCommand();   // shows the page preview (creates it on first use)
+    void helpCommand();
+    void aboutCommand();
+    void exitCommand();
 
-    // The read command after its dialog: reads OpenDialog1.FileName (also
+    // The read command after its dialog: reads openDialog().FileName (also
     // what a dropped file runs).
     void readSource();
     // A drop of these URLs: one local file is read as if chosen in the open
@@ -91,14 +62,16 @@ public:
     void dropFiles(const QList<QUrl>& urls);
     // Opens the menu bar's first menu, as F10 and a lone Alt do.
     void openMenuBar();
-    // Shows the page preview window (creates it on first use).
-    void PagePreview1Click();
+    // Gives the read button the focus, as at start-up.
+    void focusReadButton();
+    // The page twp作成 would write for a row, shown beside the window (null
+    // until first shown).
     QWidget* pagePreview() const { return preview_; }
-
     // The client area (below the menu bar) holding the controls.
     QWidget* clientArea() const { return client_; }
-    // Sets the three columns of `in` to the radio groups' choices.
-    void setChosenColumns(PageInputs& in) const;
+
+    // `text` with every occurrence of `search` replaced by CR LF.
+    static std::string Mojitocrlf(const std::string& text, const std::string& search);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -113,9 +86,53 @@ private:
     void buildLayout();
     void wireCommands();
     void setUpDialogs();
+    void readSettings();
+    void writeSettings();
 
+    // The header's fields as the three column choices, each group set to
+    // its default column.
+    void offerColumns(const SourceTable& table);
+    // Writes the project file from the document with texts the checks passed.
+    void writeProject(const QString& fileName, PageInputs inputs);
+
+    // PageChoices: what the page preview and the writer take from the controls.
+    void setChosenColumns(PageInputs& in) const override;
+    int currentRow() const override;
+    QString lineBreakText() const override;
+
+    SourceDocument document_;
+    SourceEncoding encodingChoice_ = SourceEncoding::Auto;
+    ui::FileDialog openDialog_{ui::FileDialog::Kind::Open};
+    ui::FileDialog saveDialog_{ui::FileDialog::Kind::Save};
+
+    // Controls; the object names are in buildMenu() and buildLayout().
     QWidget* client_ = nullptr;
-    QWidget* preview_ = nullptr;
+    ui::StringGrid* grid_ = nullptr;
+    QPushButton* readButton_ = nullptr;
+    QPushButton* generateButton_ = nullptr;
+    QPushButton* abortButton_ = nullptr;
+    QToolButton* sourceNameButton_ = nullptr;  // the file name under the read button
+    ui::RadioGroup* titleGroup_ = nullptr;
+    ui::RadioGroup* explanationGroup_ = nullptr;
+    ui::RadioGroup* keywordGroup_ = nullptr;
+    QLineEdit* titleEdit_ = nullptr;
+    QLineEdit* copyrightEdit_ = nullptr;
+    QLineEdit* lineBreakEdit_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* copyrightLabel_ = nullptr;
+    QLabel* lineBreakLabel_ = nullptr;
+    ui::StepProgressBar* progressBar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QAction* readItem_ = nullptr;
+    QMenu* encodingMenu_ = nullptr;
+    QAction* generateItem_ = nullptr;
+    QAction* previewItem_ = nullptr;
+    QAction* exitItem_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QAction* helpItem_ = nullptr;
+    QAction* aboutItem_ = nullptr;
+
+    PagePreview* preview_ = nullptr;
     bool destroyed_ = false;
 };
 

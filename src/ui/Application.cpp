@@ -48,11 +48,14 @@ QString applicationTitle() {
 
 void setMessageBoxHook(MessageBoxHook hook) { hookStore() = std::move(hook); }
 
-int MessageBox(const QString& text, const QString& caption, int flags) {
+MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags) {
     if (hookStore()) return hookStore()(MessageBoxCall{text, caption, flags});
 
-    const bool okCancel = (flags & 0xF) == MB_OKCANCEL;
-    const QMessageBox::Icon icon = (flags & MB_ICONERROR) != 0 ? QMessageBox::Critical : QMessageBox::NoIcon;
+    const int word = static_cast<int>(flags);
+    const bool okCancel = (word & 0xF) == static_cast<int>(MessageBoxFlags::OkCancel);
+    const QMessageBox::Icon icon = (word & static_cast<int>(MessageBoxFlags::IconError)) != 0
+                                       ? QMessageBox::Critical
+                                       : QMessageBox::NoIcon;
     const QMessageBox::StandardButtons buttons =
         okCancel ? (QMessageBox::Ok | QMessageBox::Cancel) : QMessageBox::Ok;
 
@@ -64,11 +67,13 @@ int MessageBox(const QString& text, const QString& caption, int flags) {
     box.setEscapeButton(okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
-    return box.clickedButton() == box.button(QMessageBox::Ok) ? IDOK : IDCANCEL;
+    return box.clickedButton() == box.button(QMessageBox::Ok) ? MessageBoxResult::Ok
+                                                              : MessageBoxResult::Cancel;
 }
 
 void refuseSecondStart() {
-    MessageBox(QStringLiteral("すでに起動を受けています"), QStringLiteral("Rowquill二重起動"), MB_OK);
+    MessageBox(QStringLiteral("すでに起動を受けています"), QStringLiteral("Rowquill二重起動"),
+               MessageBoxFlags::Ok);
 }
 
 QString exceptionBoxText(const QString& message) {
@@ -77,7 +82,8 @@ QString exceptionBoxText(const QString& message) {
 }
 
 void showException(const std::exception& e) {
-    MessageBox(exceptionBoxText(QString::fromUtf8(e.what())), applicationTitle(), MB_OK | MB_ICONERROR);
+    MessageBox(exceptionBoxText(QString::fromUtf8(e.what())), applicationTitle(),
+               MessageBoxFlags::Ok | MessageBoxFlags::IconError);
 }
 
 }  // namespace rq::ui

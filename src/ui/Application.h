@@ -12,11 +12,15 @@ class QWidget;
 
 namespace rq::ui {
 
-// Message box flags and results. The values are part of the interface: the
+// Message box flags and results. The values keep the classic flag word: the
 // low four bits choose the buttons (0 OK, 1 OK and Cancel), 0x10 adds the
-// error icon; IDOK is 1 and IDCANCEL 2.
-enum MessageBoxFlags : int { MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ICONERROR = 0x10 };
-enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2 };
+// error icon; OK answers 1 and Cancel 2.
+enum class MessageBoxFlags : int { Ok = 0x0, OkCancel = 0x1, IconError = 0x10 };
+enum class MessageBoxResult : int { Ok = 1, Cancel = 2 };
+
+constexpr MessageBoxFlags operator|(MessageBoxFlags a, MessageBoxFlags b) {
+    return static_cast<MessageBoxFlags>(static_cast<int>(a) | static_cast<int>(b));
+}
 
 // The window font: "ＭＳ Ｐゴシック", its metric twin "IPAPGothic" and
 // other Japanese sans faces, at `pixelSize` pixels.
@@ -27,18 +31,18 @@ void setApplicationTitle(const QString& title);
 QString applicationTitle();
 
 // A modal box owned by the application's active window, no icon unless
-// MB_ICONERROR, the first button the default. Returns IDOK or IDCANCEL
-// (Esc and the close box give IDCANCEL).
-int MessageBox(const QString& text, const QString& caption, int flags);
+// IconError, the first button the default. Esc and the close box answer
+// Cancel (OK when that is the only button).
+MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags);
 
 // Test hook: when set, MessageBox() records the call and returns the hook's
 // answer instead of showing a box.
 struct MessageBoxCall {
     QString text;
     QString caption;
-    int flags = 0;
+    MessageBoxFlags flags = MessageBoxFlags::Ok;
 };
-using MessageBoxHook = std::function<int(const MessageBoxCall&)>;
+using MessageBoxHook = std::function<MessageBoxResult(const MessageBoxCall&)>;
 void setMessageBoxHook(MessageBoxHook hook);
 
 // The box that refuses a second copy of the program: fixed text and

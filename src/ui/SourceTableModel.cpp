@@ -12,21 +12,24 @@ int clampToInt(std::size_t n) { return n > INT_MAX ? INT_MAX : static_cast<int>(
 
 constexpr Qt::Alignment kCellAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
+// What a cleared grid shows: one empty cell.
+const SourceTable& emptyTable() {
+    static const SourceTable empty;
+    return empty;
+}
+
 }  // namespace
 
-SourceTableModel::SourceTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+SourceTableModel::SourceTableModel(QObject* parent) : QAbstractTableModel(parent), table_(&emptyTable()) {}
 
-void SourceTableModel::setTable(SourceTable table, bool numbered) {
-    (void)replaceTable(std::move(table), numbered);
-}
-
-SourceTable SourceTableModel::replaceTable(SourceTable table, bool numbered) {
+void SourceTableModel::setTable(const SourceTable& table, bool numbered) {
     beginResetModel();
-    std::swap(table_, table);
+    table_ = &table;
     numbered_ = numbered;
     endResetModel();
-    return table;
 }
+
+void SourceTableModel::clear() { setTable(emptyTable(), false); }
 
 void SourceTableModel::setShape(Shape shape) {
     if (shape == shape_) return;
@@ -36,16 +39,16 @@ void SourceTableModel::setShape(Shape shape) {
 }
 
 QString SourceTableModel::gridText(std::size_t col, std::size_t row) const {
-    if (row >= table_.rowCount() || col >= table_.colCount()) return {};
+    if (row >= table_->rowCount() || col >= table_->colCount()) return {};
     if (col == 0) return numbered_ ? QString::number(static_cast<qulonglong>(row) + 1) : QString();
-    const std::string_view bytes = table_.cell(col, row);
+    const std::string_view bytes = table_->cell(col, row);
     if (bytes.empty()) return {};
     return QString::fromStdString(cp932::toUtf8(bytes));
 }
 
 QString SourceTableModel::drawnText(std::size_t col, std::size_t row) const {
-    if (col == 0 || row >= table_.rowCount() || col >= table_.colCount()) return gridText(col, row);
-    const std::string_view bytes = table_.cell(col, row);
+    if (col == 0 || row >= table_->rowCount() || col >= table_->colCount()) return gridText(col, row);
+    const std::string_view bytes = table_->cell(col, row);
     if (bytes.size() <= kDrawnBytes) return gridText(col, row);
     // Steps over whole characters so that the cut never splits one.
     std::size_t cut = 0;
@@ -61,9 +64,9 @@ int SourceTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     switch (shape_) {
         case Shape::Plain:
-            return clampToInt(table_.rowCount());
+            return clampToInt(table_->rowCount());
         case Shape::Fixed:
-            return clampToInt(table_.rowCount() - 1);
+            return clampToInt(table_->rowCount() - 1);
         case Shape::Hidden:
             break;
     }
@@ -74,9 +77,9 @@ int SourceTableModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     switch (shape_) {
         case Shape::Plain:
-            return clampToInt(table_.colCount());
+            return clampToInt(table_->colCount());
         case Shape::Fixed:
-            return clampToInt(table_.colCount() - 1);
+            return clampToInt(table_->colCount() - 1);
         case Shape::Hidden:
             break;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// A table model that reads its cells straight from a SourceTable: nothing is
-// copied, and a cell's CP932 bytes are decoded only when it is drawn.
+// A table model that reads its cells straight from a SourceTable its owner
+// keeps: nothing is copied, and a cell's CP932 bytes are decoded only when it
+// is drawn.
 //
 // Two shapes:
 //  Plain  - every grid cell is a model cell: model (r, c) = grid (c, r);
@@ -23,12 +24,13 @@ public:
 
     explicit SourceTableModel(QObject* parent = nullptr);
 
-    const SourceTable& table() const { return table_; }
-    // A loaded table numbers its lines in column 0; the empty table of a
-    // cleared grid shows one empty cell.
-    void setTable(SourceTable table, bool numbered);
-    // As setTable(), handing back the table shown before instead of freeing it.
-    SourceTable replaceTable(SourceTable table, bool numbered);
+    const SourceTable& table() const { return *table_; }
+    // Shows `table`, which must outlive its showing (until the next
+    // setTable() or clear()). A loaded table numbers its lines in column 0.
+    void setTable(const SourceTable& table, bool numbered);
+    void setTable(SourceTable&&, bool) = delete;  // would show a temporary
+    // Shows the empty table: one empty cell.
+    void clear();
     void setShape(Shape shape);
     Shape shape() const { return shape_; }
 
@@ -47,7 +49,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    SourceTable table_;
+    const SourceTable* table_;
     bool numbered_ = false;
     Shape shape_ = Shape::Plain;
 };

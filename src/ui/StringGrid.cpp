@@ -86,6 +86,8 @@ int clampWidth(std::uint64_t px, int maxSection) {
 
 [[noreturn]] void throwIndexError() { throw std::runtime_error(kIndexError); }
 
+bool hasFirstDataCell(const SourceTable& table) { return table.rowCount() >= 2 && table.colCount() >= 2; }
+
 }  // namespace
 
 StringGrid::StringGrid(QWidget* parent) : QTableView(parent), model_(std::make_unique<SourceTableModel>()) {
@@ -117,18 +119,19 @@ StringGrid::~StringGrid() {
 
 const SourceTable& StringGrid::table() const { return model_->table(); }
 
-void StringGrid::setTable(SourceTable table) {
+void StringGrid::setTable(const SourceTable& table) {
     model_->setShape(SourceTableModel::Shape::Hidden);
-    model_->setTable(std::move(table), true);
-    verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
-    model_->setShape(SourceTableModel::Shape::Plain);
+    model_->setTable(table, true);
+    showPlain();
 }
 
-void StringGrid::setTableWithLayout(SourceTable table) {
-    if (table.rowCount() < 2 || table.colCount() < 2) {
-        setTable(std::move(table));
+void StringGrid::requireFirstDataCell(const SourceTable& table) {
+    if (!hasFirstDataCell(table)) throwIndexError();
+}
+
+void StringGrid::setTableWithLayout(const SourceTable& table) {
+    if (!hasFirstDataCell(table)) {
+        setTable(table);
         setCurrentCell(1, 1);  // throws
         applyLayout();
         return;
@@ -136,20 +139,21 @@ void StringGrid::setTableWithLayout(SourceTable table) {
     // Straight from no rows to the laid-out shape: showing the table plain
     // first would make the view build its row sections only to drop them.
     model_->setShape(SourceTableModel::Shape::Hidden);
-    model_->setTable(std::move(table), true);
+    model_->setTable(table, true);
     layOut(1, 1);
 }
 
-void StringGrid::clear() { (void)takeTable(); }
-
-SourceTable StringGrid::takeTable() {
+void StringGrid::clear() {
     model_->setShape(SourceTableModel::Shape::Hidden);
-    SourceTable previous = model_->replaceTable(SourceTable(), false);
+    model_->clear();
+    showPlain();
+}
+
+void StringGrid::showPlain() {
     verticalHeader()->setDefaultSectionSize(kDefaultRowHeight);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     model_->setShape(SourceTableModel::Shape::Plain);
-    return previous;
 }
 
 void StringGrid::setCurrentCell(int col, int row) {

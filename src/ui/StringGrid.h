@@ -18,21 +18,24 @@ public:
     explicit StringGrid(QWidget* parent = nullptr);
     ~StringGrid() override;
 
-    // The table the grid shows (and the project writer reads).
+    // The table the grid shows. The grid keeps no copy: whoever hands it a
+    // table keeps it alive until the grid shows another one or is cleared.
     const SourceTable& table() const;
-    // Replaces the table; the view shows it with no fixed row or column and
-    // default sizes (64 px columns, 24 px rows) until applyLayout().
-    void setTable(SourceTable table);
+    // Shows `table` with no fixed row or column and default sizes (64 px
+    // columns, 24 px rows) until applyLayout().
+    void setTable(const SourceTable& table);
     // setTable(), setCurrentCell(1, 1) and applyLayout() in one step, which
     // resets the view over the table's rows once instead of twice. A table
     // without cell (1, 1) ends as those steps leave it: shown plain, and the
     // grid index error thrown.
-    void setTableWithLayout(SourceTable table);
-    // Empty table: one row, one column, no fixed row or column.
+    void setTableWithLayout(const SourceTable& table);
+    void setTable(SourceTable&&) = delete;  // would show a temporary
+    void setTableWithLayout(SourceTable&&) = delete;
+    // Shows the empty table: one row, one column, no fixed row or column.
     void clear();
-    // As clear(), handing over the table shown before (so that the caller
-    // chooses where a large one is freed).
-    SourceTable takeTable();
+    // Throws the grid index error for a table without cell (1, 1), which
+    // setTableWithLayout() would show plain and refuse.
+    static void requireFirstDataCell(const SourceTable& table);
     // Sets the current cell; throws the grid index error
     // "グリッドインデックス が範囲を超えています" for a cell that does not exist.
     void setCurrentCell(int col, int row);
@@ -54,6 +57,8 @@ private:
     // applyLayout() from the hidden shape, with (col, row) as the grid cell
     // to make current.
     void layOut(int col, int row);
+    // From the hidden shape to the plain one, at the default row height.
+    void showPlain();
 
     std::unique_ptr<SourceTableModel> model_;
 };

@@ -72,6 +72,19 @@ def answer_file_dialog(pid, main_wid, path):
     wait_no_dialog(pid, main_wid)
 
 
+def generate(w, pid, out_path):
+    """Clicks twp作成, names `out_path` in the save dialog and returns the
+    bytes written there."""
+    w.click(228, 20)  # twp作成
+    answer_file_dialog(pid, w.wid, out_path)
+    end = time.time() + 20
+    while not os.path.exists(out_path) and time.time() < end:
+        time.sleep(0.1)
+    time.sleep(0.5)
+    with open(out_path, "rb") as f:
+        return f.read()
+
+
 def box_text():
     """The focused box's whole text, copied through the clipboard."""
     lib.xdotool("key", "--clearmodifiers", "ctrl+a")
@@ -180,15 +193,7 @@ def main():
             w.click(cx, cy)
             type_text(text)
 
-        w.click(228, 20)  # twp作成
-        answer_file_dialog(proc.pid, main_wid, out_path)
-
-        end = time.time() + 20
-        while not os.path.exists(out_path) and time.time() < end:
-            time.sleep(0.1)
-        time.sleep(0.5)
-        with open(out_path, "rb") as f:
-            written = f.read()
+        written = generate(w, proc.pid, out_path)
         with open(expected_path, "rb") as f:
             expected = f.read()
         assert written == expected, f"project file differs:\n{written!r}\n{expected!r}"

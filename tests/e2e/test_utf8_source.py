@@ -1,7 +1,7 @@
 """The real program under X with today's source files: a UTF-8 file with LF
 line ends read through the open dialog and generated (the project file holds
-CP932 bytes), then a header-only file read after it, after which twp作成
-refuses as before any read."""
+CP932 bytes), then a header-only file read after it, which is refused and
+leaves the UTF-8 file loaded: twp作成 writes its project again."""
 import os
 import subprocess
 import sys
@@ -9,7 +9,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rowquill_testlib as lib  # noqa: E402
-from test_read_generate import MainWindow, answer_file_dialog, other_window, type_text, wait_no_dialog  # noqa: E402,E501
+from test_read_generate import (MainWindow, answer_file_dialog, generate, other_window, type_text,  # noqa: E402
+                                wait_no_dialog)
 
 
 def dismiss_box(pid, caption):
@@ -47,14 +48,7 @@ def main():
                                ((424, 366), "／")):
             w.click(cx, cy)
             type_text(text)
-        w.click(228, 20)  # twp作成
-        answer_file_dialog(proc.pid, main_wid, out_path)
-        end = time.time() + 20
-        while not os.path.exists(out_path) and time.time() < end:
-            time.sleep(0.1)
-        time.sleep(0.5)
-        with open(out_path, "rb") as f:
-            written = f.read()
+        written = generate(w, proc.pid, out_path)
         with open(os.path.join(lib.GOLDEN, "source_table.twp"), "rb") as f:
             expected = f.read().replace("\r\n表の手引き\r\n".encode("cp932"), b"\r\nGuide\r\n", 1)
         assert written == expected, f"project file differs:\n{written!r}\n{expected!r}"
@@ -71,16 +65,14 @@ def main():
         lib.wait_gone("^ヘルプ原料ファイル$", pid=proc.pid)
         dismiss_box(proc.pid, "Rowquill")
         wait_no_dialog(proc.pid, main_wid)
-        # ... and leaves nothing to generate from.
-        w.click(228, 20)
-        dismiss_box(proc.pid, "twp変換できません")
-        wait_no_dialog(proc.pid, main_wid)
-        assert not os.path.exists(out_path), "a project was written after a failed read"
+        # ... and leaves the file read before to generate from.
+        again = generate(w, proc.pid, out_path)
+        assert again == expected, f"project file after the failed read differs:\n{again!r}"
 
         w.click(414, 20)  # 中止
         assert proc.wait(timeout=20) == 0
         proc = None
-        print("ok: UTF-8 source generated; nothing to generate after a failed read")
+        print("ok: UTF-8 source generated, and again after a failed read")
     finally:
         if proc is not None:
             proc.kill()

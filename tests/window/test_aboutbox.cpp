@@ -321,7 +321,7 @@ TEST(AboutBoxTest, AboutCommandShowsVersionAtTheSamePlaceEveryTime) {
             seen = {box.Version->text(), box.pos(), box.isVisible(), box.isModal()};
             QTest::keyPress(&box, Qt::Key_Escape);
         });
-        s.w->About1Click();
+        s.w->aboutCommand();
         return seen;
     };
     const Seen first = showOnce();

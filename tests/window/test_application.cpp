@@ -79,7 +79,7 @@ TEST_F(HookedBoxes, GuardShowsAnEscapingExceptionOnceAndGoesOn) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("ディスク."));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Rowquill"));
-    EXPECT_EQ(boxes[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
+    EXPECT_EQ(boxes[0].flags, rq::ui::MessageBoxFlags::Ok | rq::ui::MessageBoxFlags::IconError);
     EXPECT_EQ(boxes[1].caption, QStringLiteral("Rowquill"));
     EXPECT_FALSE(boxes[1].text.isEmpty());
 }
@@ -89,27 +89,29 @@ TEST_F(HookedBoxes, SecondStartIsRefusedWithTheFixedBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("すでに起動を受けています"));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Rowquill二重起動"));
-    EXPECT_EQ(boxes[0].flags, rq::ui::MB_OK);  // one OK button, no icon
+    EXPECT_EQ(boxes[0].flags, rq::ui::MessageBoxFlags::Ok);  // one OK button, no icon
 }
 
 TEST(MessageBoxShown, IconButtonsAndAnswers) {
+    using rq::ui::MessageBoxFlags;
+    using rq::ui::MessageBoxResult;
     struct Case {
         const char* what;
-        int flags;
+        MessageBoxFlags flags;
         Qt::Key key;
         QMessageBox::Icon icon;
         int buttons;
-        int answer;
+        MessageBoxResult answer;
     };
     const Case cases[] = {
-        {"OK, Return", rq::ui::MB_OK, Qt::Key_Return, QMessageBox::NoIcon, 1, rq::ui::IDOK},
-        {"OK, Escape", rq::ui::MB_OK, Qt::Key_Escape, QMessageBox::NoIcon, 1, rq::ui::IDOK},
-        {"OK/Cancel, Return takes the first", rq::ui::MB_OKCANCEL, Qt::Key_Return, QMessageBox::NoIcon, 2,
-         rq::ui::IDOK},
-        {"OK/Cancel, Escape cancels", rq::ui::MB_OKCANCEL, Qt::Key_Escape, QMessageBox::NoIcon, 2,
-         rq::ui::IDCANCEL},
-        {"error", rq::ui::MB_OK | rq::ui::MB_ICONERROR, Qt::Key_Return, QMessageBox::Critical, 1,
-         rq::ui::IDOK},
+        {"OK, Return", MessageBoxFlags::Ok, Qt::Key_Return, QMessageBox::NoIcon, 1, MessageBoxResult::Ok},
+        {"OK, Escape", MessageBoxFlags::Ok, Qt::Key_Escape, QMessageBox::NoIcon, 1, MessageBoxResult::Ok},
+        {"OK/Cancel, Return takes the first", MessageBoxFlags::OkCancel, Qt::Key_Return, QMessageBox::NoIcon,
+         2, MessageBoxResult::Ok},
+        {"OK/Cancel, Escape cancels", MessageBoxFlags::OkCancel, Qt::Key_Escape, QMessageBox::NoIcon, 2,
+         MessageBoxResult::Cancel},
+        {"error", MessageBoxFlags::Ok | MessageBoxFlags::IconError, Qt::Key_Return, QMessageBox::Critical, 1,
+         MessageBoxResult::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,7 +129,7 @@ TEST(MessageBoxShown, IconButtonsAndAnswers) {
             modal = box->windowModality() == Qt::ApplicationModal;
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, c.key);
         });
-        const int answer =
+        const MessageBoxResult answer =
             rq::ui::MessageBox(QStringLiteral("タイトル入力ください"), QStringLiteral("注意"), c.flags);
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(text, QStringLiteral("タイトル入力ください"));

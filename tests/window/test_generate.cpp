@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
+#include "mainwindow/PagePreview.h"
 #include "platform/fault_injection.h"
 #include "GoldenTable.h"
 #include "test_read_support.h"
@@ -19,6 +21,7 @@
 namespace {
 
 using rqtest::readBytes;
+using rqtest::ReadState;
 using rqtest::Session;
 
 const std::string kApple =
@@ -35,7 +38,7 @@ struct CheckCase {
     const char* lineBreak;
     const char* text;  // the one box shown
     const char* caption;
-    QLineEdit* rq::TRowquill::*focusEdit;  // null: the read button
+    QLineEdit* rqtest::Controls::*focusEdit;  // null: the read button
 };
 
 TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
@@ -44,24 +47,26 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
          "twp変換できません", nullptr},
         {"nothing loaded", false, "T", "C", "", "オリジナルCSVまだ読まれていません", "twp変換できません",
          nullptr},
-        {"empty title", true, "", "", "", "タイトル入力ください", "注意", &rq::TRowquill::Titleedit},
+        {"empty title", true, "", "", "", "タイトル入力ください", "注意", &rqtest::Controls::Titleedit},
         {"blank title passes, empty copyright", true, "  ", "", "", "著作権表示入力ください", "注意",
-         &rq::TRowquill::LicenceEdit},
+         &rqtest::Controls::LicenceEdit},
         {"title CP932 cannot hold", true, "A😀", "한", "é",
-         "「タイトル表示」の文字「😀」(U+1F600) は Shift-JIS で書けません", "注意", &rq::TRowquill::Titleedit},
+         "「タイトル表示」の文字「😀」(U+1F600) は Shift-JIS で書けません", "注意",
+         &rqtest::Controls::Titleedit},
         {"copyright CP932 cannot hold", true, "T", "(c) 한", "",
-         "「著作権表示」の文字「한」(U+D55C) は Shift-JIS で書けません", "注意", &rq::TRowquill::LicenceEdit},
+         "「著作権表示」の文字「한」(U+D55C) は Shift-JIS で書けません", "注意",
+         &rqtest::Controls::LicenceEdit},
         {"line-break text CP932 cannot hold", true, "T", "C", "é",
          "「強制改行文字」の文字「é」(U+00E9) は Shift-JIS で書けません", "注意",
-         &rq::TRowquill::CharForceCRLF},
+         &rqtest::Controls::CharForceCRLF},
         {"CR LF in the title", true, "Title line\r\nInjected", "C", "",
-         "「タイトル表示」に改行は入れられません", "注意", &rq::TRowquill::Titleedit},
+         "「タイトル表示」に改行は入れられません", "注意", &rqtest::Controls::Titleedit},
         {"CR alone in the title, CP932 cannot hold the copyright", true, "My Help\r", "한", "",
-         "「タイトル表示」に改行は入れられません", "注意", &rq::TRowquill::Titleedit},
+         "「タイトル表示」に改行は入れられません", "注意", &rqtest::Controls::Titleedit},
         {"LF in the copyright", true, "T", "(C)\nX", "", "「著作権表示」に改行は入れられません", "注意",
-         &rq::TRowquill::LicenceEdit},
+         &rqtest::Controls::LicenceEdit},
         {"empty title comes before a break in the copyright", true, "", "a\nb", "", "タイトル入力ください",
-         "注意", &rq::TRowquill::Titleedit},
+         "注意", &rqtest::Controls::Titleedit},
     };
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,22 +74,21 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
         if (c.loaded) s.read(s.file("apple.csv", kApple));
         // Text that reaches the boxes without passing their paste filter
         // (it filters text set by the program too).
-        s.w->Titleedit->setValidator(nullptr);
-        s.w->LicenceEdit->setValidator(nullptr);
+        s.ui.Titleedit->setValidator(nullptr);
+        s.ui.LicenceEdit->setValidator(nullptr);
         s.setTexts(QString::fromUtf8(c.title), QString::fromUtf8(c.copyright),
                    QString::fromUtf8(c.lineBreak));
-        s.w->BitBtn1->setFocus();
-        const int maxBefore = s.w->ProgressBar1->Max();
+        s.ui.BitBtn1->setFocus();
+        const int maxBefore = s.ui.ProgressBar1->Max();
         s.generate();
         ASSERT_EQ(s.boxes.size(), 1u) << s.boxTexts().join("|").toStdString();
         EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8(c.caption));
-        EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OK);
-        QWidget* expected =
-            c.focusEdit ? static_cast<QWidget*>(s.w.get()->*c.focusEdit) : s.w->OriginalCSVReadBtn;
+        EXPECT_EQ(s.boxes[0].flags, rq::ui::MessageBoxFlags::Ok);
+        QWidget* expected = c.focusEdit ? static_cast<QWidget*>(s.ui.*c.focusEdit) : s.ui.OriginalCSVReadBtn;
         EXPECT_EQ(focusOf(*s.w), expected);
         EXPECT_EQ(s.saveCalls, 0);
-        EXPECT_EQ(s.w->ProgressBar1->Max(), maxBefore);
+        EXPECT_EQ(s.ui.ProgressBar1->Max(), maxBefore);
     }
 }
 
@@ -114,7 +118,7 @@ TEST(GenerateCommandTest, LineBreakTextMayHoldCrLf) {
 
 TEST(GenerateCommandTest, PasteKeepsLineBreaksOutOfOneLineBoxes) {
     Session s;
-    for (QLineEdit* box : {s.w->Titleedit, s.w->LicenceEdit}) {
+    for (QLineEdit* box : {s.ui.Titleedit, s.ui.LicenceEdit}) {
         box->setText(QStringLiteral("A "));
         box->end(false);
         QGuiApplication::clipboard()->setText(QStringLiteral("Title line\r\nInjected\n"));
@@ -149,20 +153,20 @@ struct R7Case {
     const char* sourceName;  // under the session folder
     const char* lineBreak;
     bool asks;
-    int answer;
+    rq::ui::MessageBoxResult answer;  // when it asks
     bool writes;
 };
 
 TEST(GenerateCommandTest, R7SourceWithoutLineBreakTextAsksFirst) {
     const R7Case cases[] = {
-        {".r7, empty: Cancel ends", "src.r7", "", true, rq::ui::IDCANCEL, false},
-        {".R7, empty: OK goes on", "src.R7", "", true, rq::ui::IDOK, true},
-        {"mixed case, blanks only count as empty", "src.r7", "  ", true, rq::ui::IDOK, true},
-        {".r7 with a letter: no question", "src.r7", "x", false, 0, true},
-        {".r7x: no question", "src.r7x", "", false, 0, true},
-        {".csv: no question", "src.csv", "", false, 0, true},
-        {"no extension: no question", "src", "", false, 0, true},
-        {"dot only in the folder name: no question", "dir.r7/src", "", false, 0, true},
+        {".r7, empty: Cancel ends", "src.r7", "", true, rq::ui::MessageBoxResult::Cancel, false},
+        {".R7, empty: OK goes on", "src.R7", "", true, rq::ui::MessageBoxResult::Ok, true},
+        {"mixed case, blanks only count as empty", "src.r7", "  ", true, rq::ui::MessageBoxResult::Ok, true},
+        {".r7 with a letter: no question", "src.r7", "x", false, {}, true},
+        {".r7x: no question", "src.r7x", "", false, {}, true},
+        {".csv: no question", "src.csv", "", false, {}, true},
+        {"no extension: no question", "src", "", false, {}, true},
+        {"dot only in the folder name: no question", "dir.r7/src", "", false, {}, true},
     };
     for (const R7Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +185,7 @@ TEST(GenerateCommandTest, R7SourceWithoutLineBreakTextAsksFirst) {
             ASSERT_EQ(s.boxes.size(), 1u);
             EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("R7の場合強制改行文字は\"／\"でなくていいですか"));
             EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8("注意"));
-            EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OKCANCEL);
+            EXPECT_EQ(s.boxes[0].flags, rq::ui::MessageBoxFlags::OkCancel);
         } else {
             EXPECT_TRUE(s.boxes.empty());
         }
@@ -200,13 +204,13 @@ TEST(GenerateCommandTest, CancelledSaveDialogWritesNothingAndSaysNothing) {
     Session s;
     s.read(s.file("apple.csv", kApple));
     s.setTexts("T", "C", "");
-    const QString before = s.w->SaveDialog1.FileName;
+    const QString before = s.w->saveDialog().FileName;
     s.generate();  // no answer queued: the dialog is cancelled
     EXPECT_EQ(s.saveCalls, 1);
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->SaveDialog1.FileName, before);
-    EXPECT_EQ(s.w->ProgressBar1->Position(), 0);
-    EXPECT_EQ(s.w->ProgressBar1->Max(), 100);
+    EXPECT_EQ(s.w->saveDialog().FileName, before);
+    EXPECT_EQ(s.ui.ProgressBar1->Position(), 0);
+    EXPECT_EQ(s.ui.ProgressBar1->Max(), 100);
     EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QStringList{"*.twp"}, QDir::Files).size(), 0);
 }
 
@@ -221,10 +225,9 @@ TEST(GenerateCommandTest, GoldenProjectFiles) {
         Session s;
         const QString data = QStringLiteral(ROWQUILL_TEST_DATA "/");
         const bool headerOnly = c.name == "header_only";
-        // A header-only read fails (index error) and leaves nothing to
-        // generate from, even after an earlier good read: the window refuses
-        // (the core's tests check the file it would be).
-        if (headerOnly) s.read(data + "apple.csv");
+        // A header-only read is refused (index error): as the first read it
+        // leaves nothing to generate from, and the window refuses (the core's
+        // tests check the file it would be).
         s.read(data + QString::fromStdString(c.source));
         ASSERT_EQ(s.boxes.size(), headerOnly ? 1u : 0u) << s.boxTexts().join("|").toStdString();
         s.boxes.clear();
@@ -236,9 +239,9 @@ TEST(GenerateCommandTest, GoldenProjectFiles) {
             EXPECT_EQ(s.saveCalls, 0);
             continue;
         }
-        s.w->TitleGroup->setItemIndex(c.titleColumn - 1);
-        s.w->ExpGroup->setItemIndex(c.explanationColumn - 1);
-        s.w->keygroup->setItemIndex(c.keywordColumn - 1);
+        s.ui.TitleGroup->setItemIndex(c.titleColumn - 1);
+        s.ui.ExpGroup->setItemIndex(c.explanationColumn - 1);
+        s.ui.keygroup->setItemIndex(c.keywordColumn - 1);
         s.setTexts(QString::fromStdString(c.title), QString::fromStdString(c.copyright),
                    QString::fromStdString(c.lineBreak));
         const QString out = s.path(QString::fromStdString(c.name) + ".twp");
@@ -255,7 +258,7 @@ TEST(GenerateCommandTest, ProgressBarStartsEmptyAndEndsFullOnEveryRun) {
     Session s;
     s.read(s.file("rows.csv", "H1,H2\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"));
     s.setTexts("T", "C", "");
-    rq::ui::StepProgressBar& bar = *s.w->ProgressBar1;
+    rq::ui::StepProgressBar& bar = *s.ui.ProgressBar1;
     EXPECT_EQ(bar.Position(), 0);
 
     // Each run, the first one and the next ones alike, ends with the bar
@@ -279,7 +282,7 @@ TEST(GenerateCommandTest, FailedRunLeavesTheBarWhereTheWriteStopped) {
         csv += "row " + std::to_string(i) + ",an explanation long enough to fill the file quickly,key\r\n";
     s.read(s.file("many.csv", csv));
     s.setTexts("T", "C", "");
-    rq::ui::StepProgressBar& bar = *s.w->ProgressBar1;
+    rq::ui::StepProgressBar& bar = *s.ui.ProgressBar1;
     s.saveAnswers.push_back(s.path("full.twp"));
     s.generate();
     ASSERT_EQ(bar.Position(), 60000);
@@ -297,48 +300,99 @@ TEST(GenerateCommandTest, FailedRunLeavesTheBarWhereTheWriteStopped) {
 }
 
 // After a good read and a project written from it, a read that fails in any
-// way leaves nothing to generate from: the command refuses as before any read.
+// way changes nothing: the window shows the good file as before (grid,
+// label, column choices, preview) and generation writes its project again.
+// As the first read, it leaves the window as at start, with nothing to
+// generate from.
 struct FailedReadCase {
     const char* name;
     std::function<QString(Session&)> make;  // the name the dialog answers
+    const char* box;                        // the start of the read's error box
+    bool utf8 = false;                      // read with "文字コード" › "UTF-8"
+    bool held = false;                      // another program holds the file for writing
 };
 
-TEST(GenerateCommandTest, AFailedReadLeavesNothingToGenerateFrom) {
+TEST(GenerateCommandTest, AFailedReadKeepsTheLoadedFileToGenerateFrom) {
     const FailedReadCase cases[] = {
-        {"header only", [](Session& s) { return s.file("header.csv", "a,b\r\n"); }},
-        {"empty file", [](Session& s) { return s.file("empty.csv", ""); }},
-        {"missing file", [](Session& s) { return s.path("missing.csv"); }},
+        {"missing file", [](Session& s) { return s.path("missing.csv"); }, "ファイルが見つかりません."},
         {"no permission",
          [](Session& s) {
              const QString p = s.file("locked.csv", "a\r\nb\r\n");
              chmod(QFile::encodeName(p).constData(), 0);
              return p;
-         }},
-        {"a character Shift-JIS lacks",
-         [](Session& s) { return s.file("emoji.csv", "a,b\n1,\U0001F600\n"); }},
+         },
+         "ファイルへのアクセスが拒否されました."},
+        {"held by another program", [](Session& s) { return s.file("held.csv", "a\r\nb\r\n"); },
+         "I/O エラー (32)", false, true},
+        {"bytes UTF-8 cannot read", [](Session& s) { return s.file("sjis.csv", "\x8f\x40,b\r\n1,2\r\n"); },
+         "1 行目に UTF-8 として読めないバイト 0x8F", true},
+        {"a character Shift-JIS lacks", [](Session& s) { return s.file("emoji.csv", "a,b\n1,\U0001F600\n"); },
+         "2 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません"},
+        {"header only", [](Session& s) { return s.file("header.csv", "a,b\r\n"); }, "グリッドインデックス"},
+        {"empty file", [](Session& s) { return s.file("empty.csv", ""); }, "グリッドインデックス"},
     };
     for (const FailedReadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Session s;
-        s.read(s.file("good.csv", "a,b\r\n1,2\r\n3,4\r\n"));
-        s.setTexts("T", "C", "");
-        s.saveAnswers.push_back(s.path("first.twp"));
-        s.generate();
-        ASSERT_TRUE(QFileInfo::exists(s.path("first.twp")));
-        ASSERT_EQ(s.w->ProgressBar1->Position(), 2);
+        for (const bool loadedBefore : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? " after a good read" : " as first read"));
+            Session s;
+            std::string firstProject;
+            std::string page;
+            rq::PagePreview* preview = nullptr;
+            s.setTexts("T", "C", "");
+            if (loadedBefore) {
+                s.read(s.file("good.csv", "a,b,c\r\n1,2,3\r\n4,5,6\r\n"));
+                s.ui.keygroup->setItemIndex(0);
+                s.ui.StringGrid1->setCurrentCell(2, 2);
+                s.saveAnswers.push_back(s.path("first.twp"));
+                s.generate();
+                firstProject = readBytes(s.path("first.twp"));
+                ASSERT_NE(firstProject.find("//End//"), std::string::npos);
+                ASSERT_EQ(s.ui.ProgressBar1->Position(), 2);
+                s.ui.PagePreview1->trigger();
+                preview = qobject_cast<rq::PagePreview*>(s.w->pagePreview());
+                ASSERT_NE(preview, nullptr);
+                preview->refresh();
+                page = preview->pageBytes();
+                ASSERT_FALSE(page.empty());
+            }
+            const ReadState before = ReadState::of(*s.w);
+            const QString toolTip = s.ui.LabelBtn->toolTip();
+            ASSERT_TRUE(s.boxes.empty());
 
-        s.read(c.make(s));
-        ASSERT_EQ(s.boxes.size(), 1u);  // the read's own error
-        s.boxes.clear();
-        s.saveAnswers.push_back(s.path("second.twp"));
-        s.generate();
-        ASSERT_EQ(s.boxes.size(), 1u);
-        EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("オリジナルCSVまだ読まれていません"));
-        EXPECT_EQ(s.boxes[0].caption, QString::fromUtf8("twp変換できません"));
-        EXPECT_EQ(s.w->focusWidget(), s.w->OriginalCSVReadBtn);
-        EXPECT_EQ(s.saveCalls, 1);
-        EXPECT_FALSE(QFileInfo::exists(s.path("second.twp")));
-        EXPECT_EQ(s.w->ProgressBar1->Position(), 2);
+            if (c.utf8) s.ui.EncodingUtf81->trigger();
+            const QString name = c.make(s);
+            {
+                std::optional<rqtest::HeldByAnotherProgram> lock;
+                if (c.held) lock.emplace(name);
+                s.read(name);
+            }
+            ASSERT_EQ(s.boxes.size(), 1u);  // the read's own error
+            EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+            EXPECT_TRUE(s.boxes[0].text.startsWith(QString::fromUtf8(c.box)))
+                << s.boxes[0].text.toStdString();
+            EXPECT_EQ(ReadState::of(*s.w), before);
+            EXPECT_EQ(s.ui.LabelBtn->toolTip(), toolTip);
+            if (loadedBefore) {
+                EXPECT_EQ(s.ui.StringGrid1->Row(), 2);
+                preview->refresh();
+                EXPECT_EQ(preview->pageBytes(), page);
+            }
+            s.boxes.clear();
+
+            s.saveAnswers.push_back(s.path("second.twp"));
+            s.generate();
+            if (loadedBefore) {
+                EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
+                EXPECT_EQ(readBytes(s.path("second.twp")), firstProject);
+                EXPECT_EQ(s.ui.ProgressBar1->Position(), 2);
+            } else {
+                ASSERT_EQ(s.boxes.size(), 1u);
+                EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("オリジナルCSVまだ読まれていません"));
+                EXPECT_EQ(s.w->focusWidget(), s.ui.OriginalCSVReadBtn);
+                EXPECT_EQ(s.saveCalls, 0);
+                EXPECT_FALSE(QFileInfo::exists(s.path("second.twp")));
+            }
+        }
     }
 }
 
@@ -382,7 +436,7 @@ TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
         EXPECT_EQ(readBytes(target), before);
         EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
         // The maximum is set before the file is opened.
-        EXPECT_EQ(s.w->ProgressBar1->Max(), 1);
+        EXPECT_EQ(s.ui.ProgressBar1->Max(), 1);
     }
 }
 

@@ -45,8 +45,9 @@ const std::string kTenA = [] {
 }();
 
 TEST(StringGridTest, EmptyGridIsOneBlankCellWithoutFixedCells) {
+    const SourceTable table = SourceTable::parse("a,b\r\nc,d\r\n");
     StringGrid g;
-    g.setTable(SourceTable::parse("a,b\r\nc,d\r\n"));
+    g.setTable(table);
     g.applyLayout();
     g.clear();
     rqtest::expectClearedGrid(g);
@@ -57,8 +58,9 @@ TEST(StringGridTest, EmptyGridIsOneBlankCellWithoutFixedCells) {
 }
 
 TEST(StringGridTest, TableBeforeLayoutShowsEveryCellPlainAtDefaultSizes) {
+    const SourceTable table = SourceTable::parse("Name,LongerHeader\r\nx,y\r\n");
     StringGrid g;
-    g.setTable(SourceTable::parse("Name,LongerHeader\r\nx,y\r\n"));
+    g.setTable(table);
     EXPECT_EQ(g.FixedRows(), 0);
     EXPECT_EQ(g.FixedCols(), 0);
     ASSERT_EQ(g.model()->rowCount(), 2);
@@ -72,8 +74,9 @@ TEST(StringGridTest, TableBeforeLayoutShowsEveryCellPlainAtDefaultSizes) {
 }
 
 TEST(StringGridTest, HeaderOnlyTableRefusesTheFirstDataCell) {
+    const SourceTable table = SourceTable::parse("H1,H2\r\n");
     StringGrid g;
-    g.setTable(SourceTable::parse("H1,H2\r\n"));
+    g.setTable(table);
     EXPECT_EQ(indexErrorOf(g, 1, 1), kIndexError);
     EXPECT_EQ(indexErrorOf(g, 3, 0), kIndexError);  // column 3 does not exist
     EXPECT_EQ(g.RowCount(), 1);
@@ -83,8 +86,9 @@ TEST(StringGridTest, HeaderOnlyTableRefusesTheFirstDataCell) {
 }
 
 TEST(StringGridTest, LayoutMakesHeaderRowAndNumberColumnFixed) {
+    const SourceTable table = SourceTable::parse(kName + ",,C\r\n" + kTenA + ",,c1,extra\r\n\r\nz\r\n");
     StringGrid g;
-    g.setTable(SourceTable::parse(kName + ",,C\r\n" + kTenA + ",,c1,extra\r\n\r\nz\r\n"));
+    g.setTable(table);
     g.setCurrentCell(1, 1);
     g.applyLayout();
 
@@ -181,14 +185,16 @@ TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
     for (const auto& [name, bytes] : sources) {
         for (const auto& [beforeName, beforeBytes] : before) {
             SCOPED_TRACE(std::string(name) + ", " + beforeName);
+            const SourceTable shownBefore = SourceTable::parse(beforeBytes);
+            const SourceTable table = SourceTable::parse(bytes);
             auto prepared = [&](StringGrid& g) {
                 if (beforeBytes.empty()) return;
-                g.setTable(SourceTable::parse(beforeBytes));
+                g.setTable(shownBefore);
                 if (indexErrorOf(g, 1, 1).empty()) g.applyLayout();
             };
             StringGrid steps;
             prepared(steps);
-            steps.setTable(SourceTable::parse(bytes));
+            steps.setTable(table);
             const std::string stepsError = indexErrorOf(steps, 1, 1);
             if (stepsError.empty()) steps.applyLayout();
 
@@ -196,7 +202,7 @@ TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
             prepared(oneStep);
             std::string oneStepError;
             try {
-                oneStep.setTableWithLayout(SourceTable::parse(bytes));
+                oneStep.setTableWithLayout(table);
             } catch (const std::runtime_error& e) {
                 oneStepError = e.what();
             }
@@ -215,17 +221,20 @@ TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
     }
 }
 
-TEST(StringGridTest, TakingTheTableEmptiesTheGridAndHandsTheTableOver) {
+// The grid shows its owner's table without copying it; clearing the grid
+// leaves the table with its owner.
+TEST(StringGridTest, ClearingEmptiesTheGridAndLeavesTheTableToItsOwner) {
+    const SourceTable table = SourceTable::parse("a,b\r\nc,d\r\n");
     StringGrid g;
-    g.setTableWithLayout(SourceTable::parse("a,b\r\nc,d\r\n"));
-    const SourceTable taken = g.takeTable();
+    g.setTableWithLayout(table);
+    EXPECT_EQ(&g.table(), &table);
+    g.clear();
     rqtest::expectClearedGrid(g);
     EXPECT_TRUE(g.horizontalHeader()->isHidden());
     EXPECT_TRUE(g.verticalHeader()->isHidden());
-    ASSERT_EQ(taken.rowCount(), 2u);
-    EXPECT_EQ(taken.cell(2, 1), "d");
-    // Taken from the empty grid: the empty table.
-    EXPECT_EQ(g.takeTable().rowCount(), 1u);
+    EXPECT_EQ(g.table().rowCount(), 1u);
+    ASSERT_EQ(table.rowCount(), 2u);
+    EXPECT_EQ(table.cell(2, 1), "d");
 }
 
 // A long cell is drawn from its first 4096 bytes, cut between characters,
@@ -253,8 +262,9 @@ TEST(StringGridTest, LongCellsAreDrawnFromTheirStartInACappedColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const SourceTable table = SourceTable::parse(c.field + ",h\r\n" + c.field + ",y\r\n");
         StringGrid g;
-        g.setTable(SourceTable::parse(c.field + ",h\r\n" + c.field + ",y\r\n"));
+        g.setTable(table);
         g.setCurrentCell(1, 1);
         g.applyLayout();
         EXPECT_EQ(g.ColWidth(1), c.width);
@@ -267,8 +277,9 @@ TEST(StringGridTest, LongCellsAreDrawnFromTheirStartInACappedColumn) {
 }
 
 TEST(StringGridTest, UndecodableBytesAreDrawnAsReplacementAndKeptInTheTable) {
+    const SourceTable table = SourceTable::parse(std::string("H\r\nA\x81\r\n"));
     StringGrid g;
-    g.setTable(SourceTable::parse(std::string("H\r\nA\x81\r\n")));
+    g.setTable(table);
     g.setCurrentCell(1, 1);
     g.applyLayout();
     EXPECT_TRUE(g.Cell(1, 1).startsWith("A"));
@@ -298,9 +309,10 @@ TEST(StringGridTest, LongTableLaysOutWithoutPerRowWork) {
     std::string bytes = "id,text\r\n";
     bytes.reserve(static_cast<std::size_t>(rows) * 12);
     for (int i = 1; i < rows; ++i) bytes += std::to_string(i) + ",row\r\n";
+    const SourceTable table = SourceTable::parse(bytes);
     StringGrid g;
     g.resize(450, 105);
-    g.setTable(SourceTable::parse(bytes));
+    g.setTable(table);
     g.setCurrentCell(1, 1);
     g.applyLayout();
     g.show();
@@ -322,10 +334,11 @@ TEST(StringGridTest, WideTableSetsItsWidthsInOnePass) {
         header += (i ? ",h" : "h") + std::to_string(i % 10);
         data += (i ? "," : "") + std::string(static_cast<std::size_t>(i % 3), 'x');
     }
+    const SourceTable table = SourceTable::parse(header + "\r\n" + data + "\r\n");
     StringGrid g;
     g.resize(450, 105);
     g.show();
-    g.setTable(SourceTable::parse(header + "\r\n" + data + "\r\n"));
+    g.setTable(table);
     g.setCurrentCell(1, 1);
     g.applyLayout();
     QCoreApplication::processEvents();

@@ -227,8 +227,8 @@ TEST_F(HelpCommandTest, OpensRowquillHlpBesideTheProgram) {
         rq::overrideProgramFolder(QFile::encodeName(folder).toStdString());
         writeFile(folder + "Rowquill.hlp", longPage("Rowquill の使い方"));
 
-        window->Rowquill1Click();
-        window->Rowquill1Click();
+        window->helpCommand();
+        window->helpCommand();
         EXPECT_EQ(rq::ui::helpLastPath(), folder + "Rowquill.hlp");
         ASSERT_NE(windowBrowser(), nullptr) << "the main window owns the viewer";
         EXPECT_EQ(window->findChildren<QTextBrowser*>().size(), 1);
@@ -239,15 +239,15 @@ TEST_F(HelpCommandTest, OpensRowquillHlpBesideTheProgram) {
 TEST_F(HelpCommandTest, MissingHelpFileLeavesTheMainWindowUsable) {
     rq::overrideProgramFolder(dir.path() + "/");
     window->show();
-    window->Rowquill1Click();
+    window->helpCommand();
     ASSERT_NE(windowBrowser(), nullptr);
     EXPECT_TRUE(windowBrowser()->toPlainText().contains("を開けません"));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window->isEnabled());
-    EXPECT_TRUE(window->OriginalCSVReadBtn->isEnabled());
+    EXPECT_TRUE(rqtest::named<QPushButton>(*window, "OriginalCSVReadBtn")->isEnabled());
     // The window still answers its commands: the generate check speaks up.
-    window->twpGenerateBtnClick();
+    window->generateCommand();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "オリジナルCSVまだ読まれていません");
 }

@@ -45,7 +45,7 @@ struct DataCase {
     std::function<std::string()> bytes;
     std::size_t rows;  // of the table the grid holds
     std::size_t cols;
-    bool loaded;         // false: a header-only file, refused by the grid
+    bool loaded;         // false: a header-only file, refused with the grid's index error
     double hangSeconds;  // the hang guard gives up after four times this; never a timing assertion
 };
 
@@ -91,6 +91,7 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
     Session s;
     const std::string bytes = dc.bytes();
     const QString path = s.file("hostile.csv", bytes);
+    const ReadState atStart = ReadState::of(*s.w);
 
     {
         rq::testing::HangGuard guard(std::chrono::seconds(static_cast<int>(dc.hangSeconds) * 4),
@@ -101,18 +102,20 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
     const rq::SourceTable core = rq::SourceTable::parse(std::string_view(bytes));
     ASSERT_EQ(core.rowCount(), dc.rows);
     ASSERT_EQ(core.colCount(), dc.cols);
-    expectSameTable(s.w->StringGrid1->table(), core);
-    EXPECT_EQ(rq::CsvLoaded, dc.loaded);
+    EXPECT_EQ(s.w->document().loaded(), dc.loaded);
     if (dc.loaded) {
         EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join(" | ").toStdString();
-        EXPECT_TRUE(s.w->LabelBtn->isVisibleTo(s.w->LabelBtn->parentWidget()));
-        EXPECT_EQ(s.w->LabelBtn->text(), QString("hostile.csv"));
+        expectSameTable(s.ui.StringGrid1->table(), core);
+        EXPECT_TRUE(s.ui.LabelBtn->isVisibleTo(s.ui.LabelBtn->parentWidget()));
+        EXPECT_EQ(s.ui.LabelBtn->text(), QString("hostile.csv"));
+        // The column choices offer the header's fields, however many.
+        EXPECT_EQ(static_cast<std::size_t>(s.ui.TitleGroup->itemCount()), core.fieldCount(0));
+        EXPECT_EQ(static_cast<std::size_t>(s.ui.keygroup->itemCount()), core.fieldCount(0));
     } else {
+        // Refused: the window stays as at start.
         EXPECT_EQ(s.boxTexts(), QStringList{kIndexErrorBox});
+        EXPECT_EQ(ReadState::of(*s.w), atStart);
     }
-    // The column choices offer the header's fields, however many.
-    EXPECT_EQ(static_cast<std::size_t>(s.w->TitleGroup->itemCount()), core.fieldCount(0));
-    EXPECT_EQ(static_cast<std::size_t>(s.w->keygroup->itemCount()), core.fieldCount(0));
 
     // The window stays usable: the next read replaces all of it.
     s.boxes.clear();
@@ -122,9 +125,9 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
         s.read(s.file("next.csv", "P,Q,R\r\n1,2,3\r\n"));
     }
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->StringGrid1->RowCount(), 2);
-    EXPECT_EQ(s.w->StringGrid1->ColCount(), 4);
-    EXPECT_EQ(rqtest::items(s.w->ExpGroup), QStringList({"P", "Q", "R"}));
+    EXPECT_EQ(s.ui.StringGrid1->RowCount(), 2);
+    EXPECT_EQ(s.ui.StringGrid1->ColCount(), 4);
+    EXPECT_EQ(rqtest::items(s.ui.ExpGroup), QStringList({"P", "Q", "R"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileWindowRead, ::testing::ValuesIn(kDataCases),
@@ -159,8 +162,7 @@ TEST_P(HostileWindowRefused, OneErrorBoxAndTheWindowKeepsItsTable) {
     Session s;
     s.read(s.file("good.csv", "Name,Text,Keys\r\nApple,red,fruit\r\n"));
     ASSERT_TRUE(s.boxes.empty());
-    ReadState before = ReadState::of(*s.w);
-    before.csvLoaded = false;  // a failed read leaves nothing to generate from
+    const ReadState before = ReadState::of(*s.w);
     const QString path = rc.make(s);
 
     {

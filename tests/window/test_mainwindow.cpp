@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/SourceState.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/program_dir.h"
 #include "ui/Application.h"
@@ -148,23 +147,24 @@ TEST_F(MainWindowTest, EveryControlHasItsNamePlaceCaptionAndVisibility) {
 
 TEST_F(MainWindowTest, ControlsAreOfTheirKindsWithTheirSettings) {
     rq::TRowquill& w = make();
-    EXPECT_EQ(w.StringGrid1->RowCount(), 1);
-    EXPECT_EQ(w.StringGrid1->ColCount(), 1);
-    EXPECT_EQ(w.StringGrid1->FixedRows(), 0);
-    EXPECT_EQ(w.StringGrid1->FixedCols(), 0);
-    for (rq::ui::RadioGroup* g : {w.TitleGroup, w.ExpGroup, w.keygroup}) {
+    const rqtest::Controls ui(w);
+    EXPECT_EQ(ui.StringGrid1->RowCount(), 1);
+    EXPECT_EQ(ui.StringGrid1->ColCount(), 1);
+    EXPECT_EQ(ui.StringGrid1->FixedRows(), 0);
+    EXPECT_EQ(ui.StringGrid1->FixedCols(), 0);
+    for (rq::ui::RadioGroup* g : {ui.TitleGroup, ui.ExpGroup, ui.keygroup}) {
         EXPECT_EQ(g->itemCount(), 0);
         EXPECT_EQ(g->ItemIndex(), -1);
     }
-    EXPECT_EQ(w.ProgressBar1->Min(), 0);
-    EXPECT_EQ(w.ProgressBar1->Max(), 100);
-    EXPECT_EQ(w.ProgressBar1->Step(), 1);
-    EXPECT_EQ(w.ProgressBar1->Position(), 0);
-    EXPECT_EQ(w.ProgressBar1->orientation(), Qt::Horizontal);
-    EXPECT_FALSE(w.BitBtn1->icon().isNull());
-    EXPECT_TRUE(w.OriginalCSVReadBtn->icon().isNull());
-    EXPECT_TRUE(w.twpGenerateBtn->icon().isNull());
-    EXPECT_FALSE(w.LabelBtn->autoRaise());
+    EXPECT_EQ(ui.ProgressBar1->Min(), 0);
+    EXPECT_EQ(ui.ProgressBar1->Max(), 100);
+    EXPECT_EQ(ui.ProgressBar1->Step(), 1);
+    EXPECT_EQ(ui.ProgressBar1->Position(), 0);
+    EXPECT_EQ(ui.ProgressBar1->orientation(), Qt::Horizontal);
+    EXPECT_FALSE(ui.BitBtn1->icon().isNull());
+    EXPECT_TRUE(ui.OriginalCSVReadBtn->icon().isNull());
+    EXPECT_TRUE(ui.twpGenerateBtn->icon().isNull());
+    EXPECT_FALSE(ui.LabelBtn->autoRaise());
 
     // Edit boxes: no length limit; the input method enabled in all three,
     // the copyright box asking for direct (Latin) input.
@@ -173,34 +173,35 @@ TEST_F(MainWindowTest, ControlsAreOfTheirKindsWithTheirSettings) {
         bool directInput;
     };
     for (auto [edit, directInput] :
-         {EditCase{w.Titleedit, false}, EditCase{w.CharForceCRLF, false}, EditCase{w.LicenceEdit, true}}) {
+         {EditCase{ui.Titleedit, false}, EditCase{ui.CharForceCRLF, false}, EditCase{ui.LicenceEdit, true}}) {
         SCOPED_TRACE(edit->objectName().toStdString());
         EXPECT_EQ(edit->maxLength(), INT_MAX);
         EXPECT_TRUE(edit->text().isEmpty());
         EXPECT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled));
         EXPECT_EQ(edit->inputMethodHints().testFlag(Qt::ImhPreferLatin), directInput);
     }
-    w.Titleedit->setText(QString(40000, QLatin1Char('x')));
-    EXPECT_EQ(w.Titleedit->text().size(), 40000);
+    ui.Titleedit->setText(QString(40000, QLatin1Char('x')));
+    EXPECT_EQ(ui.Titleedit->text().size(), 40000);
 
     // Nothing that is not a stop takes the focus.
-    for (QWidget* q :
-         {static_cast<QWidget*>(w.Label1), static_cast<QWidget*>(w.Label2), static_cast<QWidget*>(w.Label3),
-          static_cast<QWidget*>(w.LabelBtn), static_cast<QWidget*>(w.ProgressBar1)})
+    for (QWidget* q : {static_cast<QWidget*>(ui.Label1), static_cast<QWidget*>(ui.Label2),
+                       static_cast<QWidget*>(ui.Label3), static_cast<QWidget*>(ui.LabelBtn),
+                       static_cast<QWidget*>(ui.ProgressBar1)})
         EXPECT_EQ(q->focusPolicy(), Qt::NoFocus) << q->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, FontsAreTheJapaneseFaceAtTheirSizes) {
     rq::TRowquill& w = make();
+    const rqtest::Controls ui(w);
     struct FontCase {
         QWidget* widget;
         int pixelSize;
         bool bold;
     };
     const FontCase cases[] = {
-        {&w, 12, false},        {w.OriginalCSVReadBtn, 12, false}, {w.Titleedit, 12, false},
-        {w.Label1, 12, false},  {w.TitleGroup, 12, false},         {w.StringGrid1, 11, false},
-        {w.LabelBtn, 12, true},
+        {&w, 12, false},         {ui.OriginalCSVReadBtn, 12, false}, {ui.Titleedit, 12, false},
+        {ui.Label1, 12, false},  {ui.TitleGroup, 12, false},         {ui.StringGrid1, 11, false},
+        {ui.LabelBtn, 12, true},
     };
     for (const FontCase& c : cases) {
         SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -213,19 +214,23 @@ TEST_F(MainWindowTest, FontsAreTheJapaneseFaceAtTheirSizes) {
                     info.family() == QStringLiteral("IPAPGothic"))
             << info.family().toStdString();
     }
-    EXPECT_EQ(w.LabelBtn->palette().color(QPalette::ButtonText), QColor(128, 0, 0));
+    EXPECT_EQ(ui.LabelBtn->palette().color(QPalette::ButtonText), QColor(128, 0, 0));
 }
 
 TEST_F(MainWindowTest, CaptionAndStateAfterCreation) {
-    rq::CsvLoaded = true;
     rq::TRowquill& w = make();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Rowquill Ver.1.00"));
-    EXPECT_FALSE(rq::CsvLoaded);
+    // Nothing to generate from: the empty table, no file name.
+    EXPECT_FALSE(w.document().loaded());
+    EXPECT_EQ(w.document().table().rowCount(), 1u);
+    EXPECT_EQ(w.document().table().colCount(), 1u);
+    EXPECT_TRUE(w.document().path().empty());
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
     rq::TRowquill& w = make();
+    const rqtest::Controls ui(w);
     struct MenuCase {
         const char* title;
         std::vector<std::pair<const char*, const char*>> items;  // name, caption
@@ -243,9 +248,9 @@ TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
     };
     const QList<QAction*> top = w.menuBar()->actions();
     ASSERT_EQ(top.size(), 2);
-    ASSERT_NE(w.Encoding1, nullptr);
-    QMenu* const menuOf[] = {top[0]->menu(), w.Encoding1, top[1]->menu()};
-    EXPECT_EQ(w.Encoding1->menuAction(), top[0]->menu()->actions()[1]);
+    ASSERT_NE(ui.Encoding1, nullptr);
+    QMenu* const menuOf[] = {top[0]->menu(), ui.Encoding1, top[1]->menu()};
+    EXPECT_EQ(ui.Encoding1->menuAction(), top[0]->menu()->actions()[1]);
     for (int m = 0; m < 3; ++m) {
         QMenu* menu = menuOf[m];
         ASSERT_NE(menu, nullptr);
@@ -263,37 +268,38 @@ TEST_F(MainWindowTest, MenuBarHasItsItemsWithoutShortcutsOrMnemonics) {
             EXPECT_FALSE(items[i]->text().contains(QLatin1Char('&')));
         }
     }
-    EXPECT_EQ(w.OriginalCSV1, top[0]->menu());
-    EXPECT_EQ(w.Help1, top[1]->menu());
+    EXPECT_EQ(ui.OriginalCSV1, top[0]->menu());
+    EXPECT_EQ(ui.Help1, top[1]->menu());
     // The encoding items: exclusive, automatic detection first.
-    for (QAction* a : w.Encoding1->actions()) {
+    for (QAction* a : ui.Encoding1->actions()) {
         EXPECT_TRUE(a->isCheckable());
-        EXPECT_EQ(a->isChecked(), a == w.EncodingAuto1) << a->text().toStdString();
+        EXPECT_EQ(a->isChecked(), a == ui.EncodingAuto1) << a->text().toStdString();
     }
-    w.EncodingUtf81->trigger();
-    EXPECT_TRUE(w.EncodingUtf81->isChecked());
-    EXPECT_FALSE(w.EncodingAuto1->isChecked());
-    EXPECT_EQ(w.SourceEncodingChoice, rq::SourceEncoding::Utf8);
+    ui.EncodingUtf81->trigger();
+    EXPECT_TRUE(ui.EncodingUtf81->isChecked());
+    EXPECT_FALSE(ui.EncodingAuto1->isChecked());
+    EXPECT_EQ(w.encodingChoice(), rq::SourceEncoding::Utf8);
 }
 
 TEST_F(MainWindowTest, ButtonAndMenuItemRunTheSameCommand) {
     rq::TRowquill& w = shown();
+    const rqtest::Controls ui(w);
     // Read: the open dialog comes up (and is cancelled).
-    w.OriginalCSV2->trigger();
-    QTest::mouseClick(w.OriginalCSVReadBtn, Qt::LeftButton);
+    ui.OriginalCSV2->trigger();
+    QTest::mouseClick(ui.OriginalCSVReadBtn, Qt::LeftButton);
     ASSERT_EQ(dialogTitles.size(), 2u);
     EXPECT_EQ(dialogTitles[0], QStringLiteral("ヘルプ原料ファイル"));
     EXPECT_EQ(dialogTitles[1], dialogTitles[0]);
 
     // Generate with nothing loaded: the same refusal from both.
-    w.twp1->trigger();
-    QTest::mouseClick(w.twpGenerateBtn, Qt::LeftButton);
+    ui.twp1->trigger();
+    QTest::mouseClick(ui.twpGenerateBtn, Qt::LeftButton);
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& b : boxes) EXPECT_EQ(b.text, QStringLiteral("オリジナルCSVまだ読まれていません"));
 
     // A click on the hidden file-name button does nothing.
-    w.LabelBtn->show();
-    QTest::mouseClick(w.LabelBtn, Qt::LeftButton);
+    ui.LabelBtn->show();
+    QTest::mouseClick(ui.LabelBtn, Qt::LeftButton);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(dialogTitles.size(), 2u);
     EXPECT_TRUE(w.isVisible());
@@ -303,11 +309,12 @@ TEST_F(MainWindowTest, ExitButtonAndMenuItemCloseTheWindow) {
     for (const char* way : {"BitBtn1", "Exit1"}) {
         SCOPED_TRACE(way);
         rq::TRowquill& w = shown();
+        const rqtest::Controls ui(w);
         QSignalSpy destroyedSpy(&w, &QObject::destroyed);
         if (std::string(way) == "BitBtn1")
-            QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(ui.BitBtn1, Qt::LeftButton);
         else
-            w.Exit1->trigger();
+            ui.Exit1->trigger();
         EXPECT_FALSE(w.isVisible());
         EXPECT_TRUE(boxes.empty());
         // Closing writes nothing; destroying the window does.
@@ -364,7 +371,8 @@ QStringList split(const char* text) { return QString::fromUtf8(text).split(QLati
 
 TEST_F(MainWindowTest, TabOrderSkipsGroupsWithoutAChosenItem) {
     rq::TRowquill& w = shown();
-    w.OriginalCSVReadBtn->setFocus();
+    const rqtest::Controls ui(w);
+    ui.OriginalCSVReadBtn->setFocus();
     EXPECT_EQ(focusName(), QStringLiteral("OriginalCSVReadBtn"));
     EXPECT_EQ(walk(Qt::Key_Tab, 8),
               split("twpGenerateBtn Titleedit LicenceEdit BitBtn1 CharForceCRLF StringGrid1 "
@@ -376,43 +384,46 @@ TEST_F(MainWindowTest, TabOrderSkipsGroupsWithoutAChosenItem) {
 
 TEST_F(MainWindowTest, TabOrderStopsAtTheChosenItemOfAGroup) {
     rq::TRowquill& w = shown();
-    for (rq::ui::RadioGroup* g : {w.TitleGroup, w.ExpGroup, w.keygroup})
+    const rqtest::Controls ui(w);
+    for (rq::ui::RadioGroup* g : {ui.TitleGroup, ui.ExpGroup, ui.keygroup})
         for (const char* item : {"a", "b", "c"}) g->addItem(QLatin1String(item));
-    w.TitleGroup->setItemIndex(1);
-    w.keygroup->setItemIndex(2);        // ExpGroup stays without a choice
+    ui.TitleGroup->setItemIndex(1);
+    ui.keygroup->setItemIndex(2);       // ExpGroup stays without a choice
     QCoreApplication::processEvents();  // items added to a shown group appear
-    w.StringGrid1->setFocus();
+    ui.StringGrid1->setFocus();
     EXPECT_EQ(walk(Qt::Key_Tab, 10),
               split("OriginalCSVReadBtn TitleGroup#1 twpGenerateBtn keygroup#2 Titleedit LicenceEdit "
                     "BitBtn1 CharForceCRLF StringGrid1 OriginalCSVReadBtn"));
-    w.ExpGroup->setItemIndex(0);
+    ui.ExpGroup->setItemIndex(0);
     EXPECT_EQ(walk(Qt::Key_Tab, 3), split("TitleGroup#1 ExpGroup#0 twpGenerateBtn"));
     EXPECT_EQ(walk(Qt::Key_Backtab, 4), split("ExpGroup#0 TitleGroup#1 OriginalCSVReadBtn StringGrid1"));
     // Focus that came into a group by a click leaves it by Tab in order too.
-    QTest::mouseClick(w.keygroup->itemViewport(), Qt::LeftButton, {}, w.keygroup->itemRect(0).center());
+    QTest::mouseClick(ui.keygroup->itemViewport(), Qt::LeftButton, {}, ui.keygroup->itemRect(0).center());
     EXPECT_EQ(focusName(), QStringLiteral("keygroup#0"));
     EXPECT_EQ(walk(Qt::Key_Tab, 1), split("Titleedit"));
 }
 
 TEST_F(MainWindowTest, EnteringAnEditBoxByKeyboardSelectsItsText) {
     rq::TRowquill& w = shown();
-    w.Titleedit->setText(QStringLiteral("題名"));
-    w.LicenceEdit->setText(QStringLiteral("(C) 2024"));
-    w.twpGenerateBtn->setFocus();
-    QTest::keyClick(w.twpGenerateBtn, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), w.Titleedit);
-    EXPECT_EQ(w.Titleedit->selectedText(), QStringLiteral("題名"));
-    QTest::keyClick(w.Titleedit, Qt::Key_Tab);
-    EXPECT_EQ(w.LicenceEdit->selectedText(), QStringLiteral("(C) 2024"));
+    const rqtest::Controls ui(w);
+    ui.Titleedit->setText(QStringLiteral("題名"));
+    ui.LicenceEdit->setText(QStringLiteral("(C) 2024"));
+    ui.twpGenerateBtn->setFocus();
+    QTest::keyClick(ui.twpGenerateBtn, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ui.Titleedit);
+    EXPECT_EQ(ui.Titleedit->selectedText(), QStringLiteral("題名"));
+    QTest::keyClick(ui.Titleedit, Qt::Key_Tab);
+    EXPECT_EQ(ui.LicenceEdit->selectedText(), QStringLiteral("(C) 2024"));
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeInAnEditBoxPressNoButton) {
     rq::TRowquill& w = shown();
+    const rqtest::Controls ui(w);
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{w.OriginalCSVReadBtn, w.twpGenerateBtn,
-                                                                      w.BitBtn1, w.LabelBtn})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             ui.OriginalCSVReadBtn, ui.twpGenerateBtn, ui.BitBtn1, ui.LabelBtn})
         spies.push_back(std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked));
-    for (QLineEdit* edit : {w.Titleedit, w.LicenceEdit, w.CharForceCRLF}) {
+    for (QLineEdit* edit : {ui.Titleedit, ui.LicenceEdit, ui.CharForceCRLF}) {
         edit->setFocus();
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(edit, key);
     }
@@ -421,25 +432,25 @@ TEST_F(MainWindowTest, EnterAndEscapeInAnEditBoxPressNoButton) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(dialogTitles.empty());
     // A button that has the focus is pressed by Enter, as everywhere else.
-    w.twpGenerateBtn->setFocus();
-    QTest::keyClick(w.twpGenerateBtn, Qt::Key_Return);
+    ui.twpGenerateBtn->setFocus();
+    QTest::keyClick(ui.twpGenerateBtn, Qt::Key_Return);
     EXPECT_EQ(spies[1]->count(), 1);
 }
 
 TEST_F(MainWindowTest, DialogsHaveTheirTitlesFiltersAndDefaults) {
     rq::TRowquill& w = make();
-    EXPECT_EQ(w.OpenDialog1.Title, QStringLiteral("ヘルプ原料ファイル"));
-    EXPECT_EQ(w.OpenDialog1.qtFilters(),
+    EXPECT_EQ(w.openDialog().Title, QStringLiteral("ヘルプ原料ファイル"));
+    EXPECT_EQ(w.openDialog().qtFilters(),
               QStringList({QStringLiteral("テキスト (*.txt)"), QStringLiteral("CSVファイル (*.csv)"),
                            QStringLiteral("R7ファイル (*.r7)"), QStringLiteral("すべてのファイル (*.*)")}));
-    EXPECT_EQ(w.OpenDialog1.FilterIndex, 2);
-    EXPECT_TRUE(w.OpenDialog1.DefaultExt.isEmpty());
-    EXPECT_EQ(w.OpenDialog1.kind(), rq::ui::FileDialog::Kind::Open);
-    EXPECT_TRUE(w.SaveDialog1.Title.isEmpty());
-    EXPECT_EQ(w.SaveDialog1.qtFilters(), QStringList({QStringLiteral("tomewright (*.twp)")}));
-    EXPECT_EQ(w.SaveDialog1.FilterIndex, 1);
-    EXPECT_EQ(w.SaveDialog1.DefaultExt, QStringLiteral("twp"));
-    EXPECT_EQ(w.SaveDialog1.kind(), rq::ui::FileDialog::Kind::Save);
+    EXPECT_EQ(w.openDialog().FilterIndex, 2);
+    EXPECT_TRUE(w.openDialog().DefaultExt.isEmpty());
+    EXPECT_EQ(w.openDialog().kind(), rq::ui::FileDialog::Kind::Open);
+    EXPECT_TRUE(w.saveDialog().Title.isEmpty());
+    EXPECT_EQ(w.saveDialog().qtFilters(), QStringList({QStringLiteral("tomewright (*.twp)")}));
+    EXPECT_EQ(w.saveDialog().FilterIndex, 1);
+    EXPECT_EQ(w.saveDialog().DefaultExt, QStringLiteral("twp"));
+    EXPECT_EQ(w.saveDialog().kind(), rq::ui::FileDialog::Kind::Save);
 }
 
 // ---- the settings file ----
@@ -460,16 +471,16 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindowsLifetime) {
         SCOPED_TRACE(c.what);
         removeSettings();
         make();
-        EXPECT_TRUE(window->OpenDialog1.FileName.isEmpty());
-        EXPECT_TRUE(window->SaveDialog1.FileName.isEmpty());
-        window->OpenDialog1.FileName = c.source;
-        window->SaveDialog1.FileName = c.project;
+        EXPECT_TRUE(window->openDialog().FileName.isEmpty());
+        EXPECT_TRUE(window->saveDialog().FileName.isEmpty());
+        window->openDialog().FileName = c.source;
+        window->saveDialog().FileName = c.project;
         window.reset();
         EXPECT_EQ(readAll(settingsFile()),
                   "[TWPsub]\r\nCurFile=" + c.source.toUtf8() + "\r\nTwpFile=" + c.project.toUtf8() + "\r\n");
         make();
-        EXPECT_EQ(window->OpenDialog1.FileName, c.source);
-        EXPECT_EQ(window->SaveDialog1.FileName, c.project);
+        EXPECT_EQ(window->openDialog().FileName, c.source);
+        EXPECT_EQ(window->saveDialog().FileName, c.project);
         window.reset();
     }
     EXPECT_TRUE(boxes.empty());
@@ -480,9 +491,9 @@ TEST_F(MainWindowTest, SettingsKeepOtherContentAndReplaceInPlace) {
              "; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\ncurfile=/old.csv\r\nkeep=yes\r\n"
              "TwpFile=/old.twp\r\n");
     make();
-    EXPECT_EQ(window->OpenDialog1.FileName, QStringLiteral("/old.csv"));
-    EXPECT_EQ(window->SaveDialog1.FileName, QStringLiteral("/old.twp"));
-    window->OpenDialog1.FileName = QStringLiteral("/new.csv");
+    EXPECT_EQ(window->openDialog().FileName, QStringLiteral("/old.csv"));
+    EXPECT_EQ(window->saveDialog().FileName, QStringLiteral("/old.twp"));
+    window->openDialog().FileName = QStringLiteral("/new.csv");
     window.reset();
     const QByteArray after = readAll(settingsFile());
     EXPECT_TRUE(after.startsWith("; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\n")) << after.toStdString();
@@ -496,7 +507,7 @@ TEST_F(MainWindowTest, SettingsKeepStoredBytesUnlessANewFileWasChosen) {
     const QByteArray odd = QByteArray("/home/u/caf\xe9\x80.csv");
     writeAll(settingsFile(), "[TWPsub]\r\nCurFile=" + odd + "\r\nTwpFile=" + odd + "\r\n");
     make();
-    window->SaveDialog1.FileName = QStringLiteral("/新しい.twp");  // chosen in the save dialog
+    window->saveDialog().FileName = QStringLiteral("/新しい.twp");  // chosen in the save dialog
     window.reset();
     EXPECT_EQ(readAll(settingsFile()), "[TWPsub]\r\nCurFile=" + odd +
                                            "\r\nTwpFile=" + QStringLiteral("/新しい.twp").toUtf8() + "\r\n");
@@ -504,14 +515,14 @@ TEST_F(MainWindowTest, SettingsKeepStoredBytesUnlessANewFileWasChosen) {
 
 TEST_F(MainWindowTest, ANameWithALineBreakCannotAddLinesToTheSettingsFile) {
     make();
-    window->OpenDialog1.FileName = QStringLiteral("/x\r\n[TWPsub]\r\nTwpFile=/evil.twp");
-    window->SaveDialog1.FileName = QStringLiteral("/good.twp");
+    window->openDialog().FileName = QStringLiteral("/x\r\n[TWPsub]\r\nTwpFile=/evil.twp");
+    window->saveDialog().FileName = QStringLiteral("/good.twp");
     window.reset();
     const QByteArray after = readAll(settingsFile());
     EXPECT_EQ(after.count("\r\n"), 3) << after.toStdString();
     EXPECT_FALSE(after.contains("evil"));
     make();
-    EXPECT_EQ(window->SaveDialog1.FileName, QStringLiteral("/good.twp"));
+    EXPECT_EQ(window->saveDialog().FileName, QStringLiteral("/good.twp"));
 }
 
 TEST_F(MainWindowTest, AnUnwritableSettingsFileIsReportedOnceAtDestruction) {
@@ -519,12 +530,12 @@ TEST_F(MainWindowTest, AnUnwritableSettingsFileIsReportedOnceAtDestruction) {
     ASSERT_TRUE(QDir().mkpath(settingsFile()));
     make();
     EXPECT_TRUE(boxes.empty());  // reading a folder gives empty names, no error
-    window->OpenDialog1.FileName = QStringLiteral("/in.csv");
+    window->openDialog().FileName = QStringLiteral("/in.csv");
     window.reset();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, settingsFile() + QStringLiteral(" に書き込めません."));
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Rowquill"));
-    EXPECT_EQ(boxes[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
+    EXPECT_EQ(boxes[0].flags, rq::ui::MessageBoxFlags::Ok | rq::ui::MessageBoxFlags::IconError);
     EXPECT_TRUE(QFileInfo(settingsFile()).isDir());
 }
 
@@ -544,11 +555,11 @@ TEST_F(MainWindowTest, ADamagedSettingsFileGivesEmptyOrPartialNamesWithoutAnErro
         removeSettings();
         writeAll(settingsFile(), c.bytes);
         make();
-        EXPECT_EQ(window->OpenDialog1.FileName, QString::fromUtf8(c.source));
+        EXPECT_EQ(window->openDialog().FileName, QString::fromUtf8(c.source));
         window.reset();
         EXPECT_TRUE(boxes.empty());
         make();
-        EXPECT_EQ(window->OpenDialog1.FileName, QString::fromUtf8(c.source));
+        EXPECT_EQ(window->openDialog().FileName, QString::fromUtf8(c.source));
         window.reset();
     }
 }

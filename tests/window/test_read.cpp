@@ -13,8 +13,6 @@
 #include <functional>
 
 #include "platform/fault_injection.h"
-#include "platform/file_io.h"
-#include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "FaultLoop.h"
 #include "test_read_support.h"
@@ -134,7 +132,7 @@ TEST(ReadCommandTest, LoadsTheTableAndTheColumnChoices) {
         s.read(path);
         EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
 
-        const rq::ui::StringGrid& g = *s.w->StringGrid1;
+        const rq::ui::StringGrid& g = *s.ui.StringGrid1;
         ASSERT_EQ(g.RowCount(), static_cast<int>(c.cells.size()));
         ASSERT_EQ(g.ColCount(), static_cast<int>(c.widths.size()));
         EXPECT_EQ(g.FixedRows(), 1);
@@ -150,31 +148,31 @@ TEST(ReadCommandTest, LoadsTheTableAndTheColumnChoices) {
         EXPECT_EQ(g.Col(), 1);
         EXPECT_EQ(g.Row(), 1);
 
-        for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup})
+        for (const rq::ui::RadioGroup* grp : {s.ui.TitleGroup, s.ui.ExpGroup, s.ui.keygroup})
             EXPECT_EQ(items(grp), c.headerItems);
-        EXPECT_EQ(s.w->TitleGroup->ItemIndex(), c.title);
-        EXPECT_EQ(s.w->ExpGroup->ItemIndex(), c.exp);
-        EXPECT_EQ(s.w->keygroup->ItemIndex(), c.key);
-        EXPECT_EQ(rq::HeaderCount, c.headerItems.size());
+        EXPECT_EQ(s.ui.TitleGroup->ItemIndex(), c.title);
+        EXPECT_EQ(s.ui.ExpGroup->ItemIndex(), c.exp);
+        EXPECT_EQ(s.ui.keygroup->ItemIndex(), c.key);
+        EXPECT_EQ(s.w->document().headerCount(), static_cast<std::size_t>(c.headerItems.size()));
 
-        EXPECT_TRUE(rq::CsvLoaded);
-        EXPECT_TRUE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
-        EXPECT_EQ(s.w->LabelBtn->text(), "source file.csv");
-        EXPECT_EQ(s.w->OpenDialog1.FileName, path);
+        EXPECT_TRUE(s.w->document().loaded());
+        EXPECT_TRUE(s.ui.LabelBtn->isVisibleTo(s.w->clientArea()));
+        EXPECT_EQ(s.ui.LabelBtn->text(), "source file.csv");
+        EXPECT_EQ(s.w->openDialog().FileName, path);
     }
 }
 
 TEST(ReadCommandTest, LabelShowsAnAmpersandAsItself) {
     Session s;
     s.read(s.file(QStringLiteral("R&D.csv"), "a\r\nb\r\n"));
-    EXPECT_EQ(s.w->LabelBtn->text(), "R&&D.csv");  // "&&" draws one "&"
+    EXPECT_EQ(s.ui.LabelBtn->text(), "R&&D.csv");  // "&&" draws one "&"
 }
 
 TEST(ReadCommandTest, ASecondSmallerReadLeavesNothingOfTheFirst) {
     Session s;
     s.read(s.file("big.csv", "a,b,c,d,e\r\n1,2,3,4,5\r\n6,7,8,9,10\r\n"));
     s.read(s.file("small.csv", "x\r\ny\r\n"));
-    const rq::ui::StringGrid& g = *s.w->StringGrid1;
+    const rq::ui::StringGrid& g = *s.ui.StringGrid1;
     EXPECT_EQ(g.RowCount(), 2);
     EXPECT_EQ(g.ColCount(), 2);
     EXPECT_EQ(g.Cell(1, 0), "x");
@@ -182,11 +180,11 @@ TEST(ReadCommandTest, ASecondSmallerReadLeavesNothingOfTheFirst) {
     EXPECT_EQ(g.Cell(2, 1), "");
     EXPECT_EQ(g.Cell(1, 2), "");
     EXPECT_EQ(g.ColWidth(1), 8);
-    for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup}) {
+    for (const rq::ui::RadioGroup* grp : {s.ui.TitleGroup, s.ui.ExpGroup, s.ui.keygroup}) {
         EXPECT_EQ(items(grp), QStringList{"x"});
         EXPECT_EQ(grp->ItemIndex(), 0);
     }
-    EXPECT_EQ(s.w->LabelBtn->text(), "small.csv");
+    EXPECT_EQ(s.ui.LabelBtn->text(), "small.csv");
     EXPECT_TRUE(s.boxes.empty());
 }
 
@@ -194,12 +192,12 @@ TEST(ReadCommandTest, ChoicesAreSetAgainOnEveryRead) {
     Session s;
     const QString path = s.file("a.csv", "a,b,c,d\r\n1,2,3,4\r\n");
     s.read(path);
-    s.w->TitleGroup->setItemIndex(3);
-    s.w->keygroup->setItemIndex(0);
+    s.ui.TitleGroup->setItemIndex(3);
+    s.ui.keygroup->setItemIndex(0);
     s.read(path);
-    EXPECT_EQ(s.w->TitleGroup->ItemIndex(), 0);
-    EXPECT_EQ(s.w->ExpGroup->ItemIndex(), 1);
-    EXPECT_EQ(s.w->keygroup->ItemIndex(), 2);
+    EXPECT_EQ(s.ui.TitleGroup->ItemIndex(), 0);
+    EXPECT_EQ(s.ui.ExpGroup->ItemIndex(), 1);
+    EXPECT_EQ(s.ui.keygroup->ItemIndex(), 2);
 }
 
 // A file the header read cannot open changes nothing: each case runs after
@@ -235,12 +233,10 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
         SCOPED_TRACE(c.name);
         Session s;
         s.read(s.file("good.csv", "H1,H2,H3\r\nv1,v2,v3\r\n"));
-        ReadState before = ReadState::of(*s.w);
+        const ReadState before = ReadState::of(*s.w);
         ASSERT_TRUE(before.csvLoaded);
         const QString name = c.make(s);
         s.read(name);
-        // A failed read leaves nothing to generate from; a cancelled one is no read.
-        if (!c.box.isNull()) before.csvLoaded = false;
         EXPECT_EQ(ReadState::of(*s.w), before);
         if (c.box.isNull()) {
             EXPECT_TRUE(s.boxes.empty());
@@ -248,7 +244,7 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
             ASSERT_EQ(s.boxes.size(), 1u);
             EXPECT_EQ(s.boxes[0].text, c.box);
             EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-            EXPECT_EQ(s.boxes[0].flags, rq::ui::MB_OK | rq::ui::MB_ICONERROR);
+            EXPECT_EQ(s.boxes[0].flags, rq::ui::MessageBoxFlags::Ok | rq::ui::MessageBoxFlags::IconError);
         }
     }
 }
@@ -256,82 +252,61 @@ TEST(ReadCommandTest, UnreadableFileChangesNothing) {
 TEST(ReadCommandTest, FileWrittenByAnotherProgramIsASharingViolation) {
     Session s;
     s.read(s.file("good.csv", "H\r\nv\r\n"));
-    ReadState before = ReadState::of(*s.w);
-    before.csvLoaded = false;  // a failed read leaves nothing to generate from
+    const ReadState before = ReadState::of(*s.w);
     const QString held = s.file("held.csv", "a\r\nb\r\n");
-    // A writer's lock on its own open file description, as another
-    // program's would be.
-    const int fd = ::open(QFile::encodeName(held).constData(), O_RDWR);
-    ASSERT_GE(fd, 0);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-    s.read(held);
-    ::close(fd);
+    {
+        const rqtest::HeldByAnotherProgram lock(held);
+        s.read(held);
+    }
     EXPECT_EQ(ReadState::of(*s.w), before);
     ASSERT_EQ(s.boxes.size(), 1u);
     EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("I/O エラー (32)"));
 }
 
-// Fewer than two lines: the grid refuses cell (1, 1) and the read ends there.
-struct ShortFileCase {
-    const char* name;
-    std::string bytes;
-    QStringList header;
-    int exp, key;
-};
-
-TEST(ReadCommandTest, HeaderOnlyOrEmptyFileEndsWithTheIndexError) {
-    const ShortFileCase cases[] = {
-        {"header alone", "H1,H2\r\n", {"H1", "H2"}, 1, 1},
-        {"header without line break", "H1,H2,H3", {"H1", "H2", "H3"}, 1, 2},
-        {"empty file", "", {""}, 0, 0},
-        {"header alone, LF line end", "a,b\n", {"a", "b"}, 1, 1},
-        {"LF-only lines in a file with a lone CR are one line", "a,b\nc,d\r", {"a", "b\nc", "d"}, 1, 2},
+// Fewer than two lines: no cell (1, 1), the grid's index error, and the
+// window keeps what it showed (as at start when nothing was read before).
+TEST(ReadCommandTest, HeaderOnlyOrEmptyFileIsRefusedWithTheIndexError) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"header alone", "H1,H2\r\n"},
+        {"header without line break", "H1,H2,H3"},
+        {"empty file", ""},
+        {"header alone, LF line end", "a,b\n"},
+        {"LF-only lines in a file with a lone CR are one line", "a,b\nc,d\r"},
     };
-    for (const ShortFileCase& c : cases) {
+    for (const auto& [name, bytes] : cases) {
         for (const bool loadedBefore : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (loadedBefore ? " after a good read" : " as first read"));
+            SCOPED_TRACE(std::string(name) + (loadedBefore ? " after a good read" : " as first read"));
             Session s;
             if (loadedBefore) s.read(s.file("good.csv", "x,y,z,w\r\n1,2,3,4\r\n5,6,7,8\r\n"));
-            s.read(s.file("short.csv", c.bytes));
+            const ReadState before = ReadState::of(*s.w);
+            ASSERT_EQ(before.csvLoaded, loadedBefore);
+            s.read(s.file("short.csv", bytes));
 
             ASSERT_EQ(s.boxes.size(), 1u);
             EXPECT_EQ(s.boxes[0].text, kIndexErrorBox);
             EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-
-            const rq::ui::StringGrid& g = *s.w->StringGrid1;
-            EXPECT_EQ(g.RowCount(), 1);
-            EXPECT_EQ(g.ColCount(), c.header.size() + 1);
-            EXPECT_EQ(g.FixedRows(), 0);
-            EXPECT_EQ(g.FixedCols(), 0);
-            EXPECT_EQ(g.Cell(0, 0), "1");
-            for (int col = 1; col < g.ColCount(); ++col) EXPECT_EQ(g.Cell(col, 0), c.header[col - 1]);
-            for (int col = 0; col < g.ColCount(); ++col) EXPECT_EQ(g.ColWidth(col), 64) << col;
-            EXPECT_EQ(g.RowHeight(0), 24);
-
-            for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup})
-                EXPECT_EQ(items(grp), c.header);
-            EXPECT_EQ(s.w->TitleGroup->ItemIndex(), 0);
-            EXPECT_EQ(s.w->ExpGroup->ItemIndex(), c.exp);
-            EXPECT_EQ(s.w->keygroup->ItemIndex(), c.key);
-            EXPECT_FALSE(rq::CsvLoaded);  // also after a good read
-            EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
+            EXPECT_EQ(ReadState::of(*s.w), before);
         }
     }
 }
 
-TEST(ReadCommandTest, TableLoadOfAMissingFileLeavesOneEmptyCell) {
+// The header is row 0 of the table the read loads: the read command makes
+// the file calls of one table load and no others.
+TEST(ReadCommandTest, TheFileIsReadOncePerRead) {
     Session s;
-    s.read(s.file("good.csv", "a,b\r\n1,2\r\n"));
-    s.w->RereadCSV(s.path("gone.csv"));
-    const rq::ui::StringGrid& g = *s.w->StringGrid1;
-    rqtest::expectClearedGrid(g);
-    EXPECT_EQ(g.table().rowCount(), 1u);
+    for (const char* bytes : {"H1,H2\r\n1,2\r\n3,4\r\n", "H1,H2\n\xE8\xA1\xA8,2\n"}) {
+        SCOPED_TRACE(bytes);
+        const QString path = s.file("source.csv", bytes);
+        const std::string os = rqtest::osPath(path);
+        const long loadCalls = rq::testing::countFileCalls([&] { (void)rq::SourceTable::load(os); });
+        ASSERT_GT(loadCalls, 0);
+        EXPECT_EQ(rq::testing::countFileCalls([&] { s.read(path); }), loadCalls);
+        EXPECT_TRUE(s.boxes.empty());
+        EXPECT_EQ(items(s.ui.TitleGroup), (QStringList{"H1", "H2"}));
+    }
 }
 
-// Hiding LabelBtn is the step between the header read and the table load:
+// Hiding LabelBtn is the step after the file's read, as the window fills:
 // the file is removed right there.
 class RemoveOnHide : public QObject {
 public:
@@ -345,68 +320,57 @@ private:
     QString path_;
 };
 
-TEST(ReadCommandTest, FileVanishingAfterTheHeaderReadStillCountsAsLoaded) {
+TEST(ReadCommandTest, FileVanishingAfterItsReadIsShownWhole) {
     Session s;
     s.w->show();
     s.read(s.file("first.csv", "a,b\r\n1,2\r\n"));
-    ASSERT_TRUE(s.w->LabelBtn->isVisible());
-    rq::CsvLoaded = false;  // to see that this read sets it
+    ASSERT_TRUE(s.ui.LabelBtn->isVisible());
 
     const QString vanishing = s.file("vanishing.csv", "P,Q,R\r\n1,2,3\r\n");
     RemoveOnHide remover(vanishing);
-    s.w->LabelBtn->installEventFilter(&remover);
+    s.ui.LabelBtn->installEventFilter(&remover);
     s.read(vanishing);
-    s.w->LabelBtn->removeEventFilter(&remover);
+    s.ui.LabelBtn->removeEventFilter(&remover);
 
     EXPECT_FALSE(QFileInfo::exists(vanishing));
     EXPECT_TRUE(s.boxes.empty());
-    const rq::ui::StringGrid& g = *s.w->StringGrid1;
-    EXPECT_EQ(g.RowCount(), 1);
-    EXPECT_EQ(g.ColCount(), 1);
-    EXPECT_EQ(g.Cell(0, 0), "");
-    EXPECT_EQ(items(s.w->TitleGroup), (QStringList{"P", "Q", "R"}));
-    EXPECT_TRUE(rq::CsvLoaded);
-    EXPECT_TRUE(s.w->LabelBtn->isVisible());
-    EXPECT_EQ(s.w->LabelBtn->text(), "vanishing.csv");
+    const rq::ui::StringGrid& g = *s.ui.StringGrid1;
+    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.ColCount(), 4);
+    EXPECT_EQ(g.Cell(3, 1), "3");
+    EXPECT_EQ(items(s.ui.TitleGroup), (QStringList{"P", "Q", "R"}));
+    EXPECT_TRUE(s.w->document().loaded());
+    EXPECT_TRUE(s.ui.LabelBtn->isVisible());
+    EXPECT_EQ(s.ui.LabelBtn->text(), "vanishing.csv");
 }
 
-// A table load that fails part-way (any of its file calls) leaves an empty
-// grid, never part of the file nor the table shown before, and the source
-// does not count as loaded.
-TEST(ReadCommandTest, TableLoadFailingPartWayLeavesAnEmptyGrid) {
-    Session s;
-    const QString path = s.file("source.csv", "H1,H2\r\n1,2\r\n3,4\r\n");
-    const std::string os = QFile::encodeName(path).toStdString();
-    const long headerCalls =
-        rq::testing::countFileCalls([&] { (void)rq::readHeaderLine(os, rq::SourceEncoding::Auto); });
+// A read that fails part-way (any of its file calls) changes nothing: the
+// grid, the column choices, the label and the file to generate from stay as
+// they were.
+TEST(ReadCommandTest, ReadFailingPartWayShowsNothingOfTheFile) {
+    rqtest::ScratchFolder dir;
+    const QString path = rqtest::writeBytes(dir.filePath("source.csv"), "H1,H2\r\n1,2\r\n3,4\r\n");
+    const QString good = rqtest::writeBytes(dir.filePath("good.csv"), "x,y,z\r\n7,8,9\r\n");
+    const std::string os = rqtest::osPath(path);
     const long loadCalls = rq::testing::countFileCalls([&] { (void)rq::SourceTable::load(os); });
     ASSERT_GT(loadCalls, 0);
 
-    // The read command's calls: the header's first, then the table load's.
     for (const bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore ? "over a table" : "over the empty grid");
         int failures = 0;
-        rq::testing::forEachFailingCall(
-            headerCalls + 1, headerCalls + loadCalls, EIO, rq::fault::Mode::Once, [&](long) {
-                SCOPED_TRACE(shownBefore ? "over a table" : "over the empty grid");
-                s.boxes.clear();
-                rq::CsvLoaded = false;
-                s.w->StringGrid1->clear();
-                if (shownBefore)
-                    s.w->StringGrid1->setTableWithLayout(rq::SourceTable::parse("x,y,z\r\n7,8,9\r\n"));
-                s.w->LabelBtn->hide();
-                s.read(path);
-                rq::fault::disarm();
-                if (s.boxes.empty()) return;  // a call whose failure does not matter
-                ++failures;
-                EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-                const rq::ui::StringGrid& g = *s.w->StringGrid1;
-                EXPECT_EQ(g.RowCount(), 1);
-                EXPECT_EQ(g.ColCount(), 1);
-                EXPECT_EQ(g.Cell(0, 0), "");
-                EXPECT_EQ(items(s.w->keygroup), (QStringList{"H1", "H2"}));
-                EXPECT_FALSE(rq::CsvLoaded);
-                EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
-            });
+        for (long n = 1; n <= loadCalls; ++n) {
+            SCOPED_TRACE("file call " + std::to_string(n) + " fails");
+            Session s;
+            if (shownBefore) s.read(good);
+            const ReadState before = ReadState::of(*s.w);
+            rq::fault::arm(n, EIO, rq::fault::Mode::Once);
+            s.read(path);
+            rq::fault::disarm();
+            if (s.boxes.empty()) continue;  // a call whose failure does not matter
+            ++failures;
+            EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+            EXPECT_EQ(ReadState::of(*s.w), before);
+        }
         EXPECT_GT(failures, 0);
     }
 }
@@ -427,16 +391,16 @@ TEST(ReadCommandTest, ManyHeaderFieldsAllBecomeChoices) {
     s.read(path);
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->StringGrid1->ColCount(), fields + 1);
-    EXPECT_EQ(s.w->StringGrid1->Cell(fields, 1), QString::number(fields - 1));
-    for (const rq::ui::RadioGroup* grp : {s.w->TitleGroup, s.w->ExpGroup, s.w->keygroup}) {
+    EXPECT_EQ(s.ui.StringGrid1->ColCount(), fields + 1);
+    EXPECT_EQ(s.ui.StringGrid1->Cell(fields, 1), QString::number(fields - 1));
+    for (const rq::ui::RadioGroup* grp : {s.ui.TitleGroup, s.ui.ExpGroup, s.ui.keygroup}) {
         ASSERT_EQ(grp->itemCount(), fields);
         EXPECT_EQ(grp->item(fields - 1), QString("f%1").arg(fields - 1));
     }
     // The chosen item of each group is on screen and takes Tab.
-    EXPECT_TRUE(s.w->keygroup->chosenButton()->isVisible());
-    EXPECT_TRUE(s.w->keygroup->itemViewport()->rect().contains(s.w->keygroup->itemRect(2)));
-    EXPECT_EQ(s.w->keygroup->itemLabel(2), "f2");
+    EXPECT_TRUE(s.ui.keygroup->chosenButton()->isVisible());
+    EXPECT_TRUE(s.ui.keygroup->itemViewport()->rect().contains(s.ui.keygroup->itemRect(2)));
+    EXPECT_EQ(s.ui.keygroup->itemLabel(2), "f2");
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ std::vector<SourceCase> sourceCases() {
     return out;
 }
 
-QAction* encodingItem(const rq::TRowquill& w, const QString& encoding) {
-    if (encoding == "shift-jis") return w.EncodingShiftJis1;
-    if (encoding == "utf-8") return w.EncodingUtf81;
-    return w.EncodingAuto1;
+QAction* encodingItem(const rqtest::Controls& ui, const QString& encoding) {
+    if (encoding == "shift-jis") return ui.EncodingShiftJis1;
+    if (encoding == "utf-8") return ui.EncodingUtf81;
+    return ui.EncodingAuto1;
 }
 
 TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
@@ -39,9 +39,9 @@ TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
         SCOPED_TRACE(c.name.toStdString());
         Session s;
         // Another choice first, so that the case's own item is really chosen.
-        (c.encoding == "utf-8" ? s.w->EncodingShiftJis1 : s.w->EncodingUtf81)->trigger();
-        encodingItem(*s.w, c.encoding)->trigger();
-        ASSERT_TRUE(encodingItem(*s.w, c.encoding)->isChecked());
+        (c.encoding == "utf-8" ? s.ui.EncodingShiftJis1 : s.ui.EncodingUtf81)->trigger();
+        encodingItem(s.ui, c.encoding)->trigger();
+        ASSERT_TRUE(encodingItem(s.ui, c.encoding)->isChecked());
 
         const QString source = QStringLiteral(ROWQUILL_TEST_DATA "/") + c.source;
         s.read(source);
@@ -52,9 +52,9 @@ TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
             EXPECT_EQ(s.boxTexts(), QStringList{c.expected.mid(1) + "."});
             ASSERT_EQ(s.boxes.size(), 1u);
             EXPECT_EQ(s.boxes[0].caption, "Rowquill");
-            EXPECT_FALSE(rq::CsvLoaded);
-            EXPECT_FALSE(s.w->LabelBtn->isVisibleTo(s.w->clientArea()));
-            EXPECT_EQ(s.w->StringGrid1->RowCount(), 1);
+            EXPECT_FALSE(s.w->document().loaded());
+            EXPECT_FALSE(s.ui.LabelBtn->isVisibleTo(s.w->clientArea()));
+            EXPECT_EQ(s.ui.StringGrid1->RowCount(), 1);
             s.boxes.clear();
             s.saveAnswers.push_back(out);
             s.generate();
@@ -71,8 +71,8 @@ TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
         // the encoding as its tooltip.
         const bool utf8 = c.encoding == "utf-8" || (c.source.startsWith("utf8") && c.encoding == "auto");
         const bool lf = c.source.contains("_lf") && !c.source.contains("inner");
-        EXPECT_EQ(s.w->LabelBtn->text(), c.source);
-        EXPECT_EQ(s.w->LabelBtn->toolTip(),
+        EXPECT_EQ(s.ui.LabelBtn->text(), c.source);
+        EXPECT_EQ(s.ui.LabelBtn->toolTip(),
                   QFileInfo(source).absoluteFilePath() + "\n" +
                       (utf8 ? QStringLiteral("UTF-8 → Shift-JIS") : QStringLiteral("Shift-JIS")) + "、改行 " +
                       (lf ? "LF" : "CR LF"));
@@ -84,15 +84,15 @@ TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
 TEST(ReadEncodingsTest, TheChoiceHoldsForLaterReads) {
     Session s;
     const QString utf8 = QStringLiteral(ROWQUILL_TEST_DATA "/utf8_lf.csv");
-    s.w->EncodingShiftJis1->trigger();
+    s.ui.EncodingShiftJis1->trigger();
     s.read(utf8);
     s.read(utf8);
-    EXPECT_EQ(s.w->StringGrid1->Cell(1, 1),
+    EXPECT_EQ(s.ui.StringGrid1->Cell(1, 1),
               QString::fromUtf8("陦ｨ險育ｮ\uFFFD"));  // UTF-8 bytes drawn as CP932
-    s.w->EncodingAuto1->trigger();
+    s.ui.EncodingAuto1->trigger();
     s.read(utf8);
-    EXPECT_EQ(s.w->StringGrid1->Cell(1, 1), QString::fromUtf8("表計算"));
-    EXPECT_EQ(s.w->StringGrid1->ColWidth(1), 48);  // 6 CP932 bytes
+    EXPECT_EQ(s.ui.StringGrid1->Cell(1, 1), QString::fromUtf8("表計算"));
+    EXPECT_EQ(s.ui.StringGrid1->ColWidth(1), 48);  // 6 CP932 bytes
     EXPECT_TRUE(s.boxes.empty());
 }
 

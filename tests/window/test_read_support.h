@@ -1,6 +1,9 @@
 #pragma once
 // A main window with its dialogs and message boxes answered by the test
 // (WindowKit.h), and a snapshot of everything a read can change.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/SourceState.h"
 #include "mainwindow/TRowquill.h"
 #include "ui/Application.h"
 #include "ui/RadioGroup.h"
@@ -22,16 +24,18 @@
 
 namespace rqtest {
 
+inline std::unique_ptr<rq::TRowquill> newMainWindow() {
+    rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
+    return std::make_unique<rq::TRowquill>();
+}
+
 // A main window in a scratch folder of its own, its dialogs and boxes
-// answered by the test.
+// answered by the test; `ui` holds its controls.
 struct Session : HookedDialogs {
     ScratchFolder dir;
-    std::unique_ptr<rq::TRowquill> w;
+    std::unique_ptr<rq::TRowquill> w = newMainWindow();
+    Controls ui{*w};
 
-    Session() {
-        rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
-        w = std::make_unique<rq::TRowquill>();
-    }
     ~Session() { w.reset(); }
 
     QString path(const QString& name) const { return dir.filePath(name); }
@@ -40,14 +44,37 @@ struct Session : HookedDialogs {
     // Clicks the read button, the dialog answering `name`.
     void read(const QString& name) {
         openAnswers.push_back(name);
-        w->OriginalCSVReadBtn->click();
+        ui.OriginalCSVReadBtn->click();
     }
-    void generate() { w->twpGenerateBtn->click(); }
+    void generate() { ui.twpGenerateBtn->click(); }
     void setTexts(const QString& title, const QString& copyright, const QString& lineBreak) {
-        w->Titleedit->setText(title);
-        w->LicenceEdit->setText(copyright);
-        w->CharForceCRLF->setText(lineBreak);
+        ui.Titleedit->setText(title);
+        ui.LicenceEdit->setText(copyright);
+        ui.CharForceCRLF->setText(lineBreak);
     }
+};
+
+// For its lifetime, a writer's lock on the file through an open file
+// description of its own, as another program's would be: a read of the file
+// fails with the sharing violation.
+class HeldByAnotherProgram {
+public:
+    explicit HeldByAnotherProgram(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR)) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (fd_ < 0 || fcntl(fd_, F_OFD_SETLK, &lock) != 0)
+            ADD_FAILURE() << "cannot lock " << path.toStdString();
+    }
+    ~HeldByAnotherProgram() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
+    HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;
+
+private:
+    int fd_;
 };
 
 inline QStringList items(const rq::ui::RadioGroup* g) {
@@ -69,7 +96,8 @@ struct ReadState {
 
     static ReadState of(const rq::TRowquill& w) {
         ReadState s;
-        const rq::ui::StringGrid& g = *w.StringGrid1;
+        const Controls ui(w);
+        const rq::ui::StringGrid& g = *ui.StringGrid1;
         s.rows = g.RowCount();
         s.cols = g.ColCount();
         s.fixedRows = g.FixedRows();
@@ -81,13 +109,13 @@ struct ReadState {
             s.heights.push_back(g.RowHeight(r));
         }
         for (int c = 0; c < s.cols; ++c) s.widths.push_back(g.ColWidth(c));
-        for (const rq::ui::RadioGroup* grp : {w.TitleGroup, w.ExpGroup, w.keygroup}) {
+        for (const rq::ui::RadioGroup* grp : {ui.TitleGroup, ui.ExpGroup, ui.keygroup}) {
             s.groupItems.push_back(items(grp));
             s.indexes.push_back(grp->ItemIndex());
         }
-        s.labelVisible = w.LabelBtn->isVisibleTo(w.LabelBtn->parentWidget());
-        s.labelText = w.LabelBtn->text();
-        s.csvLoaded = rq::CsvLoaded;
+        s.labelVisible = ui.LabelBtn->isVisibleTo(ui.LabelBtn->parentWidget());
+        s.labelText = ui.LabelBtn->text();
+        s.csvLoaded = w.document().loaded();
         return s;
     }
     bool operator==(const ReadState&) const = default;

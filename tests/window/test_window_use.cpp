@@ -45,7 +45,7 @@ TEST(InputMethodTest, CommittedTextReachesEveryBoxIncludingTheCopyrightBox) {
     Session s;
     showActive(*s.w);
     const QString typed = QStringLiteral("Copyright (C) 2026 ○○商店");
-    for (QLineEdit* box : {s.w->Titleedit, s.w->LicenceEdit, s.w->CharForceCRLF}) {
+    for (QLineEdit* box : {s.ui.Titleedit, s.ui.LicenceEdit, s.ui.CharForceCRLF}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QGuiApplication::focusObject(), box);
@@ -118,7 +118,7 @@ TEST(ModalWaitTest, TwoMillionRowReadKeepsTheWindowPaintingAndShowsTheLastRow) {
 
     HeldWork hold;
     PaintCounter counter;
-    s.w->ProgressBar1->installEventFilter(&counter);
+    s.ui.ProgressBar1->installEventFilter(&counter);
     int ticks = 0, paintedWhileWaiting = 0, waitsSeen = 0;
     QTimer timer;
     timer.setInterval(0);
@@ -127,7 +127,7 @@ TEST(ModalWaitTest, TwoMillionRowReadKeepsTheWindowPaintingAndShowsTheLastRow) {
         ++ticks;
         // A repaint requested now is done by the wait's own event loop.
         const int before = counter.paints;
-        s.w->ProgressBar1->repaint();
+        s.ui.ProgressBar1->repaint();
         if (counter.paints > before) ++paintedWhileWaiting;
         if (hold.held > waitsSeen) {
             waitsSeen = hold.held;
@@ -139,15 +139,15 @@ TEST(ModalWaitTest, TwoMillionRowReadKeepsTheWindowPaintingAndShowsTheLastRow) {
     timer.stop();
 
     EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
-    EXPECT_EQ(waitsSeen, 2);  // the header, then the table
+    EXPECT_EQ(waitsSeen, 1);  // one read: the table, its header row included
     EXPECT_GT(ticks, 0);
     EXPECT_GT(paintedWhileWaiting, 0);
     EXPECT_FALSE(rq::ui::modalWaitActive());
     EXPECT_FALSE(QApplication::overrideCursor());
-    ASSERT_EQ(s.w->StringGrid1->RowCount(), 2000001);
-    EXPECT_EQ(s.w->StringGrid1->Cell(0, 2000000), QStringLiteral("2000001"));
-    EXPECT_EQ(s.w->StringGrid1->Cell(1, 2000000), QStringLiteral("row2000000"));
-    EXPECT_TRUE(rq::CsvLoaded);
+    ASSERT_EQ(s.ui.StringGrid1->RowCount(), 2000001);
+    EXPECT_EQ(s.ui.StringGrid1->Cell(0, 2000000), QStringLiteral("2000001"));
+    EXPECT_EQ(s.ui.StringGrid1->Cell(1, 2000000), QStringLiteral("row2000000"));
+    EXPECT_TRUE(s.w->document().loaded());
 }
 
 TEST(ModalWaitTest, WriteKeepsTheWindowPaintingAndEndsWithTheBarFull) {
@@ -157,14 +157,14 @@ TEST(ModalWaitTest, WriteKeepsTheWindowPaintingAndEndsWithTheBarFull) {
     s.setTexts("T", "C", "");
     HeldWork hold;
     PaintCounter counter;
-    s.w->ProgressBar1->installEventFilter(&counter);
+    s.ui.ProgressBar1->installEventFilter(&counter);
     int paintedWhileWaiting = 0;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (!rq::ui::modalWaitActive() || hold.held == 0) return;
         const int before = counter.paints;
-        s.w->ProgressBar1->repaint();
+        s.ui.ProgressBar1->repaint();
         if (counter.paints > before) ++paintedWhileWaiting;
         hold.release = true;
     });
@@ -175,8 +175,8 @@ TEST(ModalWaitTest, WriteKeepsTheWindowPaintingAndEndsWithTheBarFull) {
     EXPECT_EQ(hold.held, 1);
     EXPECT_GT(paintedWhileWaiting, 0);
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->ProgressBar1->Position(), 2);
-    EXPECT_EQ(s.w->ProgressBar1->value(), s.w->ProgressBar1->maximum());
+    EXPECT_EQ(s.ui.ProgressBar1->Position(), 2);
+    EXPECT_EQ(s.ui.ProgressBar1->value(), s.ui.ProgressBar1->maximum());
     EXPECT_NE(readBytes(s.path("out.twp")).find("//End//"), std::string::npos);
 }
 
@@ -196,7 +196,7 @@ TEST(ModalWaitTest, NoInputDuringTheWaitAndACloseWaitsForTheEnd) {
         if (waitsSeen == 1) {
             // A click on the generate button and F10 would start a second
             // command; a close must wait for the read.
-            QTest::mouseClick(s.w->twpGenerateBtn, Qt::LeftButton);
+            QTest::mouseClick(s.ui.twpGenerateBtn, Qt::LeftButton);
             clicked = true;
             QTest::keyClick(s.w.get(), Qt::Key_F10);
             keyed = true;
@@ -215,14 +215,14 @@ TEST(ModalWaitTest, NoInputDuringTheWaitAndACloseWaitsForTheEnd) {
     EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();  // no generate check ran
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     // The read finished as usual, then the window closed.
-    EXPECT_EQ(s.w->StringGrid1->RowCount(), 3);
-    EXPECT_TRUE(rq::CsvLoaded);
+    EXPECT_EQ(s.ui.StringGrid1->RowCount(), 3);
+    EXPECT_TRUE(s.w->document().loaded());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.w->isVisible(); }));
 }
 
 TEST(ModalWaitTest, AFailureInTheWorkReachesTheErrorBoxAsBefore) {
     Session s;
-    // A folder as the source: the header read fails in the worker; the box
+    // A folder as the source: the read fails in the worker; the box
     // and the state are those of the read on the window's thread.
     QDir(s.dir.qtPath()).mkdir("folder.csv");
     const ReadState before = ReadState::of(*s.w);
@@ -264,18 +264,18 @@ TEST(MenuKeyboardTest, F10AndALoneAltOpenTheMenuBar) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (QWidget* target : std::initializer_list<QWidget*>{s.w->OriginalCSVReadBtn, s.w->Titleedit}) {
+        for (QWidget* target : std::initializer_list<QWidget*>{s.ui.OriginalCSVReadBtn, s.ui.Titleedit}) {
             SCOPED_TRACE(target->objectName().toStdString());
             target->setFocus();
             c.keys(target);
             if (c.opens) {
                 ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.w->OriginalCSV1; }));
-                EXPECT_EQ(bar->activeAction(), s.w->OriginalCSV1->menuAction());
+                    QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.ui.OriginalCSV1; }));
+                EXPECT_EQ(bar->activeAction(), s.ui.OriginalCSV1->menuAction());
                 // Right moves on to the help menu; Esc twice leaves the bar.
-                QTest::keyClick(s.w->OriginalCSV1, Qt::Key_Right);
-                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.w->Help1; }));
-                s.w->Help1->close();
+                QTest::keyClick(s.ui.OriginalCSV1, Qt::Key_Right);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == s.ui.Help1; }));
+                s.ui.Help1->close();
                 EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
             } else {
                 QTest::qWait(50);
@@ -335,7 +335,7 @@ TEST(FileDropTest, OneLocalFileIsReadLikeTheReadCommand) {
         EXPECT_EQ(dropped.openCalls, 0);  // no dialog
         EXPECT_EQ(dropped.boxTexts(), expectedBoxes);
         EXPECT_EQ(ReadState::of(*dropped.w), expected);
-        EXPECT_EQ(dropped.w->OpenDialog1.FileName, path);
+        EXPECT_EQ(dropped.w->openDialog().FileName, path);
         // The name is what the settings file stores.
         dropped.w.reset();
         EXPECT_NE(readBytes(QString::fromStdString(rq::settingsFilePath()))
@@ -379,14 +379,14 @@ TEST(FileDropTest, SeveralFilesOrNoLocalFileAreRefusedAndChangeNothing) {
         Session s;
         s.read(s.file("first.csv", kApple));
         const ReadState before = ReadState::of(*s.w);
-        const QString fileName = s.w->OpenDialog1.FileName;
+        const QString fileName = s.w->openDialog().FileName;
         std::unique_ptr<QMimeData> mime(c.mime(s));
         drop(*s.w, mime.get());
         ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_EQ(s.boxes[0].caption, QStringLiteral("ドロップできません"));
         EXPECT_TRUE(s.boxes[0].text.contains(QString::fromUtf8(c.mentions))) << s.boxes[0].text.toStdString();
         EXPECT_EQ(ReadState::of(*s.w), before);
-        EXPECT_EQ(s.w->OpenDialog1.FileName, fileName);
+        EXPECT_EQ(s.w->openDialog().FileName, fileName);
     }
 }
 
@@ -406,7 +406,7 @@ std::vector<std::string> pagesOf(const std::string& project) {
 }
 
 rq::PagePreview* openPreview(Session& s) {
-    s.w->PagePreview1->trigger();
+    s.ui.PagePreview1->trigger();
     auto* p = qobject_cast<rq::PagePreview*>(s.w->pagePreview());
     if (p) p->refresh();
     return p;
@@ -418,22 +418,22 @@ TEST(PagePreviewTest, ShowsTheGoldenFilesPagesRowByRow) {
         SCOPED_TRACE(c.name);
         Session s;
         s.read(QStringLiteral(ROWQUILL_TEST_DATA "/") + QString::fromStdString(c.source));
-        s.w->TitleGroup->setItemIndex(c.titleColumn - 1);
-        s.w->ExpGroup->setItemIndex(c.explanationColumn - 1);
-        s.w->keygroup->setItemIndex(c.keywordColumn - 1);
+        s.ui.TitleGroup->setItemIndex(c.titleColumn - 1);
+        s.ui.ExpGroup->setItemIndex(c.explanationColumn - 1);
+        s.ui.keygroup->setItemIndex(c.keywordColumn - 1);
         s.setTexts(QString::fromStdString(c.title), QString::fromStdString(c.copyright),
                    QString::fromStdString(c.lineBreak));
         rq::PagePreview* preview = openPreview(s);
         ASSERT_NE(preview, nullptr);
         const std::vector<std::string> pages =
             pagesOf(readBytes(QStringLiteral(ROWQUILL_GOLDEN "/") + QString::fromStdString(c.name) + ".twp"));
-        ASSERT_EQ(pages.size(), static_cast<std::size_t>(s.w->StringGrid1->RowCount() - 1));
+        ASSERT_EQ(pages.size(), static_cast<std::size_t>(s.ui.StringGrid1->RowCount() - 1));
         for (std::size_t r = 1; r <= pages.size(); ++r) {
-            s.w->StringGrid1->setCurrentCell(1, static_cast<int>(r));
+            s.ui.StringGrid1->setCurrentCell(1, static_cast<int>(r));
             preview->refresh();
             EXPECT_EQ(preview->pageBytes(), pages[r - 1]) << "row " << r;
             // The title as the page shows it.
-            const QString title = s.w->StringGrid1->Cell(c.titleColumn, static_cast<int>(r));
+            const QString title = s.ui.StringGrid1->Cell(c.titleColumn, static_cast<int>(r));
             EXPECT_TRUE(preview->view()->toPlainText().startsWith(title))
                 << preview->view()->toPlainText().toStdString();
         }
@@ -459,20 +459,21 @@ TEST(PagePreviewTest, FollowsRowChoicesAndTextsAndExplainsAnEmptyGrid) {
     EXPECT_TRUE(text.contains(QStringLiteral("Price")));
 
     // The typed break text splits the explanation at once.
-    s.w->CharForceCRLF->setText(QStringLiteral("／"));
+    s.ui.CharForceCRLF->setText(QStringLiteral("／"));
     text = preview->view()->toPlainText();
     EXPECT_TRUE(text.contains(QStringLiteral("A red\nfruit"))) << text.toStdString();
 
     // Another row, another column choice.
-    s.w->StringGrid1->setCurrentCell(2, 2);
-    s.w->TitleGroup->setItemIndex(3);
+    s.ui.StringGrid1->setCurrentCell(2, 2);
+    s.ui.TitleGroup->setItemIndex(3);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return preview->view()->toPlainText().startsWith(QStringLiteral("90"));
     })) << preview->view()->toPlainText().toStdString();
-    // A header-only file leaves no data row.
+    // A header-only file is refused: the page stays.
     s.read(s.file("header.csv", "Name,Text\r\n"));
-    preview->refresh();
-    EXPECT_TRUE(preview->view()->toPlainText().contains(QStringLiteral("表示できるページがありません")));
+    EXPECT_EQ(s.boxes.size(), 1u);
+    EXPECT_FALSE(preview->refresh());
+    EXPECT_TRUE(preview->view()->toPlainText().startsWith(QStringLiteral("90")));
 
     // It goes with the main window.
     QPointer<QWidget> guard(preview);
