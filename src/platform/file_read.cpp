@@ -73,20 +73,4 @@ void LockedReadFile::rewind() { native::rewindTo0(file_, path_); }
 
 LockedReadFile::Stamp LockedReadFile::stamp() const { return native::stampOf(file_, path_); }
 
-std::string readFirstLineBytes(const std::string& path) {
-    ReaderGuard file(native::openForReading(path));
-    std::string bytes;
-    for (;;) {
-        const std::size_t from = bytes.size();
-        bytes.resize(from + kReadChunk);
-        const std::size_t got = native::readSome(file.get(), bytes.data() + from, kReadChunk, path);
-        bytes.resize(from + got);
-        if (got == 0) break;
-        // Two memchr passes beat a set search many times over on long lines.
-        const char* chunk = bytes.data() + from;
-        if (std::memchr(chunk, '\r', got) || std::memchr(chunk, '\x1a', got)) break;
-    }
-    return bytes;
-}
-
 }  // namespace rq

@@ -82,9 +82,4 @@ private:
     std::size_t sizeAtOpen_ = 0;
 };
 
-// Reads the file up to and including the end of its first line (the first
-// CR, or Ctrl-Z, or the end of the file) without reading the rest; returns
-// the bytes read (the caller applies the line rules).
-std::string readFirstLineBytes(const std::string& path);
-
 }  // namespace rq

@@ -16,11 +16,4 @@ LineEnd lineEndOf(std::string_view counted) noexcept {
     return std::memchr(counted.data(), '\r', counted.size()) != nullptr ? LineEnd::Cr : LineEnd::Lf;
 }
 
-std::string_view firstLine(std::string_view data) {
-    // A beginning without a CR before Ctrl-Z is the whole file (the reader
-    // stops only at a CR, a Ctrl-Z or the end), so the rule it gives holds.
-    data = cutAtEndOfFile(data);
-    return data.substr(0, data.find(lineEndByte(lineEndOf(data))));
-}
-
 }  // namespace rq

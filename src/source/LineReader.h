@@ -70,8 +70,4 @@ std::size_t forEachLine(std::string_view data, OnLine&& onLine) {
     return forEachLineOf(data, lineEndOf(data), onLine);
 }
 
-// The first line of `data`: a whole file, or its beginning up to at least
-// its first CR or Ctrl-Z (what readFirstLineBytes() gives).
-std::string_view firstLine(std::string_view data);
-
 }  // namespace rq

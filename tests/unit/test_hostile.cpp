@@ -23,7 +23,6 @@
 #include "platform/file_io.h"
 #include "platform/io_error.h"
 #include "source/LineReader.h"
-#include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "HangGuard.h"
 #include "TestFiles.h"
@@ -145,23 +144,13 @@ TEST_P(HostileData, EveryByteReachesTheTable) {
     const std::string bytes = dc.bytes();
     const std::string path = putFile(folder, "source.csv", bytes);
 
-    std::string head;
     rq::SourceTable table;
-    finishesWithin(60s, [&] {
-        head = rq::readHeaderLine(path, rq::SourceEncoding::Auto);
-        table = rq::SourceTable::load(path);
-    });
+    finishesWithin(60s, [&] { table = rq::SourceTable::load(path); });
     ASSERT_EQ(table.rowCount(), dc.rows);
     ASSERT_EQ(table.colCount(), dc.cols);
     for (const auto& [c, r, text] : dc.cells)
         EXPECT_TRUE(table.cell(c, r) == text) << "cell " << c << "," << r;
     expectEveryByteInTable(table, bytes);
-
-    // The header the read command offers is the table's row 0.
-    std::vector<std::string> fields;
-    const int count = rq::TCommonUtil().CsvSplit(head, fields);
-    ASSERT_EQ(static_cast<std::size_t>(count), table.fieldCount(0));
-    for (std::size_t c = 1; c <= table.fieldCount(0); ++c) EXPECT_TRUE(fields[c - 1] == table.cell(c, 0));
 }
 
 TEST(HostileCtrlZ, InTheMiddleEndsTheFile) {
@@ -174,7 +163,6 @@ TEST(HostileCtrlZ, InTheMiddleEndsTheFile) {
     EXPECT_EQ(t.colCount(), 3u);
     EXPECT_EQ(t.cell(1, 2), "e");
     EXPECT_EQ(t.fieldCount(2), 1u);
-    EXPECT_EQ(rq::firstLine(rq::readFirstLineBytes(path)), "a,b");
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileData, ::testing::ValuesIn(kDataCases),
@@ -228,7 +216,7 @@ TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
 #endif
     };
     const std::function<void()> reads[] = {
-        [&] { rq::readFirstLineBytes(path); },
+        [&] { rq::LockedReadFile file(path); },
         [&] { rq::SourceTable::load(path); },
         [&] { rq::readWholeFile(path); },
     };

@@ -58,7 +58,6 @@ TEST(LineReader, Rules) {
         const std::size_t n = rq::forEachLine(c.data, [&](std::string_view line) { got.emplace_back(line); });
         EXPECT_EQ(got, c.lines) << c.name;
         EXPECT_EQ(n, c.lines.size()) << c.name;
-        EXPECT_EQ(rq::firstLine(c.data), c.lines.front()) << c.name;
     }
 }
 

@@ -138,7 +138,7 @@ TEST(ReadWholeFile, RefusesWhatIsNoReadableRegularFile) {
         ScratchDir dir;
         const std::string path = c.make(dir);
         EXPECT_EQ(codeOfGuarded([&] { readWholeFile(path); }), c.code) << c.name;
-        EXPECT_EQ(codeOfGuarded([&] { readFirstLineBytes(path); }), c.code) << c.name;
+        EXPECT_EQ(codeOfGuarded([&] { LockedReadFile file(path); }), c.code) << c.name;
     }
 }
 
@@ -149,43 +149,11 @@ TEST(ReadWholeFile, AnotherWritersLockIsASharingViolation) {
     {
         ForeignLock writer(path, F_WRLCK);
         EXPECT_EQ(codeOf([&] { readWholeFile(path); }), 32);
-        EXPECT_EQ(codeOf([&] { readFirstLineBytes(path); }), 32);
+        EXPECT_EQ(codeOf([&] { LockedReadFile file(path); }), 32);
     }
     {
         ForeignLock reader(path, F_RDLCK);  // readers share
         EXPECT_EQ(readWholeFile(path).view(), "a,b\r\n");
-    }
-}
-
-TEST(ReadFirstLineBytes, StopsAtTheFirstLineEnd) {
-    ScratchDir dir;
-    const std::string big = std::string(100, 'h') + "\r\n" + junkBytes(8u << 20, 3);
-    const std::string noEnd = std::string((1u << 20) + 7, 'x');
-    const struct {
-        const char* name;
-        std::string bytes;
-        std::string startsWith;
-        std::size_t atMost;
-    } cases[] = {
-        {"CR LF", "abc\r\ndef\r\n", "abc\r", 64u << 10},
-        {"CR alone", "abc\rdef", "abc\r", 64u << 10},
-        {"LF is no line end", "ab\ncd\rx", "ab\ncd\r", 64u << 10},
-        {"Ctrl-Z",
-         "ab\x1a"
-         "cd",
-         "ab\x1a", 64u << 10},
-        {"no line end: whole file", "abc", "abc", 3},
-        {"empty file", "", "", 0},
-        {"first line of a large file: rest not read", big, big.substr(0, 101), 1u << 20},
-        {"line longer than a chunk", noEnd, noEnd, noEnd.size()},
-    };
-    for (const auto& c : cases) {
-        const std::string path = dir / "f";
-        writeFile(path, c.bytes);
-        const std::string got = readFirstLineBytes(path);
-        EXPECT_EQ(got.substr(0, c.startsWith.size()), c.startsWith) << c.name;
-        EXPECT_LE(got.size(), c.atMost) << c.name;
-        EXPECT_EQ(got, c.bytes.substr(0, got.size())) << c.name;
     }
 }
 

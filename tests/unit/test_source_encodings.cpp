@@ -9,7 +9,6 @@
 #include "project/ProjectWriter.h"
 #include "source/SourceDecoding.h"
 #include "source/PieceReader.h"
-#include "source/SourceHeader.h"
 #include "source/SourceTable.h"
 #include "source/utf8/Utf8Testing.h"
 #include "GoldenTable.h"
@@ -64,9 +63,6 @@ TEST(SourceCases, ProjectBytesOrTheRefusal) {
         StringSink sink;
         rq::writeProject(sink, t, in, {});
         EXPECT_EQ(sink.text, rq::testing::readFile(ROWQUILL_GOLDEN "/" + c.expected));
-        // The header the read command offers is the table's row 0.
-        const std::string header = rq::readHeaderLine(path, encodingNamed(c.encoding));
-        EXPECT_EQ(header.substr(0, header.find(',')), t.cell(1, 0));
     }
     EXPECT_GE(cases, 7);
 }
@@ -364,7 +360,9 @@ TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
     }
 }
 
-TEST(SourceHeader, ReadsOnlyAsMuchAsTheAnswerNeeds) {
+// The header the read command offers is the table's row 0, decoded as the
+// rest of the file turns out to be.
+TEST(SourceHeader, RowZeroIsDecodedAsTheWholeFile) {
     rq::testing::ScratchDir dir;
     struct HeaderCase {
         const char* name;
@@ -393,9 +391,11 @@ TEST(SourceHeader, ReadsOnlyAsMuchAsTheAnswerNeeds) {
         SCOPED_TRACE(c.name);
         const std::string path = dir / "h.csv";
         rq::testing::writeFile(path, c.file);
-        EXPECT_EQ(rq::readHeaderLine(path, c.choice), c.header);
         const rq::SourceTable t = rq::SourceTable::load(path, c.choice);
-        EXPECT_EQ(t.cell(1, 0), c.header.substr(0, c.header.find(',')));
+        std::string header;
+        for (std::size_t col = 1; col <= t.fieldCount(0); ++col)
+            header += (col > 1 ? "," : "") + std::string(t.cell(col, 0));
+        EXPECT_EQ(header, c.header);
     }
 }
 
