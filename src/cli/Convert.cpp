@@ -114,7 +114,7 @@ void convert(const CliOptions& o, const Hooks& hooks) {
     catchInterrupts();
     const std::string& source = *o.source;
     const std::string& output = *o.output;
-    if (isSameFile(source, output))
+    if (targetIsTheSource(source, output))
         refuse(outputName(output) +
                ": 原料ファイルと同じファイルです。別のプロジェクトファイルを指定してください");
 

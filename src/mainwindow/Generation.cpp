@@ -132,8 +132,7 @@ void TRowquill::generateCommand() {
         checkPageInputs(document_.loaded(), document_.path(), {title, copyright, lineBreak}, in);
     if (!goesOn({titleEdit_, copyrightEdit_, lineBreakEdit_, readButton_}, check)) return;
     if (!saveDialog_.Execute(this)) return;
-    // Writing over the source (or a link to it) would lose it.
-    if (isSameFile(document_.path(), QFile::encodeName(saveDialog_.FileName).toStdString())) {
+    if (targetIsTheSource(document_.path(), QFile::encodeName(saveDialog_.FileName).toStdString())) {
         ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください")
                            .arg(saveDialog_.FileName),
                        QStringLiteral("注意"), ui::MessageBoxFlags::Ok);

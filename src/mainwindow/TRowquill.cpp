@@ -192,17 +192,17 @@ void TRowquill::buildEncodingMenu() {
     encodingMenu_->setObjectName(QStringLiteral("Encoding1"));
     auto* group = new QActionGroup(encodingMenu_);
     group->setExclusive(true);
-    const auto item = [&](const char* name, const QString& caption, SourceEncoding encoding) {
-        QAction* a = menuItem(encodingMenu_, name, caption);
+    // One item a choice, from the table the command line's --encoding
+    // shares.
+    for (const EncodingChoice& choice : encodingChoices()) {
+        QAction* a = menuItem(encodingMenu_, std::string(choice.menuName).c_str(),
+                              QString::fromUtf8(choice.menuText.data(), static_cast<qsizetype>(choice.menuText.size())));
         a->setCheckable(true);
-        a->setChecked(encoding == encodingChoice_);
+        a->setChecked(choice.encoding == encodingChoice_);
         group->addAction(a);
         // Holds for the run and applies to the next read.
-        connect(a, &QAction::triggered, this, [this, encoding] { encodingChoice_ = encoding; });
-    };
-    item("EncodingAuto1", QStringLiteral("自動判別"), SourceEncoding::Auto);
-    item("EncodingShiftJis1", QStringLiteral("Shift-JIS"), SourceEncoding::ShiftJis);
-    item("EncodingUtf81", QStringLiteral("UTF-8"), SourceEncoding::Utf8);
+        connect(a, &QAction::triggered, this, [this, encoding = choice.encoding] { encodingChoice_ = encoding; });
+    }
 }
 
 void TRowquill::buildLayout() {

@@ -1,5 +1,7 @@
 #include "project/GenerationRules.h"
 
+#include "platform/atomic_file_writer.h"
+
 #include "platform/cp932.h"
 
 namespace rq {
@@ -55,6 +57,10 @@ PageInputCheck checkPageInputs(bool sourceRead, std::string_view sourceName, con
 
     if (isR7Source(sourceName) && trimControls(encoded.lineBreakText).empty()) return {R7WithoutLineBreak};
     return {};
+}
+
+bool targetIsTheSource(const std::string& sourcePath, const std::string& targetPath) {
+    return isSameFile(sourcePath, targetPath);
 }
 
 }  // namespace rq

@@ -61,4 +61,9 @@ struct PageInputCheck {
 PageInputCheck checkPageInputs(bool sourceRead, std::string_view sourceName, const TypedPageTexts& typed,
                                PageInputs& encoded);
 
+// The check of the project file's name, once it is known (after the page
+// inputs): true when it names the source itself, or a link or hard link to
+// it. Writing it would lose the source, so both front ends refuse it.
+bool targetIsTheSource(const std::string& sourcePath, const std::string& targetPath);
+
 }  // namespace rq
