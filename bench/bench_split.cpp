@@ -2,8 +2,8 @@
 // the wide splitter with each kernel this processor runs, gathering the
 // fields into a second buffer as the source table's load and the command
 // line's second pass do, against the
-// byte-at-a-time splitter (the line reader's memchr for CR plus CsvSplit's
-// scan) that did this work before. Each figure is the median of RUNS passes
+// word-at-a-time splitter (the line reader's memchr for CR plus the line
+// splitter of tests/common/WordwiseSplit.h) that did this work before. Each figure is the median of RUNS passes
 // over a fresh copy of the file (the copy is not timed). Prints one line per
 // splitter:
 //   splitter=NAME seconds=S cpu=C mb_per_s=R fields=F lines=L
@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench_memory.h"
-#include "commonutil/CommonUtil.h"
 #include "commonutil/WideScan.h"
 #include "platform/file_io.h"
 #include "source/FieldScanner.h"
 #include "source/LineReader.h"
+#include "WordwiseSplit.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "ReferenceRules.h"
 #include "fuzz_require.h"
 #include "commonutil/CommonUtil.h"
+#include "source/CsvSplit.h"
+#include "WordwiseSplit.h"
 #include "commonutil/WideScan.h"
 #include "source/FieldScanner.h"
 
@@ -133,22 +135,26 @@ void checkWideSplitter(std::string_view bytes, std::size_t piece) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> expected = reference::splitLine(line);
+    // CsvSplit takes a line as a reader hands it out: up to the first CR or
+    // Ctrl-Z, either of which would end it.
+    const std::string_view readerLine = line.substr(0, std::min(line.find('\r'), line.find('\x1a')));
+    const std::vector<std::string> expectedLine = reference::splitLine(readerLine);
 
     // Slots beyond the count must survive: pre-fill a few with markers.
     const std::size_t prefilled = size > 0 ? data[0] % 8 : 0;
     std::vector<std::string> fields;
     for (std::size_t i = 0; i < prefilled; ++i) fields.push_back("old" + std::to_string(i));
-    const int count = rq::TCommonUtil().CsvSplit(line, fields);
+    const int count = rq::CsvSplit(readerLine, fields);
     FUZZ_REQUIRE(count >= 1);
-    FUZZ_REQUIRE(static_cast<std::size_t>(count) == expected.size());
-    FUZZ_REQUIRE(fields.size() >= expected.size());
+    FUZZ_REQUIRE(static_cast<std::size_t>(count) == expectedLine.size());
+    FUZZ_REQUIRE(fields.size() >= expectedLine.size());
     std::size_t total = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        FUZZ_REQUIRE(fields[i] == expected[i]);
+    for (std::size_t i = 0; i < expectedLine.size(); ++i) {
+        FUZZ_REQUIRE(fields[i] == expectedLine[i]);
         total += fields[i].size();
     }
-    FUZZ_REQUIRE(total <= size);
-    for (std::size_t i = expected.size(); i < prefilled; ++i)
+    FUZZ_REQUIRE(total <= readerLine.size());
+    for (std::size_t i = expectedLine.size(); i < prefilled; ++i)
         FUZZ_REQUIRE(fields[i] == "old" + std::to_string(i));
 
     // Into a separate heap block of exactly the input's size (ASan catches

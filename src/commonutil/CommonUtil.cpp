@@ -7,21 +7,7 @@
 
 namespace rq {
 
-int TCommonUtil::CsvSplit(std::string_view line, std::vector<std::string>& fields) const {
-    // The fields are gathered in one scratch copy, then handed out slot by slot.
-    std::string scratch(line.size(), '\0');
-    std::size_t count = 0;
-    std::size_t start = 0;
-    csvSplitInto(line, scratch.data(), [&](std::size_t end) {
-        if (count == fields.size()) fields.emplace_back();
-        fields[count++].assign(scratch, start, end - start);
-        start = end;
-    });
-    return static_cast<int>(count);
-}
-
-std::string TCommonUtil::StrReplaceAll(std::string_view source, std::string_view search,
-                                       std::string_view replacement) const {
+std::string StrReplaceAll(std::string_view source, std::string_view search, std::string_view replacement) {
     std::string result;
     appendReplaced(result, source, search, replacement);
     return result;

@@ -1,29 +1,18 @@
 #pragma once
-// TCommonUtil: the program's small byte-string utilities.
+// The program's small byte-string utilities.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace rq {
 
-class TCommonUtil {
-public:
-    // Cuts one line (without its line end) into comma-separated fields.
-    // Fills fields[0..count-1] and returns count (always >= 1); the vector
-    // grows as needed and slots from count on keep what they held.
-    // Any length, any number of fields; NUL is an ordinary byte.
-    int CsvSplit(std::string_view line, std::vector<std::string>& fields) const;
-
-    // Replaces every occurrence of `search` in `source` by `replacement`,
-    // left to right, in one pass; an empty search text is never found.
-    // `source` is CP932 text: an occurrence counts only where a character
-    // starts, never at the trail byte of a double-byte character (表 is
-    // 95 5C, so "\" does not match inside it).
-    std::string StrReplaceAll(std::string_view source, std::string_view search,
-                              std::string_view replacement) const;
-};
+// Replaces every occurrence of `search` in `source` by `replacement`,
+// left to right, in one pass; an empty search text is never found.
+// `source` is CP932 text: an occurrence counts only where a character
+// starts, never at the trail byte of a double-byte character (表 is
+// 95 5C, so "\" does not match inside it).
+std::string StrReplaceAll(std::string_view source, std::string_view search, std::string_view replacement);
 
 // StrReplaceAll's pass, appending the result to `out` (no temporary string),
 // by the rule in ReplaceAll.h. Whenever no occurrence of `search` can include
@@ -45,13 +34,5 @@ std::size_t findText(std::string_view text, std::string_view search, std::size_t
 std::uint64_t pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept;
 std::uint64_t pairStarts64Portable(const char* p, char first, char last, std::size_t gap) noexcept;
 
-// The splitter's core for bulk loading: writes the fields' bytes to `out`
-// (which may be line.data() itself: the output never runs ahead of the
-// input) and calls onFieldEnd(bytesWrittenSoFar) at the end of each field.
-// Returns the number of bytes written.
-template <class OnFieldEnd>
-std::size_t csvSplitInto(std::string_view line, char* out, OnFieldEnd&& onFieldEnd);
-
 }  // namespace rq
 
-#include "commonutil/CsvSplitInto.inl"

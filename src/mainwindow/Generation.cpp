@@ -114,7 +114,7 @@ std::size_t chosenColumn(const ui::RadioGroup* g) {
 }  // namespace
 
 std::string TRowquill::Mojitocrlf(const std::string& text, const std::string& search) {
-    return TCommonUtil{}.StrReplaceAll(text, search, "\r\n");
+    return StrReplaceAll(text, search, "\r\n");
 }
 
 void TRowquill::setChosenColumns(PageInputs& in) const {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <memory>
 
-#include "commonutil/CommonUtil.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/utf8.h"
+#include "source/CsvSplit.h"
 #include "source/SourceDecoding.h"
 
 namespace rq {
@@ -184,12 +184,7 @@ void PlaceCounter::feed(std::string_view bytes) {
     }
 }
 
-std::size_t PlaceCounter::field() const {
-    std::string scratch(lineSoFar_.size(), '\0');
-    std::size_t fields = 0;
-    csvSplitInto(lineSoFar_, scratch.data(), [&](std::size_t) { ++fields; });
-    return fields;
-}
+std::size_t PlaceCounter::field() const { return fieldAtEnd(lineSoFar_); }
 
 SourceDecodeError refusalAt(const PlaceCounter& place, bool unencodable, char32_t character,
                             unsigned char byte, std::uint64_t at) {

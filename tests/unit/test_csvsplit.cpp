@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "commonutil/CommonUtil.h"
+#include "source/CsvSplit.h"
+#include "WordwiseSplit.h"
 #include "ReferenceRules.h"
 
 using namespace std::string_literals;
@@ -21,9 +23,8 @@ struct SplitCase {
 };
 
 std::vector<std::string> split(std::string_view line) {
-    rq::TCommonUtil util;
     std::vector<std::string> fields;
-    const int count = util.CsvSplit(line, fields);
+    const int count = rq::CsvSplit(line, fields);
     fields.resize(static_cast<std::size_t>(count));
     return fields;
 }
@@ -60,10 +61,9 @@ TEST(CsvSplit, ByteRules) {
 }
 
 TEST(CsvSplit, SlotsBeyondTheCountKeepEarlierFields) {
-    rq::TCommonUtil util;
     std::vector<std::string> fields;
-    EXPECT_EQ(util.CsvSplit("a,b,c", fields), 3);
-    EXPECT_EQ(util.CsvSplit("x", fields), 1);
+    EXPECT_EQ(rq::CsvSplit("a,b,c", fields), 3);
+    EXPECT_EQ(rq::CsvSplit("x", fields), 1);
     EXPECT_EQ(fields, (std::vector<std::string>{"x", "b", "c"}));
 }
 
@@ -124,9 +124,8 @@ TEST(StrReplaceAll, Cases) {
         {"replacement re-forms with a neighbour", "aab", "ab", "b", "ab"},
         {"NUL bytes", "a\0b\0"s, "\0"s, "-", "a-b-"},
     };
-    rq::TCommonUtil util;
     for (const auto& c : cases) {
-        const std::string got = util.StrReplaceAll(c.source, c.search, c.replacement);
+        const std::string got = rq::StrReplaceAll(c.source, c.search, c.replacement);
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
@@ -159,9 +158,8 @@ TEST(StrReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
          "\x81\x5E", "\r\n", "a\r\nb\x95\x5C\r\n"},
         {"after a match the walk goes on from its end", "\x81\x5E\x83\x5C\\", "\x81\x5E", "", "\x83\x5C\\"},
     };
-    rq::TCommonUtil util;
     for (const auto& c : cases) {
-        EXPECT_EQ(util.StrReplaceAll(c.source, c.search, c.replacement), c.expected) << c.name;
+        EXPECT_EQ(rq::StrReplaceAll(c.source, c.search, c.replacement), c.expected) << c.name;
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commonutil/CommonUtil.h"
+#include "ReferenceRules.h"
 #include "commonutil/WideScan.h"
 #include "commonutil/WideScanTesting.h"
 #include "source/FieldScanner.h"
@@ -86,15 +86,11 @@ std::vector<std::size_t> fieldCounts(const std::string& bytes, LineEnd rule, Ker
 }
 
 // The reference: the byte-at-a-time line reader under the given rule and
-// CsvSplit.
+// the byte-at-a-time field model.
 Lines referenceSplit(const std::string& bytes, LineEnd rule) {
     Lines out;
-    rq::forEachLineOf(rq::cutAtEndOfFile(bytes), rule, [&](std::string_view line) {
-        std::vector<std::string> fields;
-        const int n = rq::TCommonUtil().CsvSplit(line, fields);
-        fields.resize(static_cast<std::size_t>(n));
-        out.push_back(fields);
-    });
+    rq::forEachLineOf(rq::cutAtEndOfFile(bytes), rule,
+                      [&](std::string_view line) { out.push_back(reference::splitLine(line)); });
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commonutil/CommonUtil.h"
+#include "source/CsvSplit.h"
 #include "platform/io_error.h"
 #include "source/LineReader.h"
 #include "source/SourceTable.h"
@@ -97,10 +98,9 @@ TEST_P(SourceTableLayouts, AgreesWithLineByLineSplitting) {
         for (char& ch : file) ch = alphabet[rng() % sizeof alphabet];
         Grid expected;
         std::size_t widest = 0;
-        rq::TCommonUtil util;
         rq::forEachLine(file, [&](std::string_view line) {
             std::vector<std::string> fields;
-            fields.resize(static_cast<std::size_t>(util.CsvSplit(line, fields)));
+            fields.resize(static_cast<std::size_t>(rq::CsvSplit(line, fields)));
             widest = std::max(widest, fields.size());
             expected.push_back(std::move(fields));
         });

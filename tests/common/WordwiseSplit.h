@@ -1,4 +1,8 @@
 #pragma once
+// The splitter the program used before its wide one, kept as a model for
+// the tests, the fuzz targets and the benchmark's yardstick: one line at a
+// time, eight bytes a word where no comma or quote is among them.
+//
 // One pass over a line's bytes, two flags:
 //   inQuotes   - a quoted field is open, so a comma is text;
 //   fieldStart - no byte of the current field consumed yet, the only place
@@ -24,6 +28,10 @@
 #include "commonutil/ByteScan.h"
 
 namespace rq {
+
+// Writes the fields' bytes to `out` (which may be line.data() itself: the
+// output never runs ahead of the input) and calls onFieldEnd(bytesWritten)
+// at the end of each field. Returns the number of bytes written.
 
 template <class OnFieldEnd>
 std::size_t csvSplitInto(std::string_view line, char* out, OnFieldEnd&& onFieldEnd) {
