@@ -57,14 +57,14 @@ class ChangedBetweenPasses(unittest.TestCase):
         self.source = os.path.join(self.dir, "items.csv")
         self.output = os.path.join(self.dir, "items.twp")
 
-    def args(self, program=CLI):
-        return [program, self.source, "-o", self.output, "--title", "T", "--copyright", "C",
+    def args(self, program=CLI, output=None):
+        return [program, self.source, "-o", output or self.output, "--title", "T", "--copyright", "C",
                 "--line-break", "／"]
 
-    def run_with_change(self, change):
+    def run_with_change(self, change, output=None):
         """Runs the tool, applies `change` while it is stopped between the
         passes, lets it go on; returns (exit status, stderr text)."""
-        p = subprocess.Popen(self.args(PAUSED_CLI), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        p = subprocess.Popen(self.args(PAUSED_CLI, output), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             _, status = os.waitpid(p.pid, os.WUNTRACED)
             self.assertTrue(os.WIFSTOPPED(status), "the tool stops between its passes")
@@ -101,21 +101,8 @@ class ChangedBetweenPasses(unittest.TestCase):
             with self.subTest(target):
                 with open(self.source, "wb") as f:
                     f.write(SOURCE)
-                args = [PAUSED_CLI, self.source, "-o", target, "--title", "T", "--copyright", "C",
-                        "--line-break", "／"]
-                p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                try:
-                    _, status = os.waitpid(p.pid, os.WUNTRACED)
-                    self.assertTrue(os.WIFSTOPPED(status))
-                    grow(self.source)
-                    os.kill(p.pid, signal.SIGCONT)
-                    _, err = p.communicate(timeout=60)
-                finally:
-                    if p.poll() is None:
-                        p.kill()
-                        p.wait()
-                err = err.decode("utf-8", "replace")
-                self.assertEqual(p.returncode, 1, err)
+                status, err = self.run_with_change(grow, output=target)
+                self.assertEqual(status, 1, err)
                 self.assertIn("変更されました", err)
                 self.assertIn("途中で止まっています", err)
                 self.assertNotIn("書き込まれていません", err)
