@@ -15,10 +15,11 @@ void TRowquill::aboutCommand() {
     AboutBox->showModalBox();
 }
 
-// The help file lies beside the program. Its existence is not checked here:
-// the viewer says so in its own window when it cannot read the file.
+// The help file lies beside the program or in the installed data folder
+// (helpFilePath). When it is in neither, the viewer says so in its own
+// window.
 void TRowquill::helpCommand() {
-    const std::string path = programFolder() + "Rowquill.hlp";
+    const std::string path = helpFilePath();
     ui::helpContents(this, QFile::decodeName(QByteArray::fromStdString(path)));
 }
 

@@ -1,4 +1,5 @@
-// The settings file beside the program:
+// The settings file (where it lives: settingsFilePath() in
+// platform/program_dir.h):
 //   [TWPsub]\r\n
 //   CurFile=<source file name>\r\n
 //   TwpFile=<project file name>\r\n
@@ -24,7 +25,7 @@ void TRowquill::readSettings() {
 }
 
 void TRowquill::writeSettings() {
-    const std::string file = settingsFilePath();
+    const std::string file = settingsFilePathForWriting();
     // A failed first write raises and skips the second.
     profile::writeString(file, kSection, "CurFile", openDialog_.fileNameBytes());
     profile::writeString(file, kSection, "TwpFile", saveDialog_.fileNameBytes());

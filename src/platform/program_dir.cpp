@@ -1,13 +1,32 @@
 #include "platform/program_dir.h"
 
+#include "platform/native_file.h"
 #include "platform/path_names.h"
 
 namespace rq {
 namespace {
 
+constexpr const char* kSettingsName = "Inkmere";
+constexpr const char* kHelpName = "Rowquill.hlp";
+
 std::string& overriddenFolder() {
     static std::string folder;
     return folder;
+}
+
+// The folder settingsFilePath() chose, and whether it is the user's
+// configuration folder rather than the program folder.
+struct SettingsHome {
+    std::string folder;
+    bool userFolder = false;
+};
+
+SettingsHome settingsHome() {
+    const std::string program = programFolder();
+    if (native::nameExists(program + kSettingsName) || detail::folderWritable(program)) return {program, false};
+    const std::string user = detail::userSettingsFolder();
+    if (user.empty()) return {program, false};
+    return {user, true};
 }
 
 }  // namespace
@@ -23,6 +42,20 @@ std::string programFolder() {
 
 void overrideProgramFolder(const std::string& folder) { overriddenFolder() = folder; }
 
-std::string settingsFilePath() { return programFolder() + "Inkmere"; }
+std::string settingsFilePath() { return settingsHome().folder + kSettingsName; }
+
+std::string settingsFilePathForWriting() {
+    const SettingsHome home = settingsHome();
+    if (home.userFolder && !native::nameExists(home.folder)) detail::makeSettingsFolder(home.folder);
+    return home.folder + kSettingsName;
+}
+
+std::string helpFilePath() {
+    const std::string beside = programFolder() + kHelpName;
+    if (native::nameExists(beside)) return beside;
+    const std::string installed = programFolder() + "../share/rowquill/" + kHelpName;
+    if (native::nameExists(installed)) return installed;
+    return beside;
+}
 
 }  // namespace rq

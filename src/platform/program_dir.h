@@ -12,13 +12,53 @@ std::string programFolder();
 // Test hook: makes programFolder() return `folder` (empty to undo).
 void overrideProgramFolder(const std::string& folder);
 
-// The settings file's full name: program folder + "Inkmere".
+// Where the settings file "Inkmere" lives. This is the one place that
+// decides it; docs/install.md tells users the same rule:
+//  1. in the program folder, when a file of that name is already there or
+//     the running user may create files in the folder (a program folder of
+//     one's own: the build tree, a per-user install, an unpacked zip);
+//  2. else in the user's configuration folder:
+//     $XDG_CONFIG_HOME/rowquill/Inkmere (~/.config/rowquill/Inkmere when
+//     XDG_CONFIG_HOME is unset, empty or relative) on POSIX systems,
+//     %APPDATA%\Rowquill\Inkmere on Windows (the Roaming AppData known
+//     folder);
+//  3. when the system names no such folder either, in the program folder
+//     (writing it then fails with the usual message).
+// "May create files" is, on POSIX systems, the system's access check for
+// the effective user (which knows read-only mounts and ACLs) and, for root,
+// whom that check lets write nearly everywhere, also the folder's
+// permission bits as they apply to root's own user and group: a folder made
+// read-only is read-only for root too. On Windows it is the access check of
+// the folder's security descriptor against the process's token.
 std::string settingsFilePath();
+
+// settingsFilePath(), with its folder made first when it is the user's
+// configuration folder and does not exist yet (created private to the
+// user). A folder that cannot be made shows when the file is written.
+std::string settingsFilePathForWriting();
+
+// The help file "Rowquill.hlp": beside the program, else in the data
+// folder of an install into bin/ (<prefix>/share/rowquill/). When neither
+// exists, the name beside the program (the viewer then says it cannot read
+// it).
+std::string helpFilePath();
 
 namespace detail {
 // The running executable's full name, UTF-8; empty when the system does not
 // tell.
 std::string executablePath();
+
+// Whether the running user may create a file in `folder` (see
+// settingsFilePath for the rule each system applies).
+bool folderWritable(const std::string& folder);
+
+// The user's configuration folder for Rowquill, with its trailing
+// separator; empty when the system names none.
+std::string userSettingsFolder();
+
+// Creates `folder` (a userSettingsFolder()) and the missing folders above
+// it. Returns false when it cannot.
+bool makeSettingsFolder(const std::string& folder);
 }  // namespace detail
 
 }  // namespace rq

@@ -1,5 +1,6 @@
 """The settings file of the real program: written once at the end of every
-run however the window is closed, and an error box when it cannot be."""
+run however the window is closed, and an error box when it cannot be; in
+the user's configuration folder when the program folder is read-only."""
 import os
 import signal
 import time
@@ -119,6 +120,76 @@ class SettingsFileTest(sw.OwnDisplayTest):
         self.assertTrue(os.path.isdir(os.path.join(folder, "Inkmere")))
         leftovers = [n for n in os.listdir(folder) if n.startswith("Inkmere") and n != "Inkmere"]
         self.assertEqual(leftovers, [])
+
+    def read_only_folder(self):
+        """A program folder made read-only by its mode, which holds for root
+        too (CI runs as root). Its output log is made beforehand."""
+        folder = self.scratch()
+        open(os.path.join(folder, "output.log"), "ab").close()
+        os.chmod(folder, 0o555)
+        return folder
+
+    def test_read_only_program_folder_keeps_the_file_in_the_users_config_folder(self):
+        folder = self.read_only_folder()
+        config = lib.scratch_dir(self, prefix="rowquill-config-")
+        env = lib.private_env()
+        env["XDG_CONFIG_HOME"] = config
+        path = os.path.join(config, "rowquill", "Inkmere")
+
+        # First run: the folders are made, the file written there.
+        proc, wid = self.run_program(folder, env)
+        close_by_exit_button(proc, wid)
+        self.assertEqual(sw.wait_exit(proc), 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), FRESH)
+        self.assertEqual(os.stat(os.path.dirname(path)).st_mode & 0o777, 0o700)
+        self.assertEqual(sorted(os.listdir(folder)), ["Rowquill.hlp", "output.log", "rowquill"])
+
+        # Next run: the names stored there are read and written back.
+        names = "[TWPsub]\r\nCurFile=/home/利用者/表.csv\r\nTwpFile=/tmp/出力.twp\r\n".encode()
+        with open(path, "wb") as f:
+            f.write(names)
+        proc, wid = self.run_program(folder, env)
+        close_by_exit_button(proc, wid)
+        self.assertEqual(sw.wait_exit(proc), 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), names)
+        self.assertEqual(sorted(os.listdir(os.path.dirname(path))), ["Inkmere"])
+
+    def test_read_only_folder_with_a_file_already_there_uses_that_file(self):
+        folder = self.scratch()
+        path = os.path.join(folder, "Inkmere")
+        with open(path, "wb") as f:
+            f.write(b"[TWPsub]\r\nCurFile=/a.csv\r\nTwpFile=/b.twp\r\n")
+        open(os.path.join(folder, "output.log"), "ab").close()
+        os.chmod(folder, 0o555)
+        config = lib.scratch_dir(self, prefix="rowquill-config-")
+        env = lib.private_env()
+        env["XDG_CONFIG_HOME"] = config
+        proc, wid = self.run_program(folder, env)
+        close_by_exit_button(proc, wid)
+        # The folder is read-only (for root too): the replacement cannot be
+        # made there, and the box says so.
+        box = lib.wait_for_window("^Rowquill$", pid=proc.pid)[0]
+        time.sleep(0.2)
+        sw.press_return(box)
+        self.assertEqual(sw.wait_exit(proc), 0)
+        self.assertEqual(os.listdir(config), [])  # nothing went to the config folder
+
+    def test_when_the_config_folder_cannot_be_made_either_the_box_says_so_once(self):
+        folder = self.read_only_folder()
+        blocker = os.path.join(lib.scratch_dir(self, prefix="rowquill-config-"), "a file")
+        open(blocker, "wb").close()
+        env = lib.private_env()
+        env["XDG_CONFIG_HOME"] = blocker  # a file where the folder should be
+        proc, wid = self.run_program(folder, env)
+        close_by_exit_button(proc, wid)
+        box = lib.wait_for_window("^Rowquill$", pid=proc.pid)[0]
+        time.sleep(0.2)
+        sw.press_return(box)
+        self.assertEqual(sw.wait_exit(proc), 0)  # a second box would keep it running
+        self.assertTrue(os.path.isfile(blocker))
+        self.assertEqual(sorted(os.listdir(folder)), ["Rowquill.hlp", "output.log", "rowquill"])
 
 
 if __name__ == "__main__":

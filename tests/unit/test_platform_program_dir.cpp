@@ -1,12 +1,24 @@
 #include <gtest/gtest.h>
-#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
 #include "platform/path_names.h"
+#include "platform/profile.h"
 #include "platform/program_dir.h"
+#include "TestFiles.h"
 
 namespace rq {
 namespace {
+
+using testing::readFile;
+using testing::ScratchDir;
+using testing::writeFile;
 
 TEST(ProgramFolder, IsTheExecutablesFolderWithItsSeparator) {
     overrideProgramFolder("");
@@ -16,14 +28,141 @@ TEST(ProgramFolder, IsTheExecutablesFolderWithItsSeparator) {
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(folder + nameOf(exe), exe);
-    EXPECT_EQ(settingsFilePath(), folder + "Inkmere");
+    // Run by a user who may write the build tree, the settings file is there.
+    if (detail::folderWritable(folder)) {
+        EXPECT_EQ(settingsFilePath(), folder + "Inkmere");
+    }
 }
 
 TEST(ProgramFolder, OverrideMovesTheSettingsFile) {
-    overrideProgramFolder("/opt/rq/");
-    EXPECT_EQ(settingsFilePath(), "/opt/rq/Inkmere");
+    ScratchDir dir;
+    const std::string folder = dir.path() + "/";
+    overrideProgramFolder(folder);
+    EXPECT_EQ(settingsFilePath(), folder + "Inkmere");
     overrideProgramFolder("");
-    EXPECT_NE(settingsFilePath(), "/opt/rq/Inkmere");
+    EXPECT_NE(settingsFilePath(), folder + "Inkmere");
+}
+
+// Sets an environment variable for the test's time (unset: nullptr).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    void set(const char* value) {
+        if (value)
+            ::setenv(name_.c_str(), value, 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Where the settings file goes. The folders are made read-only by their
+// mode, which holds for root too: the tests run as root in CI.
+TEST(SettingsHome, ProgramFolderFirstElseTheUsersConfigurationFolder) {
+    ScratchDir dir;
+    const std::string home = dir.path() + "/home";
+    const std::string config = dir.path() + "/config";
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool fileThere;
+        const char* xdgConfigHome;  // nullptr: unset
+        std::string expected;       // "<program>": the program folder
+    } cases[] = {
+        {"writable program folder", 0755, false, config.c_str(), "<program>"},
+        {"writable by its group only", 0575, false, config.c_str(), config + "/rowquill/"},
+        {"read-only program folder", 0555, false, config.c_str(), config + "/rowquill/"},
+        {"read-only, a settings file already there", 0555, true, config.c_str(), "<program>"},
+        {"read-only, XDG_CONFIG_HOME unset", 0555, false, nullptr, home + "/.config/rowquill/"},
+        {"read-only, XDG_CONFIG_HOME empty", 0555, false, "", home + "/.config/rowquill/"},
+        {"read-only, XDG_CONFIG_HOME relative", 0555, false, "rel/config", home + "/.config/rowquill/"},
+    };
+    ScopedEnv homeEnv("HOME", home.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir programDir;
+        const std::string program = programDir.path() + "/";
+        if (c.fileThere) writeFile(program + "Inkmere", "[TWPsub]\r\n");
+        ASSERT_EQ(::chmod(programDir.path().c_str(), c.folderMode), 0);
+        ScopedEnv configEnv("XDG_CONFIG_HOME", c.xdgConfigHome);
+        overrideProgramFolder(program);
+        const std::string expected = (c.expected == "<program>" ? program : c.expected) + "Inkmere";
+        EXPECT_EQ(settingsFilePath(), expected);
+        EXPECT_EQ(settingsFilePathForWriting(), expected);
+        overrideProgramFolder("");
+        ::chmod(programDir.path().c_str(), 0755);
+    }
+}
+
+TEST(SettingsHome, TheConfigurationFolderIsMadePrivateAndTheFileWrittenThere) {
+    ScratchDir dir;
+    ScratchDir programDir;
+    ASSERT_EQ(::chmod(programDir.path().c_str(), 0555), 0);
+    const std::string config = dir.path() + "/no/such/config";
+    ScopedEnv configEnv("XDG_CONFIG_HOME", config.c_str());
+    overrideProgramFolder(programDir.path() + "/");
+
+    // Reading does not make the folder.
+    EXPECT_EQ(profile::readString(settingsFilePath(), "TWPsub", "CurFile", "none"), "none");
+    EXPECT_FALSE(std::filesystem::exists(config));
+
+    const std::string file = settingsFilePathForWriting();
+    EXPECT_EQ(file, config + "/rowquill/Inkmere");
+    for (const std::string& folder : {dir.path() + "/no", config, config + "/rowquill"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    profile::writeString(file, "TWPsub", "CurFile", "/data/表.csv");
+    EXPECT_EQ(profile::readString(settingsFilePath(), "TWPsub", "CurFile", ""), "/data/表.csv");
+    EXPECT_EQ(readFile(file), "[TWPsub]\r\nCurFile=/data/表.csv\r\n");
+    EXPECT_FALSE(std::filesystem::exists(programDir.path() + "/Inkmere"));
+    overrideProgramFolder("");
+    ::chmod(programDir.path().c_str(), 0755);
+}
+
+TEST(SettingsHome, AFolderThatCannotBeMadeFailsTheWriteWithItsName) {
+    ScratchDir dir;
+    ScratchDir programDir;
+    ASSERT_EQ(::chmod(programDir.path().c_str(), 0555), 0);
+    writeFile(dir.path() + "/file", "");  // a file where a folder should be
+    const std::string config = dir.path() + "/file/config";
+    ScopedEnv configEnv("XDG_CONFIG_HOME", config.c_str());
+    overrideProgramFolder(programDir.path() + "/");
+    const std::string file = settingsFilePathForWriting();
+    EXPECT_EQ(file, config + "/rowquill/Inkmere");
+    try {
+        profile::writeString(file, "TWPsub", "CurFile", "a");
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), config + "/rowquill/Inkmere に書き込めません");
+    }
+    overrideProgramFolder("");
+    ::chmod(programDir.path().c_str(), 0755);
+}
+
+TEST(HelpFile, BesideTheProgramElseInTheInstalledDataFolder) {
+    ScratchDir dir;
+    const std::string bin = dir.path() + "/usr/bin/";
+    const std::string data = dir.path() + "/usr/share/rowquill/";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(data);
+    overrideProgramFolder(bin);
+    EXPECT_EQ(helpFilePath(), bin + "Rowquill.hlp");  // neither: the name beside the program
+    writeFile(data + "Rowquill.hlp", "data");
+    EXPECT_EQ(helpFilePath(), bin + "../share/rowquill/Rowquill.hlp");
+    writeFile(bin + "Rowquill.hlp", "beside");
+    EXPECT_EQ(helpFilePath(), bin + "Rowquill.hlp");
+    overrideProgramFolder("");
 }
 
 TEST(PathNames, SplitAtTheLastSeparator) {
