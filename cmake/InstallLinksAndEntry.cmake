@@ -1,12 +1,13 @@
 # Runs at install time (cmake --install), after the executables are in place.
-# Expects ROWQUILL_INSTALLED_PROGRAMS, ROWQUILL_INSTALL_FOLDER,
+# Expects ROWQUILL_LINKED_PROGRAMS (those that get a link in bin; none in
+# the system layout, where they are in bin themselves), ROWQUILL_INSTALL_FOLDER,
 # ROWQUILL_DESKTOP_TEMPLATE and ROWQUILL_DESKTOP_OUTPUT.
 
 set(destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
 # <prefix>/bin/rowquill -> ../lib/rowquill/rowquill
 file(MAKE_DIRECTORY "${destination}/bin")
-foreach(program ${ROWQUILL_INSTALLED_PROGRAMS})
+foreach(program ${ROWQUILL_LINKED_PROGRAMS})
   set(link "${destination}/bin/${program}")
   message(STATUS "Installing: ${link} -> ../${ROWQUILL_INSTALL_FOLDER}/${program}")
   file(REMOVE "${link}")

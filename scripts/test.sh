@@ -4,7 +4,7 @@
 # an error) under Xvfb, then the core and its tests again with
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the Windows build of
 # the core and rowquill-cli.exe under Wine, then a short run of each fuzz
-# target.
+# target, then the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -55,5 +55,14 @@ wineserver -k 2>/dev/null || true
 
 if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then
   bash scripts/fuzz.sh --seconds "${ROWQUILL_FUZZ_SECONDS:-20}" || status=1
+fi
+
+# The Debian package, from a Release build of its own (build-package/):
+# lintian, its files, and the programs run from an unpacked copy (on an
+# Xvfb the test starts).
+if deb=$(bash scripts/package.sh | tail -n1); then
+  python3 tests/package/test_package.py "$deb" || status=1
+else
+  status=1
 fi
 exit $status
