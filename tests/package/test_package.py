@@ -109,6 +109,10 @@ def check_manual_pages(root):
             check(r.returncode == 0 and not r.stderr.strip(), f"{path} renders without complaint: {r.stderr}")
             check(re.search(rf"^{heading}\n +{re.escape(page)} +- ", r.stdout, re.M) is not None,
                   f"{path} starts with its {heading} line")
+            if not language:
+                # Plain ASCII: it renders in the C locale of a fresh system too.
+                r = run(["man", "--warnings", "-l", path], env=dict(os.environ, LC_ALL="C", MANWIDTH="80"))
+                check(r.returncode == 0 and not r.stderr.strip(), f"{path} renders in the C locale: {r.stderr}")
             if page == "rowquill-cli":
                 for option in ("--encoding", "--line-break", "--keyword-column", "--quiet"):
                     check(option in r.stdout, f"{path} describes {option}")

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -304,6 +306,64 @@ TEST(Win32Names, TheProgramFolderIsTheModulesFolder) {
     EXPECT_EQ(folder.back(), '\\');
     EXPECT_EQ(folder + nameOf(exe), exe);
     EXPECT_EQ(settingsFilePath(), folder + "Inkmere");
+}
+
+// A DACL that lets the current user read and list the folder, and change
+// or delete it afterwards, but not add a file: a program folder under
+// Program Files as an ordinary user sees it.
+bool denyAddingFiles(const std::string& folder) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    alignas(8) BYTE userBuffer[256];
+    DWORD size = 0;
+    const bool gotUser = ::GetTokenInformation(token, TokenUser, userBuffer, sizeof userBuffer, &size) != 0;
+    ::CloseHandle(token);
+    if (!gotUser) return false;
+    PSID user = reinterpret_cast<TOKEN_USER*>(userBuffer)->User.Sid;
+    alignas(8) BYTE aclBuffer[512];
+    auto* acl = reinterpret_cast<PACL>(aclBuffer);
+    SECURITY_DESCRIPTOR descriptor;
+    return ::InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION) &&
+           ::AddAccessAllowedAce(acl, ACL_REVISION, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | DELETE | WRITE_DAC,
+                                 user) &&
+           ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+           ::SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+           ::SetFileSecurityW(wide(folder).c_str(), DACL_SECURITY_INFORMATION, &descriptor);
+}
+
+// The settings file's home: the program folder while the user may write
+// it, else %APPDATA%\Rowquill (under Wine: the prefix's
+// drive_c/users/<user>/AppData/Roaming/Rowquill).
+TEST(Win32SettingsHome, AReadOnlyProgramFolderSendsTheSettingsToAppData) {
+    ScratchDir dir;
+    const std::string program = dir.path() + "\\Program";
+    ASSERT_TRUE(::CreateDirectoryW(wide(program).c_str(), nullptr));
+    overrideProgramFolder(program + "\\");
+    EXPECT_EQ(settingsFilePath(), program + "\\Inkmere");
+
+    ASSERT_TRUE(denyAddingFiles(program));
+    const char* appData = std::getenv("APPDATA");
+    ASSERT_NE(appData, nullptr);
+    const std::string folder = std::string(appData) + "\\Rowquill";
+    const std::string settings = folder + "\\Inkmere";
+    EXPECT_EQ(settingsFilePath(), settings);
+
+    // Written there; a file a real user keeps there is put back afterwards.
+    const bool hadFolder = std::filesystem::exists(testing::fsPath(folder));
+    std::optional<std::string> kept;
+    if (std::filesystem::exists(testing::fsPath(settings))) kept = testing::readFile(settings);
+    EXPECT_EQ(settingsFilePathForWriting(), settings);
+    profile::writeString(settings, "TWPsub", "CurFile", "C:\\data\\table.csv");
+    EXPECT_EQ(testing::readFile(settings), "[TWPsub]\r\nCurFile=C:\\data\\table.csv\r\n");
+    EXPECT_EQ(profile::readString(settingsFilePath(), "TWPsub", "CurFile", ""), "C:\\data\\table.csv");
+    EXPECT_FALSE(std::filesystem::exists(testing::fsPath(program + "\\Inkmere")));
+    std::cout << "settings file of a read-only program folder: " << settings << "\n";
+    if (kept)
+        testing::writeFile(settings, *kept);
+    else
+        std::filesystem::remove(testing::fsPath(settings));
+    if (!hadFolder) std::filesystem::remove(testing::fsPath(folder));
+    overrideProgramFolder("");
 }
 
 TEST(Win32Errors, SystemCodesBecomeTheProgramsCodes) {
