@@ -9,7 +9,7 @@ PACKAGES=(
   xvfb xauth xdotool xclip x11-utils imagemagick
   desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine wine64
-  lintian man-db bash-completion
+  lintian file man-db bash-completion
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
