@@ -156,7 +156,7 @@ def box_text():
     return "" if text == mark else text
 
 
-def type_text(text, attempts=4, clear=True):
+def type_text(text, attempts=4, window=None):
     """Types text into the focused box and reads it back, typing again when
     a key press was lost (xdotool maps characters outside the keyboard map
     to a spare key code, and Wine rereads the map on each change)."""
@@ -166,6 +166,9 @@ def type_text(text, attempts=4, clear=True):
         time.sleep(1.0)
     got = None
     for _ in range(attempts):
+        if window is not None:
+            # On a busy machine a dialog may take the focus late.
+            focus(window)
         key("ctrl+a")
         key("BackSpace")
         for ch in text:
@@ -190,7 +193,7 @@ def answer_file_dialog(pid, title, path, shot=None):
     time.sleep(0.5)
     if shot:
         lib.screenshot(shot, wid)
-    type_text(path)
+    type_text(path, window=wid)
     if shot:
         typed = shot.replace(".png", "-typed.png")
         lib.screenshot(typed, wid)
