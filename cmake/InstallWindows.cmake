@@ -8,3 +8,7 @@ if(TARGET rowquill)
   install(TARGETS rowquill RUNTIME DESTINATION .)
 endif()
 install(FILES ${ROWQUILL_HELP_SOURCE} DESTINATION .)
+
+if(TARGET rowquill AND CMAKE_CROSSCOMPILING)
+  include(cmake/DeployWindows.cmake)
+endif()

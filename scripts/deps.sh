@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Rowquill need on Debian 12.
+# Installs what building, running and testing Rowquill need on Debian 12,
+# then builds Qt for Windows from Debian's source into its cache folder
+# (scripts/qt-windows.sh: about 35 minutes the first time on 2 cores, nothing
+# afterwards). ROWQUILL_NO_WINDOWS_QT=1 skips that step.
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
@@ -10,6 +13,7 @@ PACKAGES=(
   desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine wine64
   lintian file man-db bash-completion
+  dpkg-dev locales
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -19,4 +23,7 @@ if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ "${ROWQUILL_NO_WINDOWS_QT:-}" != 1 ]; then
+  bash "$(dirname "$0")/qt-windows.sh"
 fi

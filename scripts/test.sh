@@ -3,8 +3,8 @@
 # end-to-end tests of the werror build (the normal build with every warning
 # an error) under Xvfb, then the core and its tests again with
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the Windows build of
-# the core and rowquill-cli.exe under Wine, then a short run of each fuzz
-# target, then the Debian package.
+# the core, rowquill-cli.exe and rowquill.exe (and its zip) under Wine, then
+# a short run of each fuzz target, then the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -32,25 +32,28 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$(nproc)"
 ctest --preset sanitize -j2 || status=1
 
-# The Windows build of the platform layer, the core and rowquill-cli.exe,
-# cross-built with MinGW-w64 and tested under Wine, in a Wine prefix of its
-# own in the build folder. One Wine server stays up for the whole run:
-# starting one for every program would cost seconds each time.
-# Wine needs no display for console programs.
+# The Windows build, cross-built with MinGW-w64 and tested under Wine: the
+# platform layer, the core and rowquill-cli.exe, and rowquill.exe against
+# the Qt for Windows that deps.sh built (scripts/qt-windows.sh), with the zip
+# and its tests. The core's and the command-line tool's tests run in a Wine
+# prefix of their own in the build folder, without a display; one Wine
+# server stays up for them all (starting one for every program would cost
+# seconds each time). The window's tests start a display, a prefix and a
+# server of their own.
 unset DISPLAY
-export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
+export WINEPREFIX="$PWD/build-windows-gui/wine-prefix" WINEDEBUG=-all
 # Wine spells a Windows program's file names in the Unix locale's encoding:
 # without a UTF-8 locale (a bare root shell has none) a Japanese folder name
 # cannot be made, and the tests of such names fail for want of a locale.
 export LC_ALL=C.UTF-8
-cmake --preset windows-cli >/dev/null
-cmake --build --preset windows-cli -j"$(nproc)"
+cmake --preset windows-gui >/dev/null
+cmake --build --preset windows-gui -j"$(nproc)"
 # wineboot makes the prefix and starts Wine's own service processes here,
 # outside ctest: started by a test, they would keep its output pipe open.
 # They keep the server up; -p also keeps it when they are gone.
 wineboot -i >/dev/null 2>&1 || true
 wineserver -p 2>/dev/null || true
-ctest --preset windows-cli -j2 || status=1
+ctest --preset windows-gui -j2 || status=1
 wineserver -k 2>/dev/null || true
 
 if [ -x scripts/fuzz.sh ] || [ -f scripts/fuzz.sh ]; then

@@ -43,7 +43,8 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def write_png(path, size, rows):
+def png_bytes(size, rows):
+    """The picture scaled to size x size as the bytes of a PNG file."""
     src = len(rows)
     raw = bytearray()
     for y in range(size):
@@ -55,8 +56,12 @@ def write_png(path, size, rows):
     data += png_chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
     data += png_chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     data += png_chunk(b"IEND", b"")
+    return data
+
+
+def write_png(path, size, rows):
     with open(path, "wb") as f:
-        f.write(data)
+        f.write(png_bytes(size, rows))
 
 
 def main(argv):

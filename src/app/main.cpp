@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
         rq::Rowquill->activateWindow();
         QApplication::exec();
 
-        rq::Rowquill->removeEventFilter(&endOnClose);
+        // At the end of a Windows session the exit processing has already
+        // run (the main window is gone) before the loop returns.
+        if (rq::Rowquill != nullptr) rq::Rowquill->removeEventFilter(&endOnClose);
         runExitProcessing();
     } catch (const std::exception& e) {
         return startupFailed(QString::fromUtf8(e.what()));
