@@ -78,8 +78,10 @@ std::string refusal(const PageInputCheck& check) {
     try {
         throw;
     } catch (const EInOutError& e) {
+        // The window's text, then the cause the window shows below it.
         const std::string name = e.path() == source ? source : outputName(output);
-        throw CliError(kExitFileError, name + ": " + e.what());
+        const std::string cause = ioErrorCause(e.code(), e.path());
+        throw CliError(kExitFileError, name + ": " + e.what() + (cause.empty() ? "" : "。" + cause));
     } catch (const SourceDecodeError& e) {
         // Readable, but not as text the project file can hold.
         throw CliError(kExitUsage, source + ": " + e.what());

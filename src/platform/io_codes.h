@@ -5,6 +5,8 @@
 // stand in where the errno number itself would fall on a code that has a
 // text (EIO is 5, EPIPE 32, ENETUNREACH 101, ...) and the message would then
 // name the wrong cause.
+#include <string>
+
 namespace rq::io_code {
 
 inline constexpr int kWriteFault = 29;
@@ -16,5 +18,13 @@ inline constexpr int kFileTooLarge = 223;  // beyond the file size limit
 
 // True for the codes io_error.h names, which have a text of their own.
 bool hasTextOfItsOwn(int code);
+
+// What a name leads to now, links followed, as the causes of failures
+// (ioErrorCause) tell them apart: Missing when no such name exists (or a
+// part of the way is no folder), Other for a FIFO, a device and the like,
+// Unknown when the system does not say (no right to look). Each system's
+// side answers it.
+enum class PathKind { Missing, Folder, RegularFile, Other, Unknown };
+PathKind pathKind(const std::string& path);
 
 }  // namespace rq::io_code

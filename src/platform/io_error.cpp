@@ -1,8 +1,10 @@
 #include "platform/io_error.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/io_codes.h"
+#include "platform/path_names.h"
 
 namespace rq {
 
@@ -44,6 +46,91 @@ std::string ioErrorText(int code) {
             return text;
         }
     }
+}
+
+namespace {
+
+using io_code::PathKind;
+
+// When a row of the cause table applies, beyond its code.
+enum class When {
+    Always,
+    FolderMissing,     // the folder part of the name does not exist
+    FolderIsNoFolder,  // the folder part names a file or a device
+    IsFolder,          // the name itself leads to a folder
+    NotRegular,        // ... to a FIFO, a device or the like
+};
+
+struct Cause {
+    int code;
+    When when;
+    const char* text;  // "{folder}" stands for the folder part of the name
+};
+
+// The causes, one table for both front ends; for a code, the first row
+// whose condition holds. Every sentence ends with "。".
+constexpr Cause kCauses[] = {
+    {kIoFileNotFound, When::Always, "このファイルはありません。名前と場所を確かめてください。"},
+    {kIoPathNotFound, When::FolderMissing, "フォルダ {folder} がありません。"},
+    {kIoPathNotFound, When::FolderIsNoFolder, "{folder} はフォルダではありません。"},
+    {kIoPathNotFound, When::Always,
+     "この名前はファイル名に使えません（長すぎる名前、使えない文字、循環するリンクなど）。"},
+    {kIoTooManyOpenFiles, When::Always,
+     "同時に開けるファイルの数の上限に達しています。ほかのプログラムを閉じてから、もう一度試してください。"},
+    {kIoAccessDenied, When::IsFolder, "ファイルではなくフォルダです。"},
+    {kIoAccessDenied, When::NotRegular, "通常のファイルではありません（FIFO やデバイスなど）。"},
+    {kIoAccessDenied, When::Always,
+     "アクセスが許されていません。読み取り専用か権限のないファイルやフォルダ、"
+     "またはシステムがたどることを拒むリンクです。"},
+    {io_code::kWriteFault, When::Always,
+     "装置のエラーで書き込めませんでした（ディスクの故障、取り外されたメディアやネットワークドライブなど）。"},
+    {io_code::kReadFault, When::Always,
+     "装置のエラーで読み込めませんでした（ディスクの故障、取り外されたメディアやネットワークドライブなど）。"},
+    {io_code::kGeneralFailure, When::Always, "装置かシステムが操作を終えられませんでした。"},
+    {kIoSharingViolation, When::Always,
+     "別のプログラムがこのファイルを使っています。そのプログラムがファイルを閉じてから、もう一度試してください。"},
+    {io_code::kNetworkError, When::Always, "ネットワークのエラーです。接続を確かめてください。"},
+    {kIoReadPastEnd, When::Always, "ファイルが途中で終わっています。"},
+    {kIoDiskFull, When::Always,
+     "ディスクに空きがないか、使える容量の上限に達しています。空きを作ってから、もう一度試してください。"},
+    {io_code::kBrokenPipe, When::Always, "書き込み先のパイプが閉じられています（読む側のプログラムが終わっています）。"},
+    {io_code::kFileTooLarge, When::Always,
+     "ファイルの大きさの上限（ulimit -f やファイルシステムの上限）を超えます。"},
+};
+
+bool holds(When when, const std::string& path) {
+    switch (when) {
+        case When::Always:
+            return true;
+        case When::FolderMissing:
+            return !path.empty() && io_code::pathKind(folderOf(path)) == PathKind::Missing;
+        case When::FolderIsNoFolder: {
+            if (path.empty()) return false;
+            const PathKind kind = io_code::pathKind(folderOf(path));
+            return kind == PathKind::RegularFile || kind == PathKind::Other;
+        }
+        case When::IsFolder:
+            return !path.empty() && io_code::pathKind(path) == PathKind::Folder;
+        case When::NotRegular:
+            return !path.empty() && io_code::pathKind(path) == PathKind::Other;
+    }
+    return false;
+}
+
+std::string withFolder(std::string_view text, const std::string& path) {
+    constexpr std::string_view kFolder = "{folder}";
+    std::string out(text);
+    if (const std::size_t at = out.find(kFolder); at != std::string::npos)
+        out.replace(at, kFolder.size(), folderOf(path));
+    return out;
+}
+
+}  // namespace
+
+std::string ioErrorCause(int code, const std::string& path) {
+    for (const Cause& c : kCauses)
+        if (c.code == code && holds(c.when, path)) return withFolder(c.text, path);
+    return {};
 }
 
 EInOutError::EInOutError(int code, std::string path)

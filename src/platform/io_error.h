@@ -24,6 +24,16 @@ enum IoCode : int {
 // "I/O エラー (%d)" for codes without a text of their own.
 std::string ioErrorText(int code);
 
+// What the fixed text leaves out: why the operation on `path` failed, in
+// plain words, one or two Japanese sentences each ending with "。" (UTF-8).
+// Both front ends show it, the window below its box's text, the
+// command-line tool after its message. Some causes look at the file system
+// now: a missing folder is told from a bad name by whether the folder part
+// of `path` exists, a folder or a device from a file the access rights
+// refuse. Empty for codes whose cause the program cannot name (an errno
+// value or Win32 code of its own) and for codes that are no file failure.
+std::string ioErrorCause(int code, const std::string& path);
+
 // What the failing call was doing; ENOENT means "file not found" when
 // opening an existing file but "path not found" when its folder is missing.
 // Lock: taking the share lock; EAGAIN/EACCES there mean another process

@@ -2,11 +2,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+
+#include "platform/io_error.h"
 
 namespace rq::ui {
 
@@ -48,8 +54,9 @@ QString applicationTitle() {
 
 void setMessageBoxHook(MessageBoxHook hook) { hookStore() = std::move(hook); }
 
-MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags) {
-    if (hookStore()) return hookStore()(MessageBoxCall{text, caption, flags});
+MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags,
+                            const QString& informative) {
+    if (hookStore()) return hookStore()(MessageBoxCall{text, caption, flags, informative});
 
     const int word = static_cast<int>(flags);
     const bool okCancel = (word & 0xF) == static_cast<int>(MessageBoxFlags::OkCancel);
@@ -61,6 +68,12 @@ MessageBoxResult MessageBox(const QString& text, const QString& caption, Message
 
     QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (!informative.isEmpty()) {
+        box.setInformativeText(informative);
+        // A file name may hold "<" or "&": the lines are shown as they are.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     box.setDefaultButton(QMessageBox::Ok);
     // Esc and the close box: Cancel when there is one; a box with OK alone
     // can still be dismissed and counts as OK.
@@ -81,9 +94,22 @@ QString exceptionBoxText(const QString& message) {
     return message;
 }
 
+QString exceptionDetails(const std::exception& e) {
+    const auto* io = dynamic_cast<const EInOutError*>(&e);
+    if (io == nullptr) return {};
+    QStringList lines;
+    if (!io->path().empty()) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(io->path()));
+        lines << QStringLiteral("ファイル: ") + QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+    }
+    const std::string cause = ioErrorCause(io->code(), io->path());
+    if (!cause.empty()) lines << QString::fromUtf8(cause);
+    return lines.join(QLatin1Char('\n'));
+}
+
 void showException(const std::exception& e) {
     MessageBox(exceptionBoxText(QString::fromUtf8(e.what())), applicationTitle(),
-               MessageBoxFlags::Ok | MessageBoxFlags::IconError);
+               MessageBoxFlags::Ok | MessageBoxFlags::IconError, exceptionDetails(e));
 }
 
 }  // namespace rq::ui

@@ -32,8 +32,11 @@ QString applicationTitle();
 
 // A modal box owned by the application's active window, no icon unless
 // IconError, the first button the default. Esc and the close box answer
-// Cancel (OK when that is the only button).
-MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags);
+// Cancel (OK when that is the only button). `informative`, when not empty,
+// is shown below the text as the box's informative text (plain text, its
+// lines as given).
+MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags,
+                            const QString& informative = QString());
 
 // Test hook: when set, MessageBox() records the call and returns the hook's
 // answer instead of showing a box.
@@ -41,6 +44,7 @@ struct MessageBoxCall {
     QString text;
     QString caption;
     MessageBoxFlags flags = MessageBoxFlags::Ok;
+    QString informative;
 };
 using MessageBoxHook = std::function<MessageBoxResult(const MessageBoxCall&)>;
 void setMessageBoxHook(MessageBoxHook hook);
@@ -51,9 +55,16 @@ void refuseSecondStart();
 
 // The default exception handler: the message in a box captioned with the
 // application title, error icon, one OK button; "." appended when the
-// message's last character sorts above ".".
+// message's last character sorts above ".". Below it, as the informative
+// text, what exceptionDetails() adds.
 void showException(const std::exception& e);
 QString exceptionBoxText(const QString& message);  // the "." rule alone
+
+// For a failed file operation (EInOutError), the lines the error box adds
+// below its unchanged text: "ファイル: " and the file's full name, then the
+// cause in the words the command-line tool prints (ioErrorCause). Empty for
+// any other exception.
+QString exceptionDetails(const std::exception& e);
 
 // Runs an event handler; an exception leaving it goes to showException().
 template <class F>

@@ -1,6 +1,7 @@
 """rowquill-cli as a user runs it: the golden table through the command line,
 every refusal with its exit status (and nothing written), help and version,
 CP932 texts, the R7 rule, progress on a terminal only."""
+import fcntl
 import os
 import pty
 import select
@@ -80,9 +81,10 @@ REFUSALS = [
     ("empty copyright", "data.csv", APPLE, lambda f: f.args(copyright=""), 2, ["著作権表示入力ください"], []),
     ("title checked before the source", "missing.csv", None, lambda f: f.args(title=""), 2,
      ["タイトル入力ください"], []),
-    ("source missing", "missing.csv", None, lambda f: f.args(), 1, ["missing.csv", "ファイルが見つかりません"], []),
+    ("source missing", "missing.csv", None, lambda f: f.args(), 1,
+     ["missing.csv", "ファイルが見つかりません。このファイルはありません。"], []),
     ("source unreadable by its mode bits", "data.csv", APPLE, _unreadable, 1,
-     ["data.csv", "ファイルへのアクセスが拒否されました"], []),
+     ["data.csv", "ファイルへのアクセスが拒否されました。アクセスが許されていません。"], []),
     ("header only", "data.csv", b"Name,Text,Keys\r\n", lambda f: f.args(), 2, ["データ行がありません"], []),
     ("empty source", "data.csv", b"", lambda f: f.args(), 2, ["データ行がありません"], []),
     ("header only with an LF line end", "data.csv", b"a,b,c\n", lambda f: f.args(), 2,
@@ -126,8 +128,9 @@ REFUSALS = [
     ("line break CP932 lacks", "data.csv", APPLE, lambda f: f.args(extra=["--line-break", "\u00e9"]), 2,
      ["--line-break", "U+00E9"], []),
     ("output in a missing folder", "data.csv", APPLE, _missing_folder, 1,
-     ["no/such/folder/out.twp", "不正なファイル名です"], []),
-    ("output is a folder", "data.csv", APPLE, _output_folder, 1, ["ファイルへのアクセスが拒否されました"], []),
+     ["no/such/folder/out.twp", "不正なファイル名です。フォルダ ", "no/such/folder がありません。"], []),
+    ("output is a folder", "data.csv", APPLE, _output_folder, 1,
+     ["ファイルへのアクセスが拒否されました。ファイルではなくフォルダです。"], []),
 ]
 
 
@@ -178,6 +181,67 @@ class Refusals(unittest.TestCase):
             self.assertEqual(f.listing(), ["data.csv", "out.twp"])
         finally:
             f.remove()
+
+
+IN_USE = "別のプログラムがこのファイルを使っています。そのプログラムがファイルを閉じてから、もう一度試してください。"
+DENIED = ("アクセスが許されていません。読み取り専用か権限のないファイルやフォルダ、"
+          "またはシステムがたどることを拒むリンクです。")
+
+
+class FileFailureCauses(unittest.TestCase):
+    """A file that cannot be read or written: one line, the window's text,
+    then the cause the window shows below it."""
+
+    def failure_line(self, f, args=None):
+        r = run_cli(args or f.args())
+        self.assertEqual(r.returncode, 1, r.stderr)
+        return r.stderr.decode("utf-8")
+
+    def test_each_cause_follows_the_text_on_the_same_line(self):
+        def missing_source(f):
+            os.remove(f.source)
+            return (f.source, "ファイルが見つかりません。このファイルはありません。名前と場所を確かめてください。")
+
+        def source_in_missing_folder(f):
+            f.source = f.file("gone/data.csv")
+            return (f.source, "不正なファイル名です。フォルダ " + f.file("gone") + " がありません。")
+
+        def output_in_read_only_folder(f):
+            os.mkdir(f.file("ro"))
+            os.chmod(f.file("ro"), 0o555)
+            f.output = f.file("ro/out.twp")
+            return (f.output, "ファイルへのアクセスが拒否されました。" + DENIED)
+
+        cases = [("missing source", missing_source),
+                 ("source in a missing folder", source_in_missing_folder),
+                 ("output in a read-only folder", output_in_read_only_folder)]
+        for name, make in cases:
+            with self.subTest(name):
+                f = Folder()
+                try:
+                    file, text = make(f)
+                    self.assertEqual(self.failure_line(f), f"rowquill-cli: {file}: {text}\n")
+                finally:
+                    f.remove()
+
+    def test_a_file_another_process_holds(self):
+        # This test's process holds a POSIX record lock: a writer's on the
+        # source (its read fails), a reader's on an existing project file
+        # (its replacement fails).
+        for name, exclusive in (("source held by a writer", True), ("output held by a reader", False)):
+            with self.subTest(name):
+                f = Folder()
+                try:
+                    if not exclusive:
+                        with open(f.output, "wb") as out:
+                            out.write(SENTINEL)
+                    held_name = f.source if exclusive else f.output
+                    with open(held_name, "r+b" if exclusive else "rb") as held:
+                        fcntl.lockf(held, (fcntl.LOCK_EX if exclusive else fcntl.LOCK_SH) | fcntl.LOCK_NB)
+                        line = self.failure_line(f)
+                    self.assertEqual(line, f"rowquill-cli: {held_name}: I/O エラー (32)。{IN_USE}\n")
+                finally:
+                    f.remove()
 
 
 class Conversions(unittest.TestCase):

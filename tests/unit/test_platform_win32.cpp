@@ -395,6 +395,32 @@ TEST(Win32Errors, SystemCodesBecomeTheProgramsCodes) {
                  "ディスクがいっぱいです");
 }
 
+// The causes the messages add look at the names through the Win32 side:
+// a missing folder (a Japanese name too), a folder where a file should be,
+// a file where a folder should be.
+TEST(Win32Errors, CausesTellAMissingFolderFromABadNameAndAFolderFromAFile) {
+    ScratchDir dir;
+    const std::string folder = dir / "資料";
+    ASSERT_TRUE(std::filesystem::create_directory(testing::fsPath(folder)));
+    const std::string file = folder + "\\表.csv";
+    testing::writeFile(file, "a\r\n");
+    const std::string badName = "この名前はファイル名に使えません（長すぎる名前、使えない文字、循環するリンクなど）。";
+    const struct {
+        int code;
+        std::string path;
+        std::string cause;
+    } cases[] = {
+        {kIoPathNotFound, dir / "無い\\フォルダ\\a.csv", "フォルダ " + (dir / "無い\\フォルダ") + " がありません。"},
+        {kIoPathNotFound, file + "\\a.csv", file + " はフォルダではありません。"},
+        {kIoPathNotFound, folder + "\\a?.csv", badName},
+        {kIoAccessDenied, folder, "ファイルではなくフォルダです。"},
+        {kIoSharingViolation, file,
+         "別のプログラムがこのファイルを使っています。そのプログラムがファイルを閉じてから、もう一度試してください。"},
+        {ERROR_IO_DEVICE, file, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ioErrorCause(c.code, c.path), c.cause) << c.path;
+}
+
 // Characters the code page has only as a best fit (a look-alike) have no
 // form: the user is told, instead of the file getting another character.
 TEST(Win32Cp932, NoBestFit) {

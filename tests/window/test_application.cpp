@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/io_error.h"
 #include "ui/Application.h"
 #include "ui/FileDialog.h"
 #include "WindowKit.h"
@@ -84,6 +86,33 @@ TEST_F(HookedBoxes, GuardShowsAnEscapingExceptionOnceAndGoesOn) {
     EXPECT_FALSE(boxes[1].text.isEmpty());
 }
 
+// A failed file operation keeps its box text byte for byte; the lines below
+// it name the file by its full name and give the platform layer's cause.
+TEST_F(HookedBoxes, AFileFailureAddsTheFullNameAndTheCauseBelowTheText) {
+    rq::ui::guarded([] { throw rq::EInOutError(rq::kIoSharingViolation, "/work/items.csv"); });
+    rq::ui::guarded([] { throw rq::EInOutError(rq::kIoFileNotFound, "relative/items.csv"); });
+    rq::ui::guarded([] { throw rq::EInOutError(rq::kIoPathNotFound, ""); });
+    rq::ui::guarded([] { throw rq::EInOutError(1236, "/work/items.csv"); });
+    rq::ui::guarded([] { throw std::runtime_error("ディスク"); });
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("I/O エラー (32)"));
+    EXPECT_EQ(boxes[0].informative,
+              QString::fromUtf8("ファイル: /work/items.csv\n" + rq::ioErrorCause(32, "/work/items.csv")));
+    EXPECT_TRUE(boxes[0].informative.endsWith(QString::fromUtf8("もう一度試してください。")));
+    EXPECT_EQ(boxes[1].text, QString::fromUtf8("ファイルが見つかりません."));
+    EXPECT_EQ(boxes[1].informative, QString::fromUtf8("ファイル: ") +
+                                        QDir::current().absoluteFilePath(QStringLiteral("relative/items.csv")) +
+                                        QString::fromUtf8("\nこのファイルはありません。名前と場所を確かめてください。"));
+    // No name to give: the cause alone.
+    EXPECT_EQ(boxes[2].text, QString::fromUtf8("不正なファイル名です."));
+    EXPECT_EQ(boxes[2].informative, QString::fromUtf8(rq::ioErrorCause(3, "")));
+    // A code whose cause the program cannot name: the file alone.
+    EXPECT_EQ(boxes[3].text, QString::fromUtf8("I/O エラー (1236)"));
+    EXPECT_EQ(boxes[3].informative, QString::fromUtf8("ファイル: /work/items.csv"));
+    EXPECT_EQ(boxes[4].informative, QString());
+    for (const MessageBoxCall& b : boxes) EXPECT_EQ(b.caption, QStringLiteral("Rowquill"));
+}
+
 TEST_F(HookedBoxes, SecondStartIsRefusedWithTheFixedBox) {
     rq::ui::refuseSecondStart();
     ASSERT_EQ(boxes.size(), 1u);
@@ -138,6 +167,34 @@ TEST(MessageBoxShown, IconButtonsAndAnswers) {
         EXPECT_EQ(buttons, c.buttons);
         EXPECT_TRUE(modal);
     }
+}
+
+// The informative text of a shown box: below the text, as plain text (a
+// file name may hold "<b>" or "&"), its lines as given.
+TEST(MessageBoxShown, InformativeTextIsPlainTextBelowTheText) {
+    const QString informative = QString::fromUtf8("ファイル: /tmp/<b>a&b</b>.csv\nフォルダ /tmp/x がありません。");
+    QString text, shown;
+    Qt::TextFormat format = Qt::RichText;
+    int textRow = -1, informativeRow = -1;
+    whenModalShows([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box == nullptr) return w->close(), void();
+        text = box->text();
+        shown = box->informativeText();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            format = label->textFormat();
+            informativeRow = label->geometry().top();
+        }
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            textRow = label->geometry().top();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    rq::ui::MessageBox(QString::fromUtf8("I/O エラー (32)"), QStringLiteral("Rowquill"),
+                       rq::ui::MessageBoxFlags::IconError, informative);
+    EXPECT_EQ(text, QString::fromUtf8("I/O エラー (32)"));
+    EXPECT_EQ(shown, informative);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_GT(informativeRow, textRow);
 }
 
 // ---- file dialogs ----

@@ -15,6 +15,7 @@
 
 #include "mainwindow/PagePreview.h"
 #include "platform/fault_injection.h"
+#include "platform/io_error.h"
 #include "GoldenTable.h"
 #include "test_read_support.h"
 
@@ -437,6 +438,76 @@ TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
         EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
         // The maximum is set before the file is opened.
         EXPECT_EQ(s.ui.ProgressBar1->Max(), 1);
+    }
+}
+
+// The box of a read or a write that fails on a file keeps its text and adds
+// below it the file's full name and the cause, in rowquill-cli's words.
+struct FileFailureCase {
+    const char* name;
+    bool writing;                             // the project file fails (else the source)
+    std::function<QString(Session&)> make;    // the name the dialog answers
+    std::optional<rqtest::HeldByAnotherProgram::As> held;
+    const char* box;
+    std::function<std::string(Session&)> cause;
+};
+
+TEST(ErrorBoxTest, AFailedFileNamesTheFileAndTheCauseBelowTheUnchangedText) {
+    using As = rqtest::HeldByAnotherProgram::As;
+    const std::string inUse =
+        "別のプログラムがこのファイルを使っています。そのプログラムがファイルを閉じてから、もう一度試してください。";
+    const std::string denied =
+        "アクセスが許されていません。読み取り専用か権限のないファイルやフォルダ、"
+        "またはシステムがたどることを拒むリンクです。";
+    const FileFailureCase cases[] = {
+        {"missing source", false, [](Session& s) { return s.path("missing.csv"); }, std::nullopt,
+         "ファイルが見つかりません.",
+         [](Session&) { return std::string("このファイルはありません。名前と場所を確かめてください。"); }},
+        {"source in a missing folder", false, [](Session& s) { return s.path("no/such/a.csv"); }, std::nullopt,
+         "不正なファイル名です.",
+         [](Session& s) { return "フォルダ " + rqtest::osPath(s.path("no/such")) + " がありません。"; }},
+        {"source a writer holds", false, [](Session& s) { return s.file("held.csv", "a\r\nb\r\n"); },
+         As::Writer, "I/O エラー (32)", [&](Session&) { return inUse; }},
+        {"project file a reader holds", true, [](Session& s) { return s.file("held.twp", "previous\r\n"); },
+         As::Reader, "I/O エラー (32)", [&](Session&) { return inUse; }},
+        {"project file in a read-only folder", true,
+         [](Session& s) {
+             QDir(s.dir.qtPath()).mkdir("ro");
+             chmod(QFile::encodeName(s.path("ro")).constData(), 0555);
+             return s.path("ro/out.twp");
+         },
+         std::nullopt, "ファイルへのアクセスが拒否されました.", [&](Session&) { return denied; }},
+        {"project file a folder", true,
+         [](Session& s) {
+             QDir(s.dir.qtPath()).mkdir("folder.twp");
+             return s.path("folder.twp");
+         },
+         std::nullopt, "ファイルへのアクセスが拒否されました.",
+         [](Session&) { return std::string("ファイルではなくフォルダです。"); }},
+    };
+    for (const FileFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.setTexts("T", "C", "");
+        if (c.writing) s.read(s.file("apple.csv", kApple));
+        ASSERT_TRUE(s.boxes.empty());
+        const QString name = c.make(s);
+        {
+            std::optional<rqtest::HeldByAnotherProgram> lock;
+            if (c.held) lock.emplace(name, *c.held);
+            if (c.writing) {
+                s.saveAnswers.push_back(name);
+                s.generate();
+            } else {
+                s.read(name);
+            }
+        }
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.box));
+        EXPECT_EQ(s.boxes[0].caption, "Rowquill");
+        EXPECT_EQ(s.boxes[0].informative, QString::fromUtf8("ファイル: ") + name + QLatin1Char('\n') +
+                                              QString::fromUtf8(c.cause(s)));
+        EXPECT_EQ(s.boxes[0].informative.count(QLatin1Char('\n')), 1);
     }
 }
 

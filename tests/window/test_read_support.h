@@ -54,15 +54,17 @@ struct Session : HookedDialogs {
     }
 };
 
-// For its lifetime, a writer's lock on the file through an open file
-// description of its own, as another program's would be: a read of the file
-// fails with the sharing violation.
+// For its lifetime, a lock on the file through an open file description of
+// its own, as another program's would be. A writer's lock makes a read of
+// the file fail with the sharing violation; a reader's lock lets the file
+// be read but not replaced.
 class HeldByAnotherProgram {
 public:
-    explicit HeldByAnotherProgram(const QString& path)
-        : fd_(::open(QFile::encodeName(path).constData(), O_RDWR)) {
+    enum class As { Writer, Reader };
+    explicit HeldByAnotherProgram(const QString& path, As as = As::Writer)
+        : fd_(::open(QFile::encodeName(path).constData(), as == As::Writer ? O_RDWR : O_RDONLY)) {
         struct flock lock {};
-        lock.l_type = F_WRLCK;
+        lock.l_type = as == As::Writer ? F_WRLCK : F_RDLCK;
         lock.l_whence = SEEK_SET;
         if (fd_ < 0 || fcntl(fd_, F_OFD_SETLK, &lock) != 0)
             ADD_FAILURE() << "cannot lock " << path.toStdString();

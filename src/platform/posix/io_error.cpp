@@ -7,16 +7,16 @@
 #include "platform/path_names.h"
 
 namespace rq {
-namespace {
 
 using namespace io_code;
 
-bool isFolder(const std::string& path) {
+PathKind io_code::pathKind(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? PathKind::Missing : PathKind::Unknown;
+    if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
 }
-
-}  // namespace
 
 int ioCodeFromErrno(int err, IoOp op, const std::string& path) {
     if (op == IoOp::Lock && (err == EAGAIN || err == EACCES || err == EWOULDBLOCK))
@@ -26,7 +26,7 @@ int ioCodeFromErrno(int err, IoOp op, const std::string& path) {
             // A missing file in an existing folder is "not found"; a missing
             // folder, or a name that cannot be a file at all, is a bad name.
             if (path.empty() || op == IoOp::Create) return kIoPathNotFound;
-            return isFolder(folderOf(path)) ? kIoFileNotFound : kIoPathNotFound;
+            return pathKind(folderOf(path)) == PathKind::Folder ? kIoFileNotFound : kIoPathNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
         case EINVAL:

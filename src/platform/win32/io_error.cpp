@@ -8,6 +8,18 @@ namespace rq {
 
 using namespace io_code;
 
+PathKind io_code::pathKind(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(win::widen(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = ::GetLastError();
+        return (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) ? PathKind::Missing
+                                                                             : PathKind::Unknown;
+    }
+    // Attributes tell folders from the rest only: a device or a pipe
+    // (NUL, \\.\pipe\...) counts as a file here.
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::RegularFile;
+}
+
 int ioCodeFromWin32(unsigned long err, IoOp op) {
     switch (err) {
         case ERROR_FILE_NOT_FOUND:
