@@ -9,10 +9,19 @@
 //                 (the slowest of 5 tries after reading a small file, the
 //                 yardstick; after reading a file with a 20 MB header field
 //                 and a 20 MB data cell; and after the widest header)
+//   page preview  preview_interaction=<name> closed_ms=... open_ms=...
+//                 (the slowest of 5 tries of an input that changes the page,
+//                 after reading a file with a 100 MB cell in the first data
+//                 row, with the page preview closed and open)
+//                 preview_idle closed_cpu_ms=... open_cpu_ms=...
+//                 (processor time the window takes in one idle second)
 //
 //   bench_hostile_gui [FIELDS...]      default: 100000 1000000
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
@@ -20,6 +29,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -140,6 +151,40 @@ std::vector<double> slowestAnswers(rq::TRowquill& w) {
     return out;
 }
 
+// Inputs that change the page the preview shows: the row (between the row
+// with the 100 MB cell and a short one), the explanation column (the same),
+// a break text typed and taken back.
+const Interaction kPreviewInteractions[] = {
+    {"grid_key_down_up", [](rq::TRowquill& w, int i) { key(grid(w), i % 2 ? Qt::Key_Up : Qt::Key_Down); }},
+    {"radio_click_explanation",
+     [](rq::TRowquill& w, int i) {
+         rq::ui::RadioGroup* g = group(w, "ExpGroup");
+         click(g->itemViewport(), g->itemRect(i % 2 ? 1 : 0).center());
+     }},
+    {"type_break_text",
+     [](rq::TRowquill& w, int i) {
+         auto* box = w.findChild<QLineEdit*>(QStringLiteral("CharForceCRLF"));
+         QKeyEvent press(QEvent::KeyPress, i % 2 ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier,
+                         i % 2 ? QString() : QStringLiteral("x"));
+         QApplication::sendEvent(box, &press);
+     }},
+};
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Processor time of one second of the event loop with nothing to do.
+double idleSecondCpuMs() {
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    const double before = processCpuMs();
+    loop.exec();
+    return processCpuMs() - before;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,5 +243,34 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::size(kInteractions); ++i)
         std::printf("interaction=%s small_ms=%.1f huge_ms=%.1f wide_ms=%.1f\n", kInteractions[i].name,
                     results[0][i], results[1][i], wideAnswers.empty() ? 0.0 : wideAnswers[i]);
+
+    // The page preview after a 100 MB cell: closed, then open.
+    const QString hugeCell = dir.filePath(QStringLiteral("hugecell.csv"));
+    writeFile(hugeCell, "Name,Text,Key\r\na," + std::string(100u << 20, 'x') + ",c\r\nd,e,f\r\n");
+    auto w = std::make_unique<rq::TRowquill>();
+    w->show();
+    QApplication::processEvents();
+    readInWindow(*w, hugeCell);
+    std::vector<double> closed, open;
+    double closedIdle = 0, openIdle = 0;
+    for (const bool previewOpen : {false, true}) {
+        if (previewOpen) {
+            w->previewCommand();
+            QApplication::processEvents();
+        }
+        grid(*w)->setFocus();
+        grid(*w)->setCurrentCell(1, 1);
+        std::vector<double>& out = previewOpen ? open : closed;
+        for (const Interaction& in : kPreviewInteractions) {
+            double worst = 0;
+            for (int i = 0; i < 5; ++i) worst = std::max(worst, answerMs(*w, [&] { in.run(*w, i); }));
+            out.push_back(worst);
+        }
+        (previewOpen ? openIdle : closedIdle) = idleSecondCpuMs();
+    }
+    for (std::size_t i = 0; i < std::size(kPreviewInteractions); ++i)
+        std::printf("preview_interaction=%s closed_ms=%.1f open_ms=%.1f\n", kPreviewInteractions[i].name,
+                    closed[i], open[i]);
+    std::printf("preview_idle closed_cpu_ms=%.1f open_cpu_ms=%.1f\n", closedIdle, openIdle);
     return 0;
 }

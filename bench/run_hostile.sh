@@ -4,6 +4,9 @@
 # prints the figures with the goals:
 #   - a 1,000,000-field header is read by the window in <= 5 s;
 #   - after a 20 MB cell every interaction answers in <= 100 ms;
+#   - after a 100 MB cell, an input that changes the page answers as fast
+#     with the page preview open as with it closed, and an idle second
+#     costs the window no processor time either way;
 #   - memory per field: rowquill-cli converts 20 MB of commas (a header of
 #     20,000,001 empty fields) within 250 MiB, and a header and a data row of
 #     10,000,000 one-byte fields each within 8 bytes a field beyond the
@@ -38,6 +41,24 @@ while read -r line; do
       printf '%-20s %26s | %14s | %5s | %19s | %s\n' "$(field interaction "$line")" "$s" "$h" \
         "$(awk "BEGIN { printf \"%.1f\", $h / ($s > 0 ? $s : 1) }")" "$w" \
         "$(awk "BEGIN { print ($h <= 100 && $w <= 100) ? \"met\" : \"MISSED\" }")"
+      ;;
+  esac
+done <<<"$out"
+
+echo "page preview, 100 MB cell   closed ms | open ms | ratio | goal: open as fast as closed"
+while read -r line; do
+  case $line in
+    preview_interaction=*)
+      c=$(field closed_ms "$line"); o=$(field open_ms "$line")
+      # Within a frame's worth of drawing the preview's own view (16 ms).
+      printf '%-27s %9s | %7s | %5s | %s\n' "$(field preview_interaction "$line")" "$c" "$o" \
+        "$(awk "BEGIN { printf \"%.1f\", $o / ($c > 0 ? $c : 1) }")" \
+        "$(awk "BEGIN { print ($o <= $c + 16) ? \"met\" : \"MISSED\" }")"
+      ;;
+    preview_idle*)
+      c=$(field closed_cpu_ms "$line"); o=$(field open_cpu_ms "$line")
+      printf '%-27s %9s | %7s | %5s | %s\n' "idle second, cpu ms" "$c" "$o" "" \
+        "$(awk "BEGIN { print ($o <= 5) ? \"met (<= 5 ms)\" : \"MISSED\" }")"
       ;;
   esac
 done <<<"$out"

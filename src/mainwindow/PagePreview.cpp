@@ -2,7 +2,6 @@
 
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -42,24 +41,11 @@ PagePreview::PagePreview(QWidget* owner, const SourceDocument& document, const P
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     resize(480, 360);
-
-    // The row, the column choices and a new table are looked at a few times
-    // a second while the window is open (cheap: one page is built and
-    // compared).
-    poll_ = new QTimer(this);
-    poll_->setInterval(150);
-    connect(poll_, &QTimer::timeout, this, [this] { refresh(); });
 }
 
 void PagePreview::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
-    poll_->start();
-}
-
-void PagePreview::hideEvent(QHideEvent* event) {
-    poll_->stop();
-    QWidget::hideEvent(event);
 }
 
 std::string PagePreview::currentPage() const {
@@ -71,7 +57,7 @@ std::string PagePreview::currentPage() const {
     cp932::Encoded breakText = cp932::fromUtf8(choices_.lineBreakText().toStdString());
     if (breakText.ok()) in.lineBreakText = std::move(breakText.bytes);
     const std::size_t row = static_cast<std::size_t>(std::max(1, choices_.currentRow()));
-    return projectPage(table, in, row);
+    return projectPage(table, in, row, kCellBytes);
 }
 
 bool PagePreview::refresh() {

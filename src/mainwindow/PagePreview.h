@@ -2,15 +2,17 @@
 // The page preview: a small window beside the main window showing the help
 // page twp作成 would write for the grid's current data row. It asks the
 // writer for that row's page and shows what it reads back from it, so the
-// preview and the file cannot disagree.
+// preview and the file cannot disagree. Each cell is shown from its first
+// few KiB (then "…", as the grid draws it): a row with a cell of a hundred
+// megabytes costs the preview no more than a short one.
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <string>
 
 #include "project/PageInputs.h"
 
 class QTextBrowser;
-class QTimer;
 
 namespace rq {
 
@@ -39,16 +41,17 @@ public:
 
     // Rebuilds the view when the page (row, column choices, texts, table)
     // differs from the one shown; returns whether it did. The owner calls it
-    // when a text changes; the rest is looked at a few times a second while
-    // the window is open.
+    // whenever one of those changes; nothing runs between changes. While the
+    // window is hidden it does nothing, and showing it refreshes.
     bool refresh();
+    // The bytes of a cell shown, as the grid draws them.
+    static constexpr std::size_t kCellBytes = 4096;
     // The page bytes shown (empty: no data row), and the view, for tests.
     const std::string& pageBytes() const { return page_; }
     QTextBrowser* view() const { return view_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     std::string currentPage() const;
@@ -57,7 +60,6 @@ private:
     const SourceDocument& document_;
     const PageChoices& choices_;
     QTextBrowser* view_;
-    QTimer* poll_;
     std::string page_;
     bool shown_ = false;  // page_ has been rendered once
 };

@@ -65,6 +65,7 @@ void TRowquill::readSource() {
     sourceNameButton_->setText(buttonCaption(QFileInfo(fileName).fileName()));
     sourceNameButton_->setToolTip(sourceToolTip(fileName, document_.format()));
     sourceNameButton_->show();
+    if (preview_ != nullptr) preview_->refresh();
 }
 
 void TRowquill::offerColumns(const SourceTable& table) {

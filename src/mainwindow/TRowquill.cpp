@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QIcon>
 #include <QInputMethod>
 #include <QKeyEvent>
@@ -351,9 +352,15 @@ void TRowquill::previewCommand() {
     // One preview per window, owned by it: it closes with the program.
     if (preview_ == nullptr) {
         preview_ = new PagePreview(this, document_, *this);
-        // A typed text changes the page at once.
+        // The page follows every change that can alter it, when it happens:
+        // a typed text, another current row, another column choice (a new
+        // table: readSource()). Nothing runs while nothing changes.
+        const auto refresh = [this] { preview_->refresh(); };
         for (QLineEdit* box : {titleEdit_, copyrightEdit_, lineBreakEdit_})
-            connect(box, &QLineEdit::textChanged, preview_, [this] { preview_->refresh(); });
+            connect(box, &QLineEdit::textChanged, preview_, refresh);
+        connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, preview_, refresh);
+        for (ui::RadioGroup* g : {titleGroup_, explanationGroup_, keywordGroup_})
+            connect(g, &ui::RadioGroup::itemIndexChanged, preview_, refresh);
     }
     preview_->show();
     preview_->raise();

@@ -73,4 +73,17 @@ inline int encodeCharacterFast(char32_t c, char out[2]) {
 // 0xE0-0xFC); the byte after it is that character's trail byte.
 inline bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// The longest start of `bytes` of at most `max` bytes that ends between two
+// characters (a lead byte whose trail would not fit stays out).
+inline std::string_view wholeCharPrefix(std::string_view bytes, std::size_t max) {
+    if (bytes.size() <= max) return bytes;
+    std::size_t cut = 0;
+    while (cut < max) {
+        const std::size_t step = isLeadByte(static_cast<unsigned char>(bytes[cut])) ? 2 : 1;
+        if (cut + step > max) break;
+        cut += step;
+    }
+    return bytes.substr(0, cut);
+}
+
 }  // namespace rq::cp932

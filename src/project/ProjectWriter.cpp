@@ -303,17 +303,52 @@ void addLineBreaks(Out& out, std::string_view source, std::string_view search) {
         [&] { out.add(kCrLf); });
 }
 
+// How a page writes its cells: whole, as the file holds them.
+struct WholeCells {
+    template <bool kPadded, class Out>
+    [[gnu::always_inline]] void add(Out& out, std::string_view text) const {
+        addText<kPadded>(out, text);
+    }
+    template <bool kPadded, class Out>
+    [[gnu::always_inline]] void addBroken(Out& out, std::string_view text, std::string_view search) const {
+        addLineBreaks<kPadded>(out, text, search);
+    }
+};
+
+// CP932 "…" (U+2026).
+constexpr std::string_view kEllipsis = "\x81\x63";
+
+// For a look at a page: a cell longer than `cap` bytes is written as its
+// first whole characters within `cap`, then "…". The forced break applies
+// to what is kept; the "…" is added after it, so a break text never turns
+// the mark into a line break.
+struct CutCells {
+    std::size_t cap;
+    template <bool, class Out>
+    void add(Out& out, std::string_view text) const {
+        out.add(cp932::wholeCharPrefix(text, cap));
+        if (text.size() > cap) out.add(kEllipsis);
+    }
+    template <bool, class Out>
+    void addBroken(Out& out, std::string_view text, std::string_view search) const {
+        addLineBreaks<false>(out, cp932::wholeCharPrefix(text, cap), search);
+        if (text.size() > cap) out.add(kEllipsis);
+    }
+};
+
 // One page block: for the data row `number` (set to the row's number),
 // `cell(c)` is the row's cell in column c (empty past its last field),
 // `label(c)` the header's, `others` the other columns made from them (for
-// the same inputs); `kPadded`: 64 readable bytes follow every cell.
+// the same inputs); `kPadded`: 64 readable bytes follow every cell;
+// `cells` writes each cell (WholeCells for the file).
 // Inlined into each caller: the unchecked padded instance is the converter's
 // inner loop, and a call costs it the cells' bounds and the buffer cursor
 // in registers.
-template <bool kPadded, class Out, class Cell, class Label>
+template <bool kPadded, class Out, class Cell, class Label, class Cells = WholeCells>
 [[gnu::always_inline]] inline void writePage(Out& out, const PageInputs& in, std::size_t cols,
                                              bool breakLines, const PageNumber& number, const Cell& cell,
-                                             const Label& label, const OtherColumns& others) {
+                                             const Label& label, const OtherColumns& others,
+                                             const Cells& cells = {}) {
     const std::size_t T = in.titleColumn;
     const std::size_t E = in.explanationColumn;
     const std::size_t K = in.keywordColumn;
@@ -323,21 +358,21 @@ template <bool kPadded, class Out, class Cell, class Label>
     out.add(page::joined<page::kStart, page::kCrLf, page::kNumberPrefix>);
     out.addPadded(number.zeroPadded());
     out.add(kCrLf);
-    addText<kPadded>(out, title);
+    cells.template add<kPadded>(out, title);
     out.add(kCrLf);
-    addText<kPadded>(out, cell(K));
+    cells.template add<kPadded>(out, cell(K));
     out.add(page::joined<page::kCrLf, page::kAfterKeywords>);
     out.addPadded(number.plain());
     out.add(kCrLf);
     out.add(page::joined<page::kBegin, page::kCrLf, page::kKeepTogether, page::kCrLf, page::kTitleOpen>);
-    addText<kPadded>(out, title);
+    cells.template add<kPadded>(out, title);
     out.add(page::joined<page::kTitleClose, page::kCrLf, page::kBodyStart, page::kCrLf>);
 
     const std::string_view explanation = cell(E);
     if (breakLines) {
-        addLineBreaks<kPadded>(out, explanation, in.lineBreakText);
+        cells.template addBroken<kPadded>(out, explanation, in.lineBreakText);
     } else {
-        addText<kPadded>(out, explanation);
+        cells.template add<kPadded>(out, explanation);
     }
     out.add("\r\n\r\n");
 
@@ -348,7 +383,7 @@ template <bool kPadded, class Out, class Cell, class Label>
     // costs no more memory than a narrow one.
     for (const OtherColumns::Column& o : others.made()) {
         out.addPadded(o.line);
-        addText<kPadded>(out, cell(o.column));
+        cells.template add<kPadded>(out, cell(o.column));
         out.add(kCrLf);
         out.flushIfFull();
     }
@@ -357,7 +392,7 @@ template <bool kPadded, class Out, class Cell, class Label>
         out.add(kLabelOpen);
         out.add(label(c));
         out.add(kLabelClose);
-        addText<kPadded>(out, cell(c));
+        cells.template add<kPadded>(out, cell(c));
         out.add(kCrLf);
         out.flushIfFull();
     }
@@ -473,8 +508,8 @@ void writeProject(ByteSink& sink, const SourceTable& table, const PageInputs& in
 
 namespace {
 
-// One page straight into a string: the window's preview makes it again
-// every few tenths of a second, and needs no 4 MiB buffer for it.
+// One page straight into a string: the window's preview makes one whenever
+// its row or inputs change, and needs no 4 MiB buffer for it.
 class StringOutput {
 public:
     explicit StringOutput(std::string& text) noexcept : text_(text) {}
@@ -488,17 +523,30 @@ private:
 
 }  // namespace
 
-std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row) {
+std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row, std::size_t cellCap) {
     std::string text;
     if (row < 1 || row >= table.rowCount()) return text;
     StringOutput out(text);
-    const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
     const auto cell = [&table, row](std::size_t c) { return table.cell(c, row); };
-    const OtherColumns others(table.colCount(), in, label);
     PageNumber number;
     number.set(row);
-    writePage<false>(out, in, table.colCount(), !trimControls(in.lineBreakText).empty(), number, cell, label,
-                     others);
+    const bool breakLines = !trimControls(in.lineBreakText).empty();
+    if (cellCap == kWholeCells) {
+        const auto label = [&table](std::size_t c) { return table.cell(c, 0); };
+        const OtherColumns others(table.colCount(), in, label);
+        writePage<false>(out, in, table.colCount(), breakLines, number, cell, label, others);
+        return text;
+    }
+    // The header's fields are cut the same way.
+    const CutCells cut{cellCap};
+    const auto label = [&table, &cut](std::size_t c) {
+        std::string shown;
+        StringOutput labelOut(shown);
+        cut.add<false>(labelOut, table.cell(c, 0));
+        return shown;
+    };
+    const OtherColumns others(table.colCount(), in, label);
+    writePage<false>(out, in, table.colCount(), breakLines, number, cell, label, others, cut);
     return text;
 }
 

@@ -61,8 +61,14 @@ void writeProject(ByteSink& out, const SourceTable& table, const PageInputs& in,
 
 // The page block writeProject() writes for data row `row` (1 to
 // rowCount() - 1): "//Page//" to the empty line after "}end". Empty for a
-// row that is not a data row.
-std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row);
+// row that is not a data row. With a `cellCap`, every cell and header field
+// longer than that many bytes is written as its first whole characters
+// within it followed by "…" (CP932 81 63), for a look at the page that costs
+// the same whatever the cells' lengths; the forced break applies to the part
+// kept.
+inline constexpr std::size_t kWholeCells = static_cast<std::size_t>(-1);
+std::string projectPage(const SourceTable& table, const PageInputs& in, std::size_t row,
+                        std::size_t cellCap = kWholeCells);
 
 // Writes the project file at `path` atomically (a failure leaves an earlier
 // file of that name as it was). Throws EInOutError.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace rq::ui {
 
@@ -37,18 +38,23 @@ public:
 
     QStringList items;
     int chosen = -1;
+    std::function<void(int)> chosenChanged;  // the group's signal
 
     void itemsChanged() {
+        const int before = chosen;
         chosen = -1;
         updateFocusPolicy();
         relayout();
+        if (before != chosen) chosenChanged(chosen);
     }
 
     void choose(int index) {
+        const int before = chosen;
         chosen = (index >= 0 && index < items.size()) ? index : -1;
         updateFocusPolicy();
         if (chosen >= 0) showRow(chosen);
         viewport()->update();
+        if (before != chosen) chosenChanged(chosen);
     }
 
     int naturalHeight() const {
@@ -218,6 +224,7 @@ RadioGroup::RadioGroup(const QString& caption, QWidget* parent) : QGroupBox(capt
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 0, 2, 2);
     list_ = new RadioItemList(this);
+    list_->chosenChanged = [this](int index) { Q_EMIT itemIndexChanged(index); };
     outer->addWidget(list_);
 }
 

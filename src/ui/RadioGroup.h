@@ -43,6 +43,11 @@ public:
     QString itemLabel(int index) const;
     QWidget* itemViewport() const;
 
+Q_SIGNALS:
+    // The chosen item changed (by a click, a key, setItemIndex() or new
+    // items); -1: none.
+    void itemIndexChanged(int index);
+
 private:
     RadioItemList* list_ = nullptr;
 };

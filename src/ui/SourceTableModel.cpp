@@ -50,14 +50,8 @@ QString SourceTableModel::drawnText(std::size_t col, std::size_t row) const {
     if (col == 0 || row >= table_->rowCount() || col >= table_->colCount()) return gridText(col, row);
     const std::string_view bytes = table_->cell(col, row);
     if (bytes.size() <= kDrawnBytes) return gridText(col, row);
-    // Steps over whole characters so that the cut never splits one.
-    std::size_t cut = 0;
-    while (cut < kDrawnBytes) {
-        const std::size_t step = cp932::isLeadByte(static_cast<unsigned char>(bytes[cut])) ? 2 : 1;
-        if (cut + step > kDrawnBytes) break;
-        cut += step;
-    }
-    return QString::fromStdString(cp932::toUtf8(bytes.substr(0, cut))) + QChar(0x2026);
+    // The cut never splits a character.
+    return QString::fromStdString(cp932::toUtf8(cp932::wholeCharPrefix(bytes, kDrawnBytes))) + QChar(0x2026);
 }
 
 int SourceTableModel::rowCount(const QModelIndex& parent) const {

@@ -170,6 +170,36 @@ TEST(ProjectWriter, OtherColumnsOfWideRows) {
     EXPECT_EQ(rq::projectPage(table, in, 1), sink.text.substr(page, sink.text.find("//End//") - page));
 }
 
+// A page cut for a look at it: each cell and header field past the cap
+// keeps its first whole characters within it, then "…" (81 63); a cell of
+// exactly the cap stays whole; the break text applies to the part kept and
+// never to the mark, even when the break text is "…" itself.
+TEST(ProjectWriter, CutPageKeepsWholeCharactersAndMarksTheCut) {
+    const std::string ellipsis = "\x81\x63";
+    const std::string a5 = "\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0";  // あ x5, 10 bytes
+    const auto table = rq::SourceTable::parse("Title,Body,Key,LongLabel1234\r\n" + a5 + ",12" + ellipsis +
+                                              "45678xyz,12345678,x\r\n");
+    rq::PageInputs in;
+    in.title = "t";
+    in.copyright = "c";
+    in.titleColumn = 1;
+    in.explanationColumn = 2;
+    in.keywordColumn = 3;
+    in.lineBreakText = ellipsis;
+    // The cap ends inside the fifth あ: four are kept.
+    const std::string title = a5.substr(0, 8) + ellipsis;
+    const std::string expected = "//Page//\r\nHLP000001\r\n" + title + "\r\n12345678\r\nFalse\r\n0\r\n\r\n\r\n1\r\n"
+                                 "begin{\r\n\\keepn\r\n{\\f3\\b\\i\\fs32\\cf2 " + title + "}\r\n\\par\\pard\r\n"
+                                 "12\r\n4567" + ellipsis + "\r\n\r\n\\pard\\brdrt\\brdrdb\\par\\pard\r\n"
+                                 "{\\b\\i\\cf5LongLabe" + ellipsis + "}\r\n    x\r\n}end\r\n\r\n";
+    EXPECT_EQ(rq::projectPage(table, in, 1, 8), expected);
+    // A cap no cell reaches gives the page the file holds.
+    EXPECT_EQ(rq::projectPage(table, in, 1, 64), rq::projectPage(table, in, 1));
+    // A lead byte whose trail would pass the cap stays out.
+    EXPECT_NE(rq::projectPage(table, in, 1, 7).find("\\cf2 " + a5.substr(0, 6) + ellipsis + "}"), std::string::npos);
+    EXPECT_TRUE(rq::projectPage(table, in, 2, 8).empty());
+}
+
 TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
     const auto table = rq::SourceTable::parse(std::string_view("Title,Body\r\nOne,Two\r\n"));
     rq::PageInputs in;

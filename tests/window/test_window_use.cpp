@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "mainwindow/PagePreview.h"
@@ -479,6 +480,89 @@ TEST(PagePreviewTest, FollowsRowChoicesAndTextsAndExplainsAnEmptyGrid) {
     QPointer<QWidget> guard(preview);
     s.w.reset();
     EXPECT_TRUE(guard.isNull());
+}
+
+// The page follows each change as it is made: no refresh is called and no
+// event is processed between a change and the check, and no timer runs in
+// the preview at any point (an idle window does no work).
+TEST(PagePreviewTest, FollowsEachChangeAtOnceWithNoTimerRunning) {
+    Session s;
+    s.read(s.file("apple.csv", kApple));
+    s.ui.PagePreview1->trigger();
+    auto* preview = qobject_cast<rq::PagePreview*>(s.w->pagePreview());
+    ASSERT_NE(preview, nullptr);
+    const auto text = [&] { return preview->view()->toPlainText(); };
+    const auto timerRuns = [&] {
+        for (const QTimer* t : preview->findChildren<QTimer*>())
+            if (t->isActive()) return true;
+        return false;
+    };
+    EXPECT_TRUE(text().startsWith(QStringLiteral("Apple"))) << text().toStdString();
+    EXPECT_FALSE(timerRuns());
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        QString shows;
+    } changes[] = {
+        {"a key moves the grid's row", [&] { QTest::keyClick(s.ui.StringGrid1, Qt::Key_Down); },
+         QStringLiteral("Pear")},
+        {"another title column", [&] { s.ui.TitleGroup->setItemIndex(3); }, QStringLiteral("90")},
+        {"a key moves the title choice",
+         [&] { QTest::keyClick(s.ui.TitleGroup->chosenButton(), Qt::Key_Up); }, QStringLiteral("pear")},
+        {"the row set directly", [&] { s.ui.StringGrid1->setCurrentCell(1, 1); }, QStringLiteral("fruit")},
+        {"another explanation column", [&] { s.ui.ExpGroup->setItemIndex(0); },
+         QStringLiteral("fruit\nApple")},
+        {"a typed break text", [&] { s.ui.ExpGroup->setItemIndex(1); s.ui.CharForceCRLF->setText(QStringLiteral("／")); },
+         QStringLiteral("fruit\nA red\nfruit")},
+        {"a new table", [&] { s.read(s.file("plum.csv", "Name,Text\r\nPlum,Purple\r\n")); },
+         QStringLiteral("Plum\nPurple")},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        EXPECT_TRUE(text().startsWith(c.shows)) << text().toStdString();
+        EXPECT_FALSE(timerRuns());
+    }
+
+    // Hidden, it does no work; shown again, it shows the page of now.
+    preview->hide();
+    s.read(s.file("fig.csv", "Name,Text\r\nFig,Sweet\r\n"));
+    EXPECT_FALSE(preview->refresh());
+    s.ui.PagePreview1->trigger();
+    EXPECT_TRUE(text().startsWith(QStringLiteral("Fig\nSweet"))) << text().toStdString();
+    EXPECT_FALSE(timerRuns());
+    EXPECT_TRUE(s.boxes.empty());
+}
+
+// A row of huge cells shows each from its first 4 KiB, cut between two
+// characters and marked with "…", as the grid draws them; the file still
+// gets every byte.
+TEST(PagePreviewTest, ShowsHugeCellsCutWithAMark) {
+    Session s;
+    const std::string big(std::size_t{4} << 20, 'x');
+    std::string kana;  // あ (82 A0) 3,000 times
+    for (int i = 0; i < 3000; ++i) kana += "\x82\xA0";
+    s.read(s.file("huge.csv", "Name,Text,Keys," + big + "\r\n" + kana + "," + big + ",k,v\r\n"));
+    ASSERT_TRUE(s.boxes.empty());
+    s.setTexts("T", "C", "");
+    s.ui.PagePreview1->trigger();
+    auto* preview = qobject_cast<rq::PagePreview*>(s.w->pagePreview());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_LT(preview->pageBytes().size(), std::size_t{5} * rq::PagePreview::kCellBytes);
+    const QStringList lines = preview->view()->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4);
+    const QString mark(QChar(0x2026));
+    EXPECT_EQ(lines[0], QString(2048, QChar(0x3042)) + mark);  // the title
+    EXPECT_EQ(lines[1], QString(4096, QLatin1Char('x')) + mark);  // the explanation
+    // The fourth header field labels the other column, cut the same way.
+    EXPECT_EQ(lines.count(lines[1]), 2) << lines.join(QLatin1Char('|')).left(200).toStdString();
+
+    s.saveAnswers.push_back(s.path("huge.twp"));
+    s.generate();
+    const std::string project = readBytes(s.path("huge.twp"));
+    EXPECT_NE(project.find("\r\n" + big + "\r\n"), std::string::npos);
+    EXPECT_NE(project.find("\\cf5" + big + "}"), std::string::npos);
 }
 
 }  // namespace
