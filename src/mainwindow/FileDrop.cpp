@@ -20,6 +20,20 @@ const QString kDropCaption = QStringLiteral("ドロップできません");
 // Anything that may carry file names is let in; the drop itself decides.
 bool mayCarryFiles(const QMimeData* mime) { return mime != nullptr && (mime->hasUrls() || mime->hasText()); }
 
+// The name of the file on this computer that a dropped URL names, or empty
+// when it names none. A "file" URL with a host names another computer's file
+// ("localhost" is this one). A name holding NUL (%00) names no file at all:
+// passed on, the system would end it at the NUL and read another file.
+QString localFileOf(const QUrl& url) {
+    if (!url.isLocalFile()) return {};
+    QUrl local = url;
+    if (local.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) local.setHost(QString());
+    if (!local.host().isEmpty()) return {};
+    const QString name = local.toLocalFile();
+    if (name.contains(QChar(u'\0'))) return {};
+    return name;
+}
+
 }  // namespace
 
 void TRowquill::dragEnterEvent(QDragEnterEvent* event) {
@@ -46,7 +60,8 @@ void TRowquill::dropFiles(const QList<QUrl>& urls) {
             kDropCaption, ui::MessageBoxFlags::Ok);
         return;
     }
-    if (urls.isEmpty() || !urls.front().isLocalFile() || urls.front().toLocalFile().isEmpty()) {
+    const QString name = urls.isEmpty() ? QString() : localFileOf(urls.front());
+    if (name.isEmpty()) {
         const QString what =
             urls.isEmpty() ? QStringLiteral("ファイルではないもの") : urls.front().toDisplayString();
         ui::MessageBox(QStringLiteral("ドロップされた %1 はこのコンピューター上のファイルではありません。"
@@ -56,7 +71,7 @@ void TRowquill::dropFiles(const QList<QUrl>& urls) {
         return;
     }
     // As a confirmed open dialog would: the name becomes the dialog's.
-    openDialog_.FileName = urls.front().toLocalFile();
+    openDialog_.FileName = name;
     readSource();
 }
 

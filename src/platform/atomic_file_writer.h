@@ -18,9 +18,10 @@ namespace rq {
 // the way an in-place rewrite would fail: read-only (by its mode bits, also
 // for root) or a folder gives 5, a missing folder 3, another process's lock 32.
 //
-// The temporary file ".<name>.XXXXXX" carries a write lock until the rename;
-// opening a writer first removes our own such files for the same name that
-// nobody holds (left by a writer that was killed).
+// The temporary file ".<name>.rowquill-XXXXXX.tmp" (temp_names.h) carries a
+// write lock until the rename; opening a writer first removes the files of
+// that form for the same name that are provably ours and that nobody holds
+// (left by a writer that was killed). No file of any other name is touched.
 //
 // commit() throws Interrupted (interrupt.h) instead of renaming when a caught
 // signal is pending, so an interrupted run keeps the old file.

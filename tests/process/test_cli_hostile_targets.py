@@ -238,19 +238,24 @@ class SignalsAndKills(unittest.TestCase):
 
     def test_temporary_file_of_a_killed_run_is_removed_by_the_next(self):
         f = Folder(self, many_pages())
-        # Someone else's files in the folder that look alike, and one that is
+        # Someone else's files in the folder: a backup, a copy tool's file in
+        # progress, names that look like ours, and one of our name that is
         # being written right now (its lock is held).
-        others = {".out.twp.AbC12": b"short suffix", ".out.twp.AbC1234": b"long suffix",
-                  ".other.twp.AbC123": b"another target", "out.twp.AbC123": b"not hidden",
-                  ".out.twp.held01": b"held"}
+        others = {".out.twp.backup": b"precious", ".out.twp.Orig42": b"x",
+                  ".out.twp.AbC123": b"rsync in progress",
+                  ".out.twp.rowquill-AbC12.tmp": b"short suffix",
+                  ".out.twp.rowquill-AbC123": b"no ending",
+                  ".other.twp.rowquill-AbC123.tmp": b"another target",
+                  "out.twp.rowquill-AbC123.tmp": b"not hidden",
+                  ".out.twp.rowquill-held01.tmp": b"held"}
         for name, content in others.items():
             f.put(name, content)
         if os.geteuid() == 0:
-            others[".out.twp.nobody"] = b"another user's"
-            f.put(".out.twp.nobody", b"another user's")
-            os.chown(f.file(".out.twp.nobody"), NOBODY, NOBODY)
-        os.symlink("data.csv", f.file(".out.twp.link01"))
-        held = open(f.file(".out.twp.held01"), "r+b")
+            others[".out.twp.rowquill-nobody.tmp"] = b"another user's"
+            f.put(".out.twp.rowquill-nobody.tmp", b"another user's")
+            os.chown(f.file(".out.twp.rowquill-nobody.tmp"), NOBODY, NOBODY)
+        os.symlink("data.csv", f.file(".out.twp.rowquill-link01.tmp"))
+        held = open(f.file(".out.twp.rowquill-held01.tmp"), "r+b")
         self.addCleanup(held.close)
         fcntl.lockf(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
@@ -258,16 +263,17 @@ class SignalsAndKills(unittest.TestCase):
         p.kill()
         p.communicate(timeout=60)
         stale = [n for n in f.listing()
-                 if n.startswith(".out.twp.") and n not in others and n != ".out.twp.link01"]
+                 if n.startswith(".out.twp.") and n not in others and n != ".out.twp.rowquill-link01.tmp"]
         self.assertEqual(len(stale), 1, f.listing())
+        self.assertRegex(stale[0], r"^\.out\.twp\.rowquill-[A-Za-z0-9]{6}\.tmp$")
 
         r = cli([f.source, "-o", f.output])
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         self.assertTrue(f.read("out.twp").endswith(b"//End//\r\n"))
-        self.assertEqual(f.listing(), sorted(["data.csv", "out.twp", ".out.twp.link01", *others]))
+        self.assertEqual(f.listing(), sorted(["data.csv", "out.twp", ".out.twp.rowquill-link01.tmp", *others]))
         for name, content in others.items():
             self.assertEqual(f.read(name), content)
-        self.assertEqual(os.readlink(f.file(".out.twp.link01")), "data.csv")
+        self.assertEqual(os.readlink(f.file(".out.twp.rowquill-link01.tmp")), "data.csv")
 
 
 class Limits(unittest.TestCase):

@@ -345,6 +345,25 @@ TEST(FileDropTest, OneLocalFileIsReadLikeTheReadCommand) {
     }
 }
 
+// "file://localhost/..." names this computer's file, as "file:///..." does.
+TEST(FileDropTest, ALocalhostUrlIsThisComputersFile) {
+    Session viaDialog;
+    viaDialog.read(viaDialog.file(QStringLiteral("source.csv"), kApple));
+    const ReadState expected = ReadState::of(*viaDialog.w);
+    viaDialog.w.reset();
+
+    Session dropped;
+    const QString path = dropped.file(QStringLiteral("source.csv"), kApple);
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setHost(QStringLiteral("localhost"));
+    dropUrls(*dropped.w, {url});
+    EXPECT_TRUE(dropped.boxes.empty()) << dropped.boxTexts().join(u'|').toStdString();
+    EXPECT_EQ(ReadState::of(*dropped.w), expected);
+    EXPECT_EQ(dropped.w->openDialog().FileName, path);
+}
+
+const std::string kOther = "Name,Text,Keys\r\nPlum,Dark,plum\r\n";
+
 TEST(FileDropTest, SeveralFilesOrNoLocalFileAreRefusedAndChangeNothing) {
     struct Case {
         const char* name;
@@ -374,6 +393,27 @@ TEST(FileDropTest, SeveralFilesOrNoLocalFileAreRefusedAndChangeNothing) {
              return m;
          },
          "ファイルではない"},
+        // "s%00.csv" with a file "s" beside it: cut at the NUL, the name
+        // would read "s".
+        {"name holding NUL",
+         [](Session& s) {
+             s.file("s", kOther);
+             auto* m = new QMimeData;
+             m->setUrls({QUrl(QUrl::fromLocalFile(s.path("s")).toString() + QStringLiteral("%00.csv"))});
+             return m;
+         },
+         "s%00.csv"},
+        // Another computer's file, whose host is also the first folder of
+        // this computer's file: taken for a local name ("//tmp/...") it
+        // would be read.
+        {"another computer's file",
+         [](Session& s) {
+             const QString path = s.file("remote.csv", kOther);
+             auto* m = new QMimeData;
+             m->setUrls({QUrl(QStringLiteral("file:/") + path)});
+             return m;
+         },
+         "remote.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,11 +423,12 @@ TEST(FileDropTest, SeveralFilesOrNoLocalFileAreRefusedAndChangeNothing) {
         const QString fileName = s.w->openDialog().FileName;
         std::unique_ptr<QMimeData> mime(c.mime(s));
         drop(*s.w, mime.get());
-        ASSERT_EQ(s.boxes.size(), 1u);
-        EXPECT_EQ(s.boxes[0].caption, QStringLiteral("ドロップできません"));
-        EXPECT_TRUE(s.boxes[0].text.contains(QString::fromUtf8(c.mentions))) << s.boxes[0].text.toStdString();
         EXPECT_EQ(ReadState::of(*s.w), before);
         EXPECT_EQ(s.w->openDialog().FileName, fileName);
+        EXPECT_EQ(s.boxes.size(), 1u);
+        if (s.boxes.size() != 1u) continue;
+        EXPECT_EQ(s.boxes[0].caption, QStringLiteral("ドロップできません"));
+        EXPECT_TRUE(s.boxes[0].text.contains(QString::fromUtf8(c.mentions))) << s.boxes[0].text.toStdString();
     }
 }
 

@@ -69,19 +69,18 @@ mode_t currentUmask() {
 }
 
 // Removes the temporary files that an earlier write of the same target left
-// when it was killed: regular files of ours, named ".<name>.XXXXXX", whose
-// write lock nobody holds (a writer holds it from creation to rename). The
-// file is removed while we hold its lock, and only if the name still leads
-// to the file we locked. Anything else in the folder is left alone, and any
-// failure here only means the file stays.
+// when it was killed. Only a file that is provably ours goes: its name has
+// our marker and ending (temp_names.h), it is a regular file (not a link)
+// owned by our user, and nobody holds its write lock (a writer holds it from
+// creation to rename). The file is removed while we hold its lock, and only
+// if the name still leads to the file we locked. Anything else in the folder
+// is left alone, and any failure here only means the file stays.
 void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.size() != prefix.size() + temp_names::kSuffixLength ||
-            name.compare(0, prefix.size(), prefix) != 0 || !temp_names::isSuffix(name.substr(prefix.size())))
-            continue;
+        if (!temp_names::isTemporaryName(name, std::string_view(prefix))) continue;
         const std::string path = folder + "/" + std::string(name);
         struct stat before {};
         if (::lstat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_uid != ::geteuid())
@@ -166,8 +165,8 @@ struct AtomicFileWriter::Impl {
     // we lock it; such a file is given up and another one made.
     void createTemporary(const std::string& folder) {
         for (int attempt = 0;; ++attempt) {
-            std::string pattern = folder + "/" + temp_names::prefixFor(resolved) + "XXXXXX";
-            tempFd = sys::mkostemp(pattern.data(), O_CLOEXEC);
+            std::string pattern = folder + "/" + temp_names::nameFor(resolved, "XXXXXX");
+            tempFd = sys::mkostemps(pattern.data(), static_cast<int>(temp_names::kEnding.size()), O_CLOEXEC);
             if (tempFd < 0) fail(errno, IoOp::Create);
             tempPath = pattern;
             struct stat st {};

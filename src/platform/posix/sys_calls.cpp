@@ -29,9 +29,9 @@ int open(const char* path, int flags, mode_t mode) {
     return fd;
 }
 
-int mkostemp(char* pattern, int flags) {
+int mkostemps(char* pattern, int suffixLength, int flags) {
     if (injected()) return -1;
-    return ::mkostemp(pattern, flags);
+    return ::mkostemps(pattern, suffixLength, flags);
 }
 
 ssize_t read(int fd, void* buf, size_t n) {

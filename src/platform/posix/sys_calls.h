@@ -13,7 +13,8 @@
 namespace rq::sys {
 
 int open(const char* path, int flags, mode_t mode = 0);
-int mkostemp(char* pattern, int flags);
+// mkostemps: the X's end `suffixLength` bytes before the pattern's end.
+int mkostemps(char* pattern, int suffixLength, int flags);
 ssize_t read(int fd, void* buf, size_t n);
 ssize_t pread(int fd, void* buf, size_t n, off_t offset);
 ssize_t write(int fd, const void* buf, size_t n);

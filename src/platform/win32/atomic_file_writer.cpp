@@ -1,6 +1,7 @@
-// Replacing whole files on Windows: the bytes go to ".<name>.XXXXXX" in the
-// target's folder, opened so that nobody else may open it; commit() flushes
-// it to the disk and moves it over the target with MoveFileExW
+// Replacing whole files on Windows: the bytes go to
+// ".<name>.rowquill-XXXXXX.tmp" (temp_names.h) in the target's folder,
+// opened so that nobody else may open it; commit() flushes it to the disk
+// and moves it over the target with MoveFileExW
 // (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). Until then the
 // existing target is held open for writing with FILE_SHARE_READ, which
 // keeps other writers out as the POSIX side's write lock does. Any failure
@@ -52,8 +53,10 @@ std::string tempSuffix() {
 }
 
 // Removes the temporary files that an earlier write of the same target left
-// when it was killed. A writer that still lives holds its file open without
-// letting anyone delete it, so the delete fails for it and it stays.
+// when it was killed: only names of ours (temp_names.h) that are plain files,
+// neither folders nor links. A writer that still lives holds its file open
+// without letting anyone delete it, so the delete fails for it and it stays;
+// so it does for a read-only file or one we may not delete.
 void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
     WIN32_FIND_DATAW found{};
     const std::wstring widePrefix = win::widen(prefix);
@@ -63,9 +66,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
         const std::wstring_view name(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-            name.size() != widePrefix.size() + temp_names::kSuffixLength ||
-            name.compare(0, widePrefix.size(), widePrefix) != 0 ||
-            !temp_names::isSuffix(name.substr(widePrefix.size())))
+            !temp_names::isTemporaryName(name, std::wstring_view(widePrefix)))
             continue;
         ::DeleteFileW(win::widen(inFolder(folder, win::narrow(name))).c_str());
     } while (::FindNextFileW(search, &found));
@@ -106,7 +107,7 @@ struct AtomicFileWriter::Impl {
 
     void createTemporary(const std::string& folder) {
         for (int attempt = 0;; ++attempt) {
-            const std::string path = inFolder(folder, temp_names::prefixFor(target) + tempSuffix());
+            const std::string path = inFolder(folder, temp_names::nameFor(target, tempSuffix()));
             temp = win::createFile(path, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
             if (temp != INVALID_HANDLE_VALUE) {
                 tempPath = path;
