@@ -2,19 +2,14 @@
 
 #include "platform/utf8.h"
 
-// The walk over UTF-8 text and the remembered forms are here; the system's
-// converters, asked once per character, are in posix/cp932.cpp (iconv) and
-// win32/cp932.cpp (the Win32 code page 932).
+// Both directions through the program's own table (cp932_table.cpp), never
+// the system's converter: a file gives the same bytes on every system.
 
 namespace rq::cp932 {
 
 int encodeCharacter(char32_t c, char out[2]) { return encodeCharacterFast(c, out); }
 
 namespace detail {
-
-// Zero (not asked yet) from the start. Relaxed atomics: two threads asking
-// at once both store the same answer.
-std::atomic<std::uint16_t> gForms[0x10000];
 
 std::optional<char32_t> firstCharacter(std::string_view s) {
     if (s.empty()) return std::nullopt;
@@ -55,8 +50,7 @@ void noteStop(Encoded& result, std::string_view rest) {
 
 }  // namespace detail
 
-// One character at a time through the remembered forms: the system's
-// converter answers each character once, and the stop is the first
+// One character at a time through the table; the stop is the first
 // character without a form, or the first bytes that are not UTF-8.
 Encoded fromUtf8(std::string_view utf8) {
     Encoded result;
@@ -80,6 +74,50 @@ Encoded fromUtf8(std::string_view utf8) {
         rest.remove_prefix(utf8Bytes(*c, skip));
     }
     return result;
+}
+
+namespace {
+
+// The character of the unit of n bytes (1 or 2) at `bytes`, or 0 for none
+// (U+0000 is the byte 00, which never gets here).
+char32_t decodeUnit(const unsigned char* bytes, int n) noexcept {
+    if (n == 2) {
+        const unsigned trail = bytes[1];
+        if (trail < detail::kFirstTrail || trail >= detail::kFirstTrail + detail::kTrailCount) return 0;
+        return detail::kDecodeDouble[detail::leadIndex(bytes[0]) * detail::kTrailCount + trail - detail::kFirstTrail];
+    }
+    if (bytes[0] >= 0xA1 && bytes[0] <= 0xDF) return 0xFF61 + (bytes[0] - 0xA1u);  // halfwidth katakana
+    return 0;  // 80, A0, FD-FF; a lead byte without its trail byte
+}
+
+}  // namespace
+
+std::string toUtf8(std::string_view bytes) {
+    if (detail::isAscii(bytes)) return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    const auto* const p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (p[i] < 0x80) {
+            out += static_cast<char>(p[i]);
+            ++i;
+            continue;
+        }
+        const int n = isLeadByte(p[i]) && i + 1 < bytes.size() ? 2 : 1;
+        if (const char32_t c = decodeUnit(p + i, n)) {
+            char utf8[4];
+            out.append(utf8, utf8Bytes(c, utf8));
+            i += static_cast<std::size_t>(n);
+        } else {
+            // One undecodable byte becomes one mark; the next byte may start
+            // a character again (a lead byte with a bad trail byte, a lone
+            // lead byte at the end).
+            out += detail::kReplacement;
+            ++i;
+        }
+    }
+    return out;
 }
 
 }  // namespace rq::cp932

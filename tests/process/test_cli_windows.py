@@ -103,7 +103,7 @@ class CliOnWindows(unittest.TestCase):
              missing + ": ファイルが見つかりません"),
             ("missing folder", [windows_name(source), "-o", windows_name(os.path.join(folder, "no", "x.twp")),
                                 "--title", "T", "--copyright", "C"], 1, "不正なファイル名です"),
-            ("unencodable title", [windows_name(source), "-o", windows_name(output), "--title", "a\u2212b",
+            ("unencodable title", [windows_name(source), "-o", windows_name(output), "--title", "a\u00e9b",
                                    "--copyright", "C"], 2, "--title"),
             ("unknown option", ["--no-such-option"], 2, "--no-such-option"),
         ]

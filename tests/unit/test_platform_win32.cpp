@@ -1,6 +1,6 @@
 // The Win32 side of the platform layer: share modes against another
 // process, the named mutex, UTF-16 names, the ANSI code page of the
-// settings file, the error codes and the code page 932 without best fit.
+// settings file and the error codes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
@@ -419,20 +418,6 @@ TEST(Win32Errors, CausesTellAMissingFolderFromABadNameAndAFolderFromAFile) {
         {ERROR_IO_DEVICE, file, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ioErrorCause(c.code, c.path), c.cause) << c.path;
-}
-
-// Characters the code page has only as a best fit (a look-alike) have no
-// form: the user is told, instead of the file getting another character.
-TEST(Win32Cp932, NoBestFit) {
-    for (const char32_t c : {U'\u2212', U'\u00A5', U'\u00E9', U'\U0001F600'}) {
-        char out[2];
-        EXPECT_EQ(cp932::encodeCharacter(c, out), 0) << static_cast<unsigned>(c);
-    }
-    const cp932::Encoded e = cp932::fromUtf8("a\xE2\x88\x92");  // "a−"
-    ASSERT_FALSE(e.ok());
-    EXPECT_EQ(*e.unencodable, U'\u2212');
-    EXPECT_EQ(cp932::toUtf8("\x8f\x49\x97\xb9(&X)"), "終了(&X)");
-    EXPECT_EQ(cp932::toUtf8("a\x81"), "a\xEF\xBF\xBD");  // a lone lead byte at the end
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The CP932 pairs of three-byte characters, indexed by code point, which
-// every kernel of the UTF-8 converter reads: once the platform converter
+// every kernel of the UTF-8 converter reads: once the CP932 table
 // has given a character a two-byte form, kPairKnown | the two bytes in
 // memory order (lead byte in the low byte); 0 before that, and for good for
 // a character with a one-byte form or none, an overlong form (below U+0800)
