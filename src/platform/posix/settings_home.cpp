@@ -51,7 +51,7 @@ bool folderWritable(const std::string& folder) {
     return true;
 }
 
-// The base directory specification: $XDG_CONFIG_HOME when it is an
+// The XDG base-folder rule: $XDG_CONFIG_HOME when it is an
 // absolute name, else $HOME/.config; without HOME, the home folder of the
 // user database.
 std::string userSettingsFolder() {
@@ -69,7 +69,7 @@ std::string userSettingsFolder() {
 }
 
 // Missing folders are made readable by their user alone, as the base
-// directory specification asks.
+// folder rule asks.
 bool makeSettingsFolder(const std::string& folder) {
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
