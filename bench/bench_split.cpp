@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
         }
         const Figure old = median(runs, source, work, [](char* data, std::size_t n, Tally& t) {
             std::size_t w = 0;
-            rq::forEachLine(std::string_view(data, n), [&](std::string_view line) {
+            const std::string_view file = rq::cutAtEndOfFile(std::string_view(data, n));
+            rq::forEachLineByEndByte(file, rq::lineEndOf(file), [&](std::string_view line) {
                 const std::size_t lineStart = w;
                 t.prevEnd = 0;
                 w += rq::csvSplitInto(line, data + lineStart, [&](std::size_t end) { t.field(end); });

@@ -2,13 +2,16 @@
 """Writes the benchmark source file: a Shift-JIS (CP932) CSV of about 200 MB
 and 2 million data rows, CR LF line ends, the same bytes on every run.
 With --encoding utf-8 the same rows are written as UTF-8 (no byte-order
-mark): the Shift-JIS file's twin.
+mark): the Shift-JIS file's twin. With --lf-cell-breaks the lines end with
+LF alone and each explanation's breaks are real line breaks inside its
+quoted cell instead of "／", as a spreadsheet or a script writes them on
+Linux (the same rows otherwise).
 
 Columns: 名称 (title), 説明 (explanation, with "／" forced line breaks),
 キーワード, 分類, 価格, 備考. Some fields are quoted because they hold commas,
 some hold doubled quotes.
 
-    python3 bench/gen_source.py [OUTPUT] [--rows N] [--encoding cp932|utf-8]
+    python3 bench/gen_source.py [OUTPUT] [--rows N] [--encoding cp932|utf-8] [--lf-cell-breaks]
 
 OUTPUT defaults to bench/data/source.csv.
 """
@@ -32,13 +35,13 @@ NOTES = ["", "", "", "送料無料", "要冷蔵", "サイズ \"\"L\"\"", "色: �
 
 
 def csv_field(text):
-    """Quotes a field that holds a comma or a quote (quotes doubled)."""
-    if "," in text or '"' in text:
+    """Quotes a field that holds a comma, a quote (doubled) or a line break."""
+    if "," in text or '"' in text or "\n" in text:
         return '"' + text.replace('"', '""') + '"'
     return text
 
 
-def rows(count, seed):
+def rows(count, seed, cell_break="／"):
     rnd = random.Random(seed)
     choice = rnd.choice
     randint = rnd.randint
@@ -49,7 +52,7 @@ def rows(count, seed):
         parts = [choice(PHRASES) for _ in range(randint(1, 3))]
         if randint(0, 9) == 0:
             parts.append(f"{noun}, {choice(NOUNS)} と一緒に")
-        explanation = "／".join(parts)
+        explanation = cell_break.join(parts)
         keywords = f"{noun};{choice(NOUNS)}"
         note = choice(NOTES).replace('""', '"')
         yield ",".join((csv_field(title), csv_field(explanation), keywords, choice(CATEGORIES),
@@ -63,19 +66,22 @@ def main():
     ap.add_argument("--rows", type=int, default=2_000_000)
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--encoding", choices=["cp932", "utf-8"], default="cp932")
+    ap.add_argument("--lf-cell-breaks", action="store_true")
     args = ap.parse_args()
+    line_end = "\n" if args.lf_cell_breaks else "\r\n"
+    cell_break = "\n" if args.lf_cell_breaks else "／"
 
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     tmp = args.output + ".part"
     with open(tmp, "wb") as f:
         batch = []
-        for line in rows(args.rows, args.seed):
+        for line in rows(args.rows, args.seed, cell_break):
             batch.append(line)
             if len(batch) == 10000:
-                f.write(("\r\n".join(batch) + "\r\n").encode(args.encoding))
+                f.write((line_end.join(batch) + line_end).encode(args.encoding))
                 batch.clear()
         if batch:
-            f.write(("\r\n".join(batch) + "\r\n").encode(args.encoding))
+            f.write((line_end.join(batch) + line_end).encode(args.encoding))
     os.replace(tmp, args.output)
     print(f"{args.output}: {os.path.getsize(args.output)} bytes, {args.rows} data rows")
 

@@ -18,6 +18,9 @@
 #            twin (detected and converted)        <= 1.5 x
 #            rowquill-cli on the UTF-8 twin     vs rowquill-cli on the Shift-JIS
 #                                                 source (same bytes, cmp)
+#   utf-8 LF the same rows as UTF-8 with LF line  vs the Shift-JIS source's load
+#            ends and real line breaks in         and rowquill-cli run (same
+#            quoted cells: load and rowquill-cli  number of pages)
 #   python   rowquill-cli                       vs bench/py_convert.py (same
 #                                                 bytes, checked with cmp)
 # Every time is the median of N runs (N = ROWQUILL_BENCH_RUNS, default 5; the
@@ -44,6 +47,7 @@ data=${ROWQUILL_BENCH_DATA:-$here/data}
 runs=${ROWQUILL_BENCH_RUNS:-5}
 src=$data/source.csv
 src_utf8=$data/source-utf8.csv
+src_utf8_lf=$data/source-utf8-lf.csv
 big=$data/source-big.csv
 out=$data/out
 shm_root=/dev/shm
@@ -71,6 +75,10 @@ fi
 if [ ! -f "$src_utf8" ]; then
   echo "== generating $src_utf8"
   python3 "$here/gen_source.py" "$src_utf8" --encoding utf-8
+fi
+if [ ! -f "$src_utf8_lf" ]; then
+  echo "== generating $src_utf8_lf"
+  python3 "$here/gen_source.py" "$src_utf8_lf" --encoding utf-8 --lf-cell-breaks
 fi
 size=$(stat -c %s "$src")
 
@@ -134,6 +142,10 @@ fi
 # --- UTF-8 twin ------------------------------------------------------------
 cat "$src_utf8" >/dev/null
 enc_line=$("$build/bench/bench_encoding" "$src" "$src_utf8" "$((runs < 9 ? 9 : runs))" | tail -1)
+# The LF-only twin's cells hold line breaks, so its table differs from the
+# Shift-JIS source's; only the times are compared.
+cat "$src_utf8_lf" >/dev/null
+enc_lf_line=$("$build/bench/bench_encoding" "$src" "$src_utf8_lf" "$((runs < 9 ? 9 : runs))" | tail -1)
 
 # --- write (the window's writer) -------------------------------------------
 write_lines=()
@@ -175,6 +187,13 @@ if [ -n "$shm" ]; then
   done
   cmp -s "$shm/cli-utf8.twp" "$shm/cli.twp" && same_utf8="identical (cmp)" || same_utf8="DIFFERENT"
   rm -f "$shm/cli-utf8.twp"
+  cat "$src_utf8_lf" >/dev/null
+  for _ in $(seq "$runs"); do
+    rm -f "$shm/cli-utf8-lf.twp"
+    timed cli_utf8_lf "$(cli_cmd "$src_utf8_lf" "$shm/cli-utf8-lf.twp")"
+  done
+  lf_pages=$(grep -c '^//Page//' "$shm/cli-utf8-lf.twp" || true)
+  rm -f "$shm/cli-utf8-lf.twp"
 fi
 
 same="identical (cmp)"
@@ -228,6 +247,9 @@ report() {
   printf "utf-8 load      %6.3f s (cpu %5.3f)              | Shift-JIS load %6.3f s (cpu %5.3f) | %5.2f | <= 1.5  %s\n" \
     "$(field utf8_seconds "$enc_line")" "$(field utf8_cpu "$enc_line")" "$(field sjis_seconds "$enc_line")" \
     "$(field sjis_cpu "$enc_line")" "$(field ratio "$enc_line")" "$(verdict "$(field ratio "$enc_line") <= 1.5")"
+  printf "utf-8 LF quoted %6.3f s (cpu %5.3f)              | Shift-JIS load %6.3f s (cpu %5.3f) | %5.2f |\n" \
+    "$(field utf8_seconds "$enc_lf_line")" "$(field utf8_cpu "$enc_lf_line")" "$(field sjis_seconds "$enc_lf_line")" \
+    "$(field sjis_cpu "$enc_lf_line")" "$(field ratio "$enc_lf_line")"
   if [ -n "$gui_line" ]; then
     printf "window open     %6.3f s (OK to first paint)      | load on a thread   %6.3f s       | %5.2f   | <= 1.2  %s\n" \
       "$(field window_seconds "$gui_line")" "$(field load_seconds "$gui_line")" "$(field ratio "$gui_line")" \
@@ -267,6 +289,10 @@ report() {
     local u_w s_w; u_w=$(med cli_utf8 walls); s_w=$(med cli_shm walls)
     printf "cli utf-8 twin  %6.3f s (cpu %5.3f, peak %s MiB) | cli on Shift-JIS %6.3f s         | %5.2f   | same bytes: %s\n" \
       "$u_w" "$(med cli_utf8 cpus)" "$(calc "printf \"%.1f\", $(med cli_utf8 rss) / 1024")" "$s_w" "$(ratio "$u_w" "$s_w")" "$same_utf8"
+    u_w=$(med cli_utf8_lf walls)
+    printf "cli utf-8 LF    %6.3f s (cpu %5.3f, peak %s MiB) | cli on Shift-JIS %6.3f s         | %5.2f   | pages: %s (source: %s)\n" \
+      "$u_w" "$(med cli_utf8_lf cpus)" "$(calc "printf \"%.1f\", $(med cli_utf8_lf rss) / 1024")" "$s_w" "$(ratio "$u_w" "$s_w")" \
+      "$lf_pages" "$((lines - 1))"
   fi
   echo "same bytes      rowquill-cli (tmpfs, disk), the window's writer${py_line:+ and py_convert.py}: $same;" \
        "UTF-8 twin and Shift-JIS source give the same table: $([ "$(field same "$enc_line")" = 1 ] && echo yes || echo NO)"
@@ -275,4 +301,4 @@ report() {
 echo "== results (medians of $runs runs; rowquill-cli against cat + dd: of at least 9; the window: of at least 15; the UTF-8 load and its Shift-JIS yardstick: best of at least 9)"
 report | tee "$data/results.txt"
 [ "$same" = "identical (cmp)" ] && [ "$same_split" = yes ] && [ "$same_utf8" != DIFFERENT ] &&
-  [ "$(field same "$enc_line")" = 1 ]
+  [ "$(field same "$enc_line")" = 1 ] && { [ -z "$shm" ] || [ "$lf_pages" = "$((lines - 1))" ]; }

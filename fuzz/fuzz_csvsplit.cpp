@@ -76,20 +76,31 @@ struct Collector {
     }
 };
 
+// Where a reader may cut the file: just after each line-end byte that ends
+// a line by the model (under the LF rule quotes decide which LF does).
+std::vector<std::size_t> cutPoints(std::string_view bytes, rq::LineEnd rule) {
+    std::vector<std::size_t> cuts;
+    const auto lines = reference::splitLinesBy(bytes, rule == rq::LineEnd::Lf);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        cuts.push_back(static_cast<std::size_t>(lines[i].data() - bytes.data()) + lines[i].size() + 1);
+    return cuts;
+}
+
 // Feeds `bytes` to the scanner in pieces that end just after a line end,
 // each about `piece` bytes or more, as the file reader does; `store`
 // decides where the fields go.
 template <rq::FieldStore kStore>
 Lines wideSplit(std::string_view bytes, rq::LineEnd rule, rq::widescan::Kernel kernel, std::size_t piece,
                 std::size_t* counted = nullptr) {
-    const char eol = rule == rq::LineEnd::Lf ? '\n' : '\r';
     Collector c;
     rq::FieldScanner<Collector, kStore> scanner(c, {rule, kernel});
+    const std::vector<std::size_t> cuts = cutPoints(bytes, rule);
+    std::size_t next = 0;
     std::size_t at = 0;
     for (;;) {
-        std::size_t cut = bytes.find(eol, std::min(bytes.size(), at + piece));
-        const bool atEnd = cut == std::string_view::npos;
-        cut = atEnd ? bytes.size() : cut + 1;
+        while (next < cuts.size() && cuts[next] < at + piece) ++next;
+        const bool atEnd = next == cuts.size();
+        const std::size_t cut = atEnd ? bytes.size() : cuts[next];
         const std::size_t n = cut - at;
         // Exactly sized heap blocks (plus the padding the mode asks for), so
         // AddressSanitizer sees any access outside them.
@@ -126,6 +137,20 @@ void checkWideSplitter(std::string_view bytes, std::size_t piece) {
             std::size_t counted = 0;
             const Lines lines = wideSplit<rq::FieldStore::Count>(bytes, rule, k, piece, &counted);
             FUZZ_REQUIRE(lines.size() == expected.size() && counted == fields);
+        }
+        // A reader's cut in the bytes read so far: after the last whole line.
+        const std::size_t m = bytes.empty() ? 0 : piece % (bytes.size() + 1);
+        if (bytes.substr(0, m).find('\x1a') == std::string_view::npos) {
+            std::size_t lastCut = 0, firstCut = SIZE_MAX;
+            for (std::size_t cut : cutPoints(bytes, rule)) {
+                if (cut <= m) lastCut = cut;
+                firstCut = std::min(firstCut, cut);
+            }
+            const std::unique_ptr<char[]> in(new char[m + rq::kScanPadding]());
+            if (m > 0) std::memcpy(in.get(), bytes.data(), m);
+            // Under the CR rule a CR LF pair counts whole once both are in.
+            if (rule == rq::LineEnd::Lf) FUZZ_REQUIRE(rq::endOfWholeLines(in.get(), m, rule) == lastCut);
+            FUZZ_REQUIRE(rq::firstLineLength(in.get(), m, rule) == (firstCut <= m ? firstCut - 1 : m));
         }
     }
 }

@@ -6,13 +6,18 @@
 // Line rules (LineEnd, LineReader.h):
 //   Cr - CR ends a line, an LF right after it belongs to the line end, any
 //        other LF is an ordinary byte ("a\nb\r\n" is one line);
-//   Lf - LF ends a line (files without a CR byte).
+//   Lf - LF ends a line outside quotes; inside quotes (a quote opened the
+//        field and none has closed it yet) an LF is text, as spreadsheets
+//        and scripts write a cell's line break in files without a CR byte.
 //   Both: Ctrl-Z (0x1A) ends the file like its physical end; a line end at
-//   the very end adds no empty line; an empty file is one empty line.
-// Field rules (one line at a time; quoting never spans a line end):
+//   the very end adds no empty line; an empty file is one empty line; quotes
+//   still open at the end of the file close there.
+// Field rules:
 //   ','  not in quotes  -> field ends        ','  in quotes -> text
 //   '"'  at field start -> opens quotes      '"' '"'        -> one quote of text
 //   '"'  otherwise      -> dropped, closes quotes            other -> text
+//   Under the CR rule a CR ends the line and its quotes whatever they hold,
+//   so quoting never spans a line end there.
 //
 // Storing modes (FieldStore):
 //   Count   - only reports where fields and lines end;
@@ -107,7 +112,8 @@ ROWQUILL_INLINE void copyPadded(char* dst, const char* src, std::size_t n) noexc
 
 // Splits buffers of whole lines; keeps what must carry over from one buffer
 // to the next (an LF that may follow a CR at a buffer's end, the number of
-// lines so far), so a file can be fed in pieces that each end at a line end.
+// lines so far), so a file can be fed in pieces that each end at a line end
+// (endOfWholeLines() below finds where).
 template <class Handler, FieldStore kStore>
 class FieldScanner {
 public:
@@ -133,6 +139,12 @@ public:
 
     std::size_t written() const noexcept { return w_; }
     std::size_t lines() const noexcept { return lines_; }
+    // After a scan(): where in its bytes the line they end in began (their
+    // size when they end at a line end), and whether that line's quotes
+    // were still open at their end. A scan that was not atEnd may thus be
+    // given bytes that end anywhere, to find where their whole lines end.
+    std::size_t lineStart() const noexcept { return lineStart_; }
+    bool quotesOpen() const noexcept { return quotesOpen_; }
 
     // Before the first scan(): the bytes fed from here on continue a file
     // just after a line-end byte, and the lines before it are counted
@@ -163,6 +175,14 @@ private:
         std::size_t lines = 0;
         bool inQuotes = false;
     };
+
+    void noteEnd(const Pass& p) noexcept {
+        lineStart_ = p.lineBegin;
+        quotesOpen_ = p.inQuotes;
+    }
+
+    // Under the LF rule an LF inside quotes is text, not a line end.
+    ROWQUILL_INLINE bool quotedLineBreak(const Pass& p) const noexcept { return p.inQuotes && !crRule_; }
 
     // Nothing of the file is a line yet: the end or a Ctrl-Z here still
     // makes the one empty line of an empty file.
@@ -203,6 +223,7 @@ private:
         p.runStart = p.fieldBegin = p.lineBegin = start;
         if constexpr (kStore == FieldStore::Views) p.w = start;
         const bool ctrlZ = splitBlocks(p, start);
+        noteEnd(p);
         if (!ctrlZ && atEnd && (p.lineBegin < n || noLineYet(p))) endLine(p, n);
         lines_ = p.lines;
         w_ = p.w;
@@ -264,6 +285,7 @@ private:
         p.fieldBegin = p.lineBegin = start;
         std::size_t fields = 1;
         const bool ctrlZ = countBlocks(p, start, fields);
+        noteEnd(p);
         if (!ctrlZ && atEnd && (p.lineBegin < n || noLineYet(p))) {
             h_.line(fields);
             ++p.lines;
@@ -303,6 +325,8 @@ private:
     ROWQUILL_INLINE bool countStop(Pass& p, std::size_t pos, std::size_t& fields) {
         const auto c = static_cast<unsigned char>(p.d[pos]);
         if (c == eol_) {
+            if (quotedLineBreak(p)) return false;
+            if constexpr (requires(Handler& h, std::size_t at) { h.lineEndsAt(at); }) h_.lineEndsAt(pos);
             h_.line(fields);
             ++p.lines;
             fields = 1;
@@ -349,6 +373,7 @@ private:
             p.runStart = p.fieldBegin = pos + 1;
             if constexpr (kStore == FieldStore::Views) p.w = pos + 1;
         } else if (c == eol_) {
+            if (quotedLineBreak(p)) return false;
             endLine(p, pos);
             const std::size_t next = afterLineEnd(p, pos);
             p.runStart = p.fieldBegin = p.lineBegin = next;
@@ -412,10 +437,48 @@ private:
     bool crRule_;
     bool skipLf_ = false;
     bool midFile_ = false;
+    bool quotesOpen_ = false;
+    std::size_t lineStart_ = 0;
     std::size_t lines_ = 0;
     std::size_t w_ = 0;  // written() after the last scan()
     std::uint64_t masks_[kWindowBlocks];
     std::uint64_t commas_[kWindowBlocks];
 };
+
+namespace detail {
+
+// Counts nothing; keeps where the first line ends when asked to.
+struct LineEnds {
+    std::size_t first = SIZE_MAX;
+    void line(std::size_t) noexcept {}
+    void lineEndsAt(std::size_t pos) noexcept {
+        if (first == SIZE_MAX) first = pos;
+    }
+};
+
+}  // namespace detail
+
+// Where the whole lines of data[0, n) end: just after the line end of the
+// last line that ends in them (0 when none does). The bytes start at a
+// line's start, need not end at a line end, and kScanPadding readable bytes
+// follow them. Under the CR rule that is just after the last CR; under the
+// LF rule an LF inside quotes ends no line, so a reader that cuts a file
+// here hands the splitter only whole lines.
+inline std::size_t endOfWholeLines(const char* data, std::size_t n, LineEnd rule,
+                                   widescan::Kernel kernel = widescan::selectedKernel()) {
+    detail::LineEnds ends;
+    FieldScanner<detail::LineEnds, FieldStore::Count> scanner(ends, ScanOptions{rule, kernel});
+    scanner.scan(data, n, false);
+    return scanner.lineStart() > n ? n : scanner.lineStart();
+}
+
+// The length of the first line of data[0, n), without its line end (n when
+// no line ends in the bytes). The same conditions as endOfWholeLines().
+inline std::size_t firstLineLength(const char* data, std::size_t n, LineEnd rule) {
+    detail::LineEnds ends;
+    FieldScanner<detail::LineEnds, FieldStore::Count> scanner(ends, ScanOptions{rule});
+    scanner.scan(data, n, false);
+    return ends.first < n ? ends.first : n;
+}
 
 }  // namespace rq

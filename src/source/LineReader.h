@@ -6,14 +6,16 @@
 //     CR ends a line; an LF right after that CR belongs to the line end;
 //     any other LF is an ordinary byte ("a\nb\r\n" is the one line "a\nb");
 //   a file without any CR (LineEnd::Lf):
-//     LF ends a line ("a\nb\n" is the two lines "a" and "b").
+//     LF ends a line ("a\nb\n" is the two lines "a" and "b"), except inside
+//     quotes: an LF in a quoted field is text ("\"a\nb\",c\n" is one line
+//     of the fields "a\nb" and "c"). The quote rules are the field
+//     splitter's (FieldScanner.h), which applies both rules.
 //
 // Either way a line break at the very end is not followed by an extra empty
 // line, and an empty file is one empty line. A CR-less file could only ever
 // be one line under the first rule, so the second changes nothing for a file
 // the first one reads into a table.
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 namespace rq {
@@ -33,41 +35,5 @@ std::string_view cutAtEndOfFile(std::string_view data);
 // The line-end rule of a file whose counting bytes (cutAtEndOfFile) are
 // `counted`, or of any part of it that holds a CR.
 LineEnd lineEndOf(std::string_view counted) noexcept;
-
-// Calls onLine(std::string_view line) for every line of `data`, which must
-// already be cut at Ctrl-Z, by the rule `lineEnd` (the line end not
-// included). Returns the number of lines (>= 1).
-template <class OnLine>
-std::size_t forEachLineOf(std::string_view data, LineEnd lineEnd, OnLine&& onLine) {
-    const char endByte = lineEndByte(lineEnd);
-    std::size_t lines = 0;
-    std::size_t start = 0;
-    const std::size_t n = data.size();
-    while (true) {
-        const void* hit = start < n ? std::memchr(data.data() + start, endByte, n - start) : nullptr;
-        if (hit == nullptr) {
-            // The last line; none after a final line break, except that an
-            // empty file still has its one empty line.
-            if (start < n || lines == 0) {
-                onLine(data.substr(start));
-                ++lines;
-            }
-            return lines;
-        }
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
-        onLine(data.substr(start, end - start));
-        ++lines;
-        start = end + 1;
-        if (lineEnd == LineEnd::Cr && start < n && data[start] == '\n') ++start;
-    }
-}
-
-// forEachLineOf() over a whole file's bytes: cut at Ctrl-Z, rule from the
-// bytes themselves.
-template <class OnLine>
-std::size_t forEachLine(std::string_view data, OnLine&& onLine) {
-    data = cutAtEndOfFile(data);
-    return forEachLineOf(data, lineEndOf(data), onLine);
-}
 
 }  // namespace rq

@@ -25,6 +25,7 @@ const char* lastByte(const char* p, std::size_t n, char b) {
 PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
                          std::uint64_t to, Reads reads)
     : file_(file),
+      rule_(rule),
       lineEnd_(lineEndByte(rule)),
       readBytes_(bufferBytes < 64 ? 64 : bufferBytes),
       from_(from),
@@ -91,6 +92,20 @@ std::size_t PieceReader::collect() {
     return got_;
 }
 
+std::size_t PieceReader::wholeLines(const char* fresh, std::size_t got) const {
+    const char* const start = cur_.mem.get() + begin_;
+    const char* const last = lastByte(fresh, got, lineEnd_);
+    if (last == nullptr) return 0;
+    // Under the LF rule an LF inside quotes ends no line: where the bytes
+    // hold a quote, the splitter's own rules say which LF is the last line
+    // end, from the start of the unfinished line on (quotes may have left
+    // LFs in it). Without a quote, and under the CR rule, the unfinished
+    // line holds no line end and the last line-end byte is the one.
+    if (rule_ == LineEnd::Lf && std::memchr(start, '"', static_cast<std::size_t>(fresh + got - start)) != nullptr)
+        return endOfWholeLines(start, static_cast<std::size_t>(fresh + got - start), rule_);
+    return static_cast<std::size_t>(last - start) + 1;
+}
+
 PieceReader::Piece PieceReader::next() {
     if (done_) return {cur_.mem.get() + handed_, 0, true, offset_ + (handed_ - begin_)};
     if (!reading_) {
@@ -117,15 +132,14 @@ PieceReader::Piece PieceReader::next() {
             handed_ = end_;
             return {cur_.mem.get() + begin_, end_ - begin_, true, offset_};
         }
-        // The unfinished line holds no line end: only the new bytes are searched.
-        const char* const e = lastByte(data, got, lineEnd_);
-        const std::size_t pieceEnd = e ? static_cast<std::size_t>(e - cur_.mem.get()) + 1 : begin_;
+        const std::size_t pieceEnd = begin_ + wholeLines(data, got);
+        const bool whole = pieceEnd != begin_;
         // A line longer than a read: each read asks for as much as the line
         // holds so far, so the copies of its start add up to a few times its
         // length, not its length squared.
-        if (!e) readBytes_ = std::max(readBytes_, end_ - begin_);
+        if (!whole) readBytes_ = std::max(readBytes_, end_ - begin_);
         startRead(end_ - pieceEnd);
-        if (e) {
+        if (whole) {
             handed_ = pieceEnd;
             return {cur_.mem.get() + begin_, handed_ - begin_, false, offset_};
         }

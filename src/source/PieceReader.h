@@ -1,9 +1,9 @@
 #pragma once
 // Reads a source file, or a stretch of it, in pieces of whole lines, for the
 // splitter (FieldScanner) to take one piece at a time:
-//  - every piece but the last ends just after a line-end byte (CR, or LF
-//    under the LF-only rule); a CR LF pair may be cut between the two bytes,
-//    which the splitter carries over;
+//  - every piece but the last ends just after a line end: a CR, or under
+//    the LF-only rule an LF outside quotes (FieldScanner.h); a CR LF pair may
+//    be cut between the two bytes, which the splitter carries over;
 //  - the last piece ends at the first Ctrl-Z or at the physical end, and
 //    nothing after a Ctrl-Z is read;
 //  - kScanPadding readable bytes follow every piece.
@@ -75,8 +75,12 @@ private:
     void startRead(std::size_t tail);
     // Waits for that read; returns its bytes up to a Ctrl-Z. Sets eof_.
     std::size_t collect();
+    // The bytes of whole lines in cur_ from begin_, where the `got` bytes
+    // just read start at `fresh` (0 when no line ends there).
+    std::size_t wholeLines(const char* fresh, std::size_t got) const;
 
     LockedReadFile& file_;
+    LineEnd rule_;
     char lineEnd_;
     std::size_t readBytes_;
     const std::uint64_t from_;

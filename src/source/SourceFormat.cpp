@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/utf8.h"
 #include "source/CsvSplit.h"
+#include "source/FieldScanner.h"
 #include "source/SourceDecoding.h"
 
 namespace rq {
@@ -156,6 +157,11 @@ SourceDecodeError::SourceDecodeError(Kind kind, std::size_t line, std::size_t fi
       offset_(fileOffset) {}
 
 void PlaceCounter::feed(std::string_view bytes) {
+    if (rule_ == LineEnd::Lf) {
+        lineSoFar_.append(bytes);
+        if (lineSoFar_.size() >= 2 * settled_ + 4096) settle();
+        return;
+    }
     const char endByte = lineEndByte(rule_);
     std::size_t start = 0;
     if (afterCr_ && !bytes.empty()) {
@@ -184,7 +190,30 @@ void PlaceCounter::feed(std::string_view bytes) {
     }
 }
 
-std::size_t PlaceCounter::field() const { return fieldAtEnd(lineSoFar_); }
+void PlaceCounter::settle() const {
+    const std::size_t n = lineSoFar_.size();
+    lineSoFar_.append(kScanPadding, '\0');
+    struct Lines {
+        std::size_t count = 0;
+        void line(std::size_t) noexcept { ++count; }
+    } lines;
+    FieldScanner<Lines, FieldStore::Count> scanner(lines, ScanOptions{rule_});
+    scanner.scan(lineSoFar_.data(), n, false);
+    lineSoFar_.resize(n);
+    lineSoFar_.erase(0, scanner.lineStart());
+    line_ += lines.count;
+    settled_ = lineSoFar_.size();
+}
+
+std::size_t PlaceCounter::line() const {
+    if (rule_ == LineEnd::Lf && lineSoFar_.size() != settled_) settle();
+    return line_;
+}
+
+std::size_t PlaceCounter::field() const {
+    if (rule_ == LineEnd::Lf && lineSoFar_.size() != settled_) settle();
+    return fieldAtEnd(lineSoFar_);
+}
 
 SourceDecodeError refusalAt(const PlaceCounter& place, bool unencodable, char32_t character,
                             unsigned char byte, std::uint64_t at) {

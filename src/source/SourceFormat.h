@@ -143,18 +143,27 @@ private:
 // file's start in parts of any size. Line ends, commas and quotes are ASCII,
 // the same bytes in every encoding the program reads, and never part of a
 // multi-byte character, so the bytes need not be decoded first.
+//
+// Under the LF rule an LF inside quotes ends no line, so the line so far is
+// kept until the splitter's rules (FieldScanner.h) find its end; it is
+// looked at again only once it has doubled, so a line fed in many small
+// parts costs a few times its length.
 class PlaceCounter {
 public:
     explicit PlaceCounter(LineEnd rule) noexcept : rule_(rule) {}
     void feed(std::string_view bytes);
-    std::size_t line() const noexcept { return line_; }
+    std::size_t line() const;
     std::size_t field() const;
 
 private:
+    // The whole lines at the front of lineSoFar_ counted and dropped.
+    void settle() const;
+
     LineEnd rule_;
-    std::size_t line_ = 1;
+    mutable std::size_t line_ = 1;
     bool afterCr_ = false;
-    std::string lineSoFar_;
+    mutable std::string lineSoFar_;
+    mutable std::size_t settled_ = 0;  // lineSoFar_'s size when last settled
 };
 
 // The refusal for a stop at file offset `at` (counting a mark): a character

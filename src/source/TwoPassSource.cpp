@@ -73,10 +73,7 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
         const PieceReader::Piece piece = pieces.next();
         if (first && headerFields != nullptr) {
             // The header: the piece's first line, split on its own.
-            const char eol = lineEndByte(options_.lineEnd);
-            const void* end = std::memchr(piece.data, eol, piece.size);
-            const std::size_t len =
-                end ? static_cast<std::size_t>(static_cast<const char*>(end) - piece.data) : piece.size;
+            const std::size_t len = firstLineLength(piece.data, piece.size, options_.lineEnd);
             std::shared_ptr<char[]> out(new char[len + kScanPadding]);
             headerFields->startOwning(out, len);
             HeaderCollector header{0, headerFields};
@@ -91,6 +88,7 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
     part.ctrlZ = part.ctrlZ || pieces.endedAtCtrlZ();
     part.lines = scanner.lines();
     part.widest = counter.widest;
+    part.quotesOpen = scanner.quotesOpen();
     return part;
 }
 
@@ -139,16 +137,24 @@ const SourceOutline& TwoPassSource::survey() {
 void TwoPassSource::countLines() {
     outline_ = SourceOutline();
     const std::optional<std::uint64_t> cut = splitPoint();
-    if (!cut) {
+    const auto countWhole = [this] {
+        outline_ = SourceOutline();
         reader_.restart();
         const PartCount all = countPart(reader_, false, &outline_.headerFields);
         outline_.lines = all.lines;
         outline_.widestLine = all.widest;
+    };
+    if (!cut) {
+        countWhole();
     } else {
-        // The file in two parts, split just after a line end: the later part
-        // is counted on a thread of its own while this one counts the
-        // earlier. Quotes never span a line end, so each part's lines are
-        // the file's lines. Each part reads its own pieces when it needs
+        // The file in two parts, split just after a line-end byte: the later
+        // part is counted on a thread of its own while this one counts the
+        // earlier. Under the CR rule quotes never span a line end, so each
+        // part's lines are the file's lines. Under the LF rule the LF at the
+        // cut may lie inside quotes; the later part is counted as if it did
+        // not, and the earlier part, ending there, tells whether it did:
+        // then the file is counted again in one part, which costs no more
+        // than never splitting it. Each part reads its own pieces when it needs
         // them, with no reading thread: the two counting threads keep both
         // cores busy, a third would only take turns with one of them (and
         // each hand-over costs a wake-up), and a small piece read by the
@@ -176,6 +182,13 @@ void TwoPassSource::countLines() {
             }
             outline_.lines = earlier.lines;
             outline_.widestLine = earlier.widest;
+        } else if (earlier.quotesOpen) {
+            try {
+                laterCount.wait();
+            } catch (...) {
+                // Counted again below, where a failure to read counts.
+            }
+            countWhole();
         } else {
             laterCount.wait();
             outline_.lines = earlier.lines + later.lines;

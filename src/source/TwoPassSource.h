@@ -66,6 +66,7 @@ private:
         std::size_t lines = 0;
         std::size_t widest = 0;
         bool ctrlZ = false;  // a Ctrl-Z ended the file in this part
+        bool quotesOpen = false;  // the part ended inside quotes
     };
     // The first pass over what `pieces` hands out: `midFile` when it starts
     // just after a line end of the file; the header line's fields go to
@@ -75,8 +76,9 @@ private:
     PartCount countPart(SourcePieces& pieces, bool midFile, LineFields* headerFields);
     // The first pass once; throws EncodingChanged when it must start over.
     void countLines();
-    // Where the first pass splits the file in two: just after the first line
-    // end from the middle on; nothing when the file is counted in one part.
+    // Where the first pass splits the file in two: just after the first
+    // line-end byte from the middle on; nothing when the file is counted in
+    // one part.
     std::optional<std::uint64_t> splitPoint();
     void checkStamp() const;
 

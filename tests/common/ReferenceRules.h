@@ -1,7 +1,8 @@
 #pragma once
 // Plain models of the source-file byte rules, written the slow way, one
 // byte at a time: the unit tests and the fuzz targets check the fast code
-// (the word-at-a-time splitter, the line reader) against them.
+// (the wide splitter, the piece reader, the word-at-a-time splitter)
+// against them.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,26 +42,46 @@ inline std::vector<std::string> splitLine(std::string_view line) {
 
 // Lines of a file under a given rule: Ctrl-Z or the end ends the file; CR
 // or CR LF ends a line and a lone LF is data (or, with lfOnly, LF ends a
-// line and CR is data); no empty line after a final break; an empty file is
-// one empty line.
+// line outside quotes and CR is data); no empty line after a final break;
+// an empty file is one empty line. Under lfOnly the quotes follow
+// splitLine's rules across the line's bytes, and an LF inside quotes is
+// text: a quoted field still open at the end runs to the end.
 inline std::vector<std::string_view> splitLinesBy(std::string_view data, bool lfOnly) {
     const std::size_t eof = data.find('\x1a');
     if (eof != std::string_view::npos) data = data.substr(0, eof);
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     const char lineEnd = lfOnly ? '\n' : '\r';
+    bool inQuotes = false;
+    bool fieldStart = true;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] != lineEnd) continue;
-        lines.push_back(data.substr(start, i - start));
-        if (!lfOnly && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-        start = i + 1;
+        const char b = data[i];
+        if (b == lineEnd && !(lfOnly && inQuotes)) {
+            lines.push_back(data.substr(start, i - start));
+            if (!lfOnly && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+            start = i + 1;
+            inQuotes = false;
+            fieldStart = true;
+        } else if (b == ',' && !inQuotes) {
+            fieldStart = true;
+        } else if (b == '"' && fieldStart) {
+            inQuotes = true;
+            fieldStart = false;
+        } else if (b == '"' && i + 1 < data.size() && data[i + 1] == '"') {
+            ++i;
+        } else if (b == '"') {
+            inQuotes = false;
+        } else {
+            fieldStart = false;
+        }
     }
     if (start < data.size() || lines.empty()) lines.push_back(data.substr(start));
     return lines;
 }
 
 // Lines of a file: in a file with a CR before Ctrl-Z, CR or CR LF ends a
-// line and a lone LF is data; in a file without any CR, LF ends a line.
+// line and a lone LF is data; in a file without any CR, LF ends a line
+// outside quotes.
 inline std::vector<std::string_view> splitLines(std::string_view data) {
     const std::string_view counted = data.substr(0, data.find('\x1a'));
     return splitLinesBy(data, counted.find('\r') == std::string_view::npos);

@@ -21,11 +21,13 @@
 // have been written, so every store lands on a byte already read. Runs of
 // eight ordinary bytes are loaded into a register before they are stored,
 // and a partly ordinary run is copied byte by byte.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "commonutil/ByteScan.h"
+#include "source/LineReader.h"
 
 namespace rq {
 
@@ -86,6 +88,37 @@ std::size_t csvSplitInto(std::string_view line, char* out, OnFieldEnd&& onFieldE
     }
     onFieldEnd(w);
     return w;
+}
+
+// The line reader that went with it: a line ends at every line-end byte
+// of the rule (under Cr an LF right after a CR belongs to that line end),
+// quotes or not. That is the program's rule for files with a CR; for files
+// without one it holds only where no quoted field holds an LF. Calls
+// onLine(std::string_view line) for every line of `data`, which must
+// already be cut at Ctrl-Z. Returns the number of lines (>= 1).
+template <class OnLine>
+std::size_t forEachLineByEndByte(std::string_view data, LineEnd lineEnd, OnLine&& onLine) {
+    const char endByte = lineEndByte(lineEnd);
+    std::size_t lines = 0;
+    std::size_t start = 0;
+    const std::size_t n = data.size();
+    while (true) {
+        const void* hit = start < n ? std::memchr(data.data() + start, endByte, n - start) : nullptr;
+        if (hit == nullptr) {
+            // The last line; none after a final line break, except that an
+            // empty file still has its one empty line.
+            if (start < n || lines == 0) {
+                onLine(data.substr(start));
+                ++lines;
+            }
+            return lines;
+        }
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(hit) - data.data());
+        onLine(data.substr(start, end - start));
+        ++lines;
+        start = end + 1;
+        if (lineEnd == LineEnd::Cr && start < n && data[start] == '\n') ++start;
+    }
 }
 
 }  // namespace rq

@@ -45,24 +45,44 @@ Lines wideSplit(std::string bytes, LineEnd rule, Kernel kernel) {
     return c.lines;
 }
 
-// The same file fed in pieces, each ending just after a line end (the way
-// the streaming reader feeds it), so an LF may start the next piece; the
-// fields stay in the piece (as the streaming reader keeps them).
-Lines wideSplitInPieces(const std::string& bytes, LineEnd rule, Kernel kernel, std::size_t pieceHint) {
-    const char eol = rule == LineEnd::Lf ? '\n' : '\r';
-    Collector c;
-    rq::FieldScanner<Collector, rq::FieldStore::Views> scanner(c, {rule, kernel});
+// Where a reader may cut the file into pieces: just after each line-end
+// byte that ends a line (by the byte-at-a-time model), so under the CR rule
+// the LF of a CR LF pair may start the next piece.
+std::vector<std::size_t> cutPoints(const std::string& bytes, LineEnd rule) {
+    std::vector<std::size_t> cuts;
+    const auto lines = reference::splitLinesBy(bytes, rule == LineEnd::Lf);
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        cuts.push_back(static_cast<std::size_t>(lines[i].data() - bytes.data()) + lines[i].size() + 1);
+    return cuts;
+}
+
+// Feeds the file in pieces of at least pieceHint bytes that each end at a
+// cut point, the last at the file's end.
+template <class Feed>
+void inPieces(const std::string& bytes, LineEnd rule, std::size_t pieceHint, Feed&& feed) {
+    const std::vector<std::size_t> cuts = cutPoints(bytes, rule);
     std::size_t at = 0;
-    while (true) {
-        std::size_t cut = bytes.find(eol, std::min(bytes.size(), at + pieceHint));
-        const bool atEnd = cut == std::string::npos;
-        cut = atEnd ? bytes.size() : cut + 1;
-        std::string piece = bytes.substr(at, cut - at);
-        c.data = piece.data();
-        c.begin = 0;
-        if (scanner.scan(piece.data(), piece.size(), atEnd) || atEnd) break;
+    for (std::size_t cut : cuts) {
+        if (cut < at + pieceHint) continue;
+        if (feed(at, cut, false)) return;
         at = cut;
     }
+    feed(at, bytes.size(), true);
+}
+
+// The same file fed in pieces, each ending just after a line end (the way
+// the streaming reader feeds it); the fields stay in the piece (as the
+// streaming reader keeps them).
+Lines wideSplitInPieces(const std::string& bytes, LineEnd rule, Kernel kernel, std::size_t pieceHint) {
+    Collector c;
+    rq::FieldScanner<Collector, rq::FieldStore::Views> scanner(c, {rule, kernel});
+    inPieces(bytes, rule, pieceHint, [&](std::size_t from, std::size_t to, bool atEnd) {
+        std::string piece = bytes.substr(from, to - from) + std::string(rq::kScanPadding, '\0');
+        c.data = piece.data();
+        c.begin = 0;
+        const bool ctrlZ = scanner.scan(piece.data(), to - from, atEnd);
+        return ctrlZ;
+    });
     return c.lines;
 }
 
@@ -72,25 +92,19 @@ std::vector<std::size_t> fieldCounts(const std::string& bytes, LineEnd rule, Ker
         std::vector<std::size_t> perLine;
         void line(std::size_t fields) { perLine.push_back(fields); }
     } c;
-    const char eol = rule == LineEnd::Lf ? '\n' : '\r';
     rq::FieldScanner<Counts, rq::FieldStore::Count> scanner(c, {rule, kernel});
-    std::size_t at = 0;
-    while (true) {
-        std::size_t cut = bytes.find(eol, std::min(bytes.size(), at + 100));
-        const bool atEnd = cut == std::string::npos;
-        cut = atEnd ? bytes.size() : cut + 1;
-        if (scanner.scan(bytes.data() + at, cut - at, atEnd) || atEnd) break;
-        at = cut;
-    }
+    const std::string padded = bytes + std::string(rq::kScanPadding, '\0');
+    inPieces(bytes, rule, 100, [&](std::size_t from, std::size_t to, bool atEnd) {
+        return scanner.scan(padded.data() + from, to - from, atEnd);
+    });
     return c.perLine;
 }
 
-// The reference: the byte-at-a-time line reader under the given rule and
-// the byte-at-a-time field model.
+// The reference: the byte-at-a-time line and field models.
 Lines referenceSplit(const std::string& bytes, LineEnd rule) {
     Lines out;
-    rq::forEachLineOf(rq::cutAtEndOfFile(bytes), rule,
-                      [&](std::string_view line) { out.push_back(reference::splitLine(line)); });
+    for (std::string_view line : reference::splitLinesBy(bytes, rule == LineEnd::Lf))
+        out.push_back(reference::splitLine(line));
     return out;
 }
 
@@ -162,6 +176,15 @@ TEST(FieldScanner, Cases) {
         {"quote rules", cr, "\"a,b\",c\"\"d,e\"f,\"\"\"x\",\"\"", {{"a,b", "c\"d", "ef", "\"x", ""}}},
         {"open quotes end with the line", cr, "\"a,b\r\nc,d", {{"a,b"}, {"c", "d"}}},
         {"pair right before the line end", lf, "x\"\"\ny", {{"x\""}, {"y"}}},
+        // Under the LF rule an LF inside quotes is text; quotes open and
+        // close by the field rules, as on any other byte.
+        {"LF rule: LF inside quotes is text", lf, "\"a\nb\",c\nd\n", {{"a\nb", "c"}, {"d"}}},
+        {"LF rule: quoted breaks, pairs and commas", lf, "\"x\"\"\n,y\"\n\"\n\"", {{"x\"\n,y"}, {"\n"}}},
+        {"LF rule: a quote inside a field opens nothing", lf, "a\"b\nc\n", {{"ab"}, {"c"}}},
+        {"LF rule: closed quotes, then the LF ends the line", lf, "\"a\"b\nc", {{"ab"}, {"c"}}},
+        {"LF rule: quotes open at the end run to it", lf, "a,\"b\nc,d\n", {{"a", "b\nc,d\n"}}},
+        {"LF rule: Ctrl-Z inside quotes ends the file", lf, "\"a\n\x1a\nb\"\n", {{"a\n"}}},
+        {"CR rule: CR ends open quotes, LF stays text", cr, "\"a\nb\r\nc", {{"a\nb"}, {"c"}}},
         {"NUL and Shift-JIS bytes are text", cr, "\x82\xa0\0,\x83\x5c"s, {{"\x82\xa0\0"s, "\x83\x5c"}}},
     };
     for (const Case& c : cases) {
@@ -190,6 +213,20 @@ TEST(FieldScanner, AgreesWithTheReferenceOnRandomFiles) {
                 ASSERT_EQ(wideSplit(bytes, rule, k), expected) << round;
                 ASSERT_EQ(wideSplitInPieces(bytes, rule, k, rng() % 200), expected) << round;
                 ASSERT_EQ(fieldCounts(bytes, rule, k), counts) << round;
+            }
+            // Where a reader cuts the bytes read so far: after the last line
+            // that ends in them (LF rule, where quotes decide it).
+            const std::size_t m = bytes.empty() ? 0 : rng() % bytes.size();
+            const std::string prefix = bytes.substr(0, m);
+            if (rule == LineEnd::Lf && prefix.find('\x1a') == std::string::npos) {
+                std::size_t lastCut = 0;
+                for (std::size_t cut : cutPoints(bytes, rule))
+                    if (cut <= m) lastCut = cut;
+                const std::string padded = prefix + std::string(rq::kScanPadding, '\0');
+                for (Kernel k : kernels())
+                    ASSERT_EQ(rq::endOfWholeLines(padded.data(), m, rule, k), lastCut) << round;
+                const std::size_t first = cutPoints(bytes, rule).empty() ? SIZE_MAX : cutPoints(bytes, rule)[0];
+                ASSERT_EQ(rq::firstLineLength(padded.data(), m, rule), first <= m ? first - 1 : m) << round;
             }
         }
     }

@@ -1,10 +1,13 @@
-// Cutting a source file's bytes into lines.
+// Cutting a source file's bytes into lines: the rules as the table read
+// applies them (each line's fields joined again with commas; the cases hold
+// no quotes but where they say so).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "source/LineReader.h"
+#include "source/SourceTable.h"
 
 using namespace std::string_literals;
 
@@ -52,12 +55,25 @@ TEST(LineReader, Rules) {
          {""}},
         {"LF after Ctrl-Z is not read", "a\r\x1A\nb", {"a"}},
         {"NUL is data", "a\0b\r\nc"s, {"a\0b"s, "c"}},
+        // Quotes decide which LF ends a line in a file without a CR; in a
+        // file with one they never do.
+        {"LF inside quotes is data in an LF-only file", "\"a\nb\",c\nd\n", {"a\nb,c", "d"}},
+        {"LF after closed quotes ends a line", "\"a\"\nb\n", {"a", "b"}},
+        {"open quotes run to the end of an LF-only file", "x\n\"a\nb\n", {"x", "a\nb\n"}},
+        {"open quotes end at a CR", "\"a\nb\r\nc\r\n", {"a\nb", "c"}},
     };
     for (const auto& c : cases) {
+        const rq::SourceTable t = rq::SourceTable::parse(c.data, rq::SourceEncoding::ShiftJis);
         std::vector<std::string> got;
-        const std::size_t n = rq::forEachLine(c.data, [&](std::string_view line) { got.emplace_back(line); });
+        for (std::size_t r = 0; r < t.rowCount(); ++r) {
+            std::string line;
+            for (std::size_t f = 1; f <= t.fieldCount(r); ++f) {
+                if (f > 1) line += ',';
+                line += t.cell(f, r);
+            }
+            got.push_back(line);
+        }
         EXPECT_EQ(got, c.lines) << c.name;
-        EXPECT_EQ(n, c.lines.size()) << c.name;
     }
 }
 

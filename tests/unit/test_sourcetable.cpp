@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceRules.h"
 #include "commonutil/CommonUtil.h"
 #include "source/CsvSplit.h"
 #include "platform/io_error.h"
@@ -88,7 +89,7 @@ TEST_P(SourceTableLayouts, Cases) {
     }
 }
 
-// Every cell the line reader and the splitter give, on random files dense in
+// Every cell the line model and the splitter give, on random files dense in
 // the bytes that matter; this drives the in-place compaction hard.
 TEST_P(SourceTableLayouts, AgreesWithLineByLineSplitting) {
     std::mt19937 rng(777);
@@ -98,12 +99,12 @@ TEST_P(SourceTableLayouts, AgreesWithLineByLineSplitting) {
         for (char& ch : file) ch = alphabet[rng() % sizeof alphabet];
         Grid expected;
         std::size_t widest = 0;
-        rq::forEachLine(file, [&](std::string_view line) {
+        for (std::string_view line : reference::splitLines(file)) {
             std::vector<std::string> fields;
             fields.resize(static_cast<std::size_t>(rq::CsvSplit(line, fields)));
             widest = std::max(widest, fields.size());
             expected.push_back(std::move(fields));
-        });
+        }
         for (auto& row : expected) row.resize(widest);
 
         const rq::SourceTable t = parseAs(GetParam(), file);

@@ -4,13 +4,16 @@
 // the fuzz corpus, with buffers small enough to cut every file into many
 // pieces. And a source that changes between the passes is refused.
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "ReferenceRules.h"
 #include "platform/cp932.h"
 #include "platform/fault_injection.h"
 #include "platform/io_error.h"
@@ -213,8 +216,8 @@ TEST(StreamingVsTable, PieceBoundaries) {
 // thread of its own, from just after the first line end past the middle.
 // Random files put that cut at every kind of place: between CR and LF, on a
 // quote, next to a Ctrl-Z in either half, with the rest of the file empty.
-// The counts must be those of the file read in one go, also when no thread
-// can be had.
+// The counts must be those of the file read in one go, and of the
+// byte-at-a-time model, also when no thread can be had.
 TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
     ScratchDir dir;
     const std::string path = dir / "r.csv";
@@ -226,6 +229,7 @@ TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
         return seed % n;
     };
     const char alphabet[] = {'a', 'b', ',', ',', '"', '\r', '\n', ' '};
+    int quotedCuts = 0;
     for (int round = 0; round < 400; ++round) {
         std::string bytes(256 + next(700), 'x');
         for (char& c : bytes) c = alphabet[next(sizeof alphabet)];
@@ -243,7 +247,7 @@ TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
                     if (bytes[i] == '\r' || bytes[i] == '\n') bytes[i] = 'c';
                 bytes.back() = '\r';
                 break;
-            case 3:  // LF-only file
+            case 3:  // LF-only file: the LF at the cut may lie inside quotes
                 for (char& c : bytes)
                     if (c == '\r') c = '\n';
                 break;
@@ -255,6 +259,19 @@ TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
         const rq::SourceTable table = rq::SourceTable::load(path, rq::SourceEncoding::ShiftJis);
         std::size_t widest = 0;
         for (std::size_t r = 0; r < table.rowCount(); ++r) widest = std::max(widest, table.fieldCount(r));
+        // Both against the byte-at-a-time model.
+        const auto lines = reference::splitLines(bytes);
+        std::size_t modelWidest = 0;
+        for (std::string_view line : lines) modelWidest = std::max(modelWidest, reference::splitLine(line).size());
+        ASSERT_EQ(table.rowCount(), lines.size());
+        ASSERT_EQ(widest, modelWidest);
+        const std::size_t cut = bytes.find('\n', mid);
+        if (round % 5 == 3 && cut != std::string::npos && bytes.find('\x1a') == std::string::npos) {
+            bool endsLine = false;
+            for (std::string_view line : lines)
+                endsLine = endsLine || static_cast<std::size_t>(line.data() - bytes.data()) + line.size() == cut;
+            if (!endsLine) ++quotedCuts;
+        }
         std::vector<std::string> header;
         for (std::size_t c = 1; c <= table.fieldCount(0); ++c) header.emplace_back(table.cell(c, 0));
         for (bool threads : {true, false}) {
@@ -272,6 +289,9 @@ TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
         }
         if (::testing::Test::HasFailure()) break;
     }
+    // The LF-only rounds did put the cut inside quotes, where the later
+    // half's count is thrown away.
+    EXPECT_GE(quotedCuts, 5) << "too few LF-only files with the cut inside quotes";
 }
 
 // A failed read anywhere in a first pass split in two is the pass's failure,
@@ -397,33 +417,50 @@ TEST(ChangingSource, GrowthWhileReadingIsAChangeNotEndlessReading) {
 #endif
 }
 
+// The refusal each reader of `text` (saved at `path`) gives: the first
+// pass, the table read, and the table parsed from memory.
+void expectRefusedEverywhere(const std::string& path, const std::string& text, const std::string& expected) {
+    writeFile(path, text);
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"the first pass", [&] { (void)rq::TwoPassSource(path).survey(); }},
+        {"the table read", [&] { (void)rq::SourceTable::load(path); }},
+        {"the table parse", [&] { (void)rq::SourceTable::parse(text); }},
+    };
+    for (const auto& [name, read] : readers) {
+        try {
+            read();
+            ADD_FAILURE() << name << " did not refuse";
+        } catch (const rq::SourceDecodeError& e) {
+            EXPECT_EQ(std::string(e.what()), expected) << name;
+        }
+    }
+}
+
 // A refusal names the line and field from the line's start, wherever the
 // pieces of the read are cut: here a CR LF pair is cut between two pieces,
 // so the second piece starts with the pair's LF, and the unencodable
 // character is in field 2 of line 3.
 TEST(ChangingSource, RefusalPlaceDoesNotDependOnPieceBoundaries) {
     ScratchDir dir;
-    const std::string path = dir / "cut.csv";
     const std::size_t piece = rq::PieceReader::kDefaultBytes;
     std::string text = "h,x\r\n";
     text += "表" + std::string(piece - text.size() - 3 - 1, 'a') + "\r";
     ASSERT_EQ(text.size(), piece);
     text += "\nx,😀\r\n";
-    writeFile(path, text);
-    const std::string expected = "3 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません";
-    try {
-        rq::TwoPassSource source(path);
-        (void)source.survey();
-        ADD_FAILURE() << "the first pass did not refuse";
-    } catch (const rq::SourceDecodeError& e) {
-        EXPECT_EQ(std::string(e.what()), expected);
-    }
-    try {
-        (void)rq::SourceTable::load(path);
-        ADD_FAILURE() << "the table read did not refuse";
-    } catch (const rq::SourceDecodeError& e) {
-        EXPECT_EQ(std::string(e.what()), expected);
-    }
+    expectRefusedEverywhere(dir / "cut.csv", text,
+                            "3 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません");
+}
+
+// In a file without a CR, a quoted field's LFs are its text: a refusal
+// after them names the line the field is in, here a field that runs on for
+// more than a read.
+TEST(ChangingSource, RefusalPlaceCountsQuotedLineBreaksAsText) {
+    ScratchDir dir;
+    std::string text = "h,x\n\"";
+    for (std::size_t i = 0; i < rq::PieceReader::kDefaultBytes / 8; ++i) text += "表は\n";
+    text += "\",😀\nlast,row\n";
+    expectRefusedEverywhere(dir / "lf.csv", text,
+                            "2 行目 2 番目の項目の文字「😀」(U+1F600) は Shift-JIS にないため読み込めません");
 }
 
 }  // namespace
