@@ -48,7 +48,7 @@ const char* encodingLabel(TextEncoding encoding) noexcept {
 
 void FormatDecision::feed(std::string_view bytes, bool last) noexcept {
     if (bytes.empty()) {
-        if (last) ended_ = true;
+        if (last) end();
         return;
     }
     if (seen_ < kUtf8Mark.size()) {
@@ -58,7 +58,13 @@ void FormatDecision::feed(std::string_view bytes, bool last) noexcept {
     }
     seen_ += bytes.size();
     if (!sawCr_ && std::memchr(bytes.data(), '\r', bytes.size()) != nullptr) sawCr_ = true;
-    if (!encodingKnown()) {
+    if (multiByte_ && !encodingKnown()) {
+        // Valid UTF-8 with a multi-byte character so far: the guess is made,
+        // and the reader that converts the rest checks it on the way. Only
+        // the line-end rule is still looked for here, which a file without
+        // a CR needs to the end.
+        guessOnly_ = true;
+    } else if (!encodingKnown()) {
         // A sequence the last part cut off, completed from this one.
         std::size_t from = 0;
         if (carry_ != 0) {
@@ -91,7 +97,15 @@ void FormatDecision::feed(std::string_view bytes, bool last) noexcept {
             }
         }
     }
-    if (last) ended_ = true;
+    if (last) end();
+}
+
+void FormatDecision::end() noexcept {
+    if (guessOnly_) {
+        linesEnded_ = true;
+    } else {
+        ended_ = true;
+    }
 }
 
 FormatDecision FormatDecision::settled(const SourceFormat& format) noexcept {
@@ -105,7 +119,7 @@ FormatDecision FormatDecision::settled(const SourceFormat& format) noexcept {
 SourceFormat FormatDecision::format() const noexcept {
     SourceFormat f;
     // An empty file is one empty line by either rule; it reads as CR.
-    f.lineEnd = sawCr_ || (ended_ && seen_ == 0) ? LineEnd::Cr : LineEnd::Lf;
+    f.lineEnd = sawCr_ || ((ended_ || linesEnded_) && seen_ == 0) ? LineEnd::Cr : LineEnd::Lf;
     switch (choice_) {
         case SourceEncoding::ShiftJis:
             break;

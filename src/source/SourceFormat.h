@@ -68,7 +68,9 @@ inline bool startsWithUtf8Mark(std::string_view bytes) noexcept {
 // byte that is not UTF-8 settles it, or the last part has been fed. Until
 // then a file that may still be UTF-8 is read as UTF-8 (its ASCII is the
 // same bytes either way), and what the rest of it shows is reported with
-// noteUtf8() or noteNotUtf8() by the reader that converts it.
+// noteUtf8() or noteNotUtf8() by the reader that converts it. Once the bytes
+// fed hold valid UTF-8 with a multi-byte character, the rest is left to that
+// reader, and the parts fed after that only show the line-end rule.
 class FormatDecision {
 public:
     explicit FormatDecision(SourceEncoding choice) noexcept : choice_(choice) {}
@@ -76,10 +78,11 @@ public:
     static FormatDecision settled(const SourceFormat& format) noexcept;
 
     // The next bytes (none after a Ctrl-Z); `last` when the file ends with
-    // them. Checks them as UTF-8 unless the encoding is already known.
+    // them. Checks them as UTF-8 unless the encoding is already known or
+    // guessed as UTF-8 from valid multi-byte characters.
     void feed(std::string_view bytes, bool last) noexcept;
 
-    bool lineEndKnown() const noexcept { return sawCr_ || ended_; }
+    bool lineEndKnown() const noexcept { return sawCr_ || ended_ || linesEnded_; }
     bool encodingKnown() const noexcept {
         return choice_ != SourceEncoding::Auto || mark_ || !mayBeUtf8_ || ended_;
     }
@@ -96,6 +99,8 @@ public:
     void noteEnd() noexcept { ended_ = true; }
 
 private:
+    void end() noexcept;
+
     SourceEncoding choice_;
     std::size_t seen_ = 0;      // bytes fed
     std::size_t carry_ = 0;     // bytes of a sequence cut off by a part's end
@@ -105,7 +110,9 @@ private:
     bool mayBeUtf8_ = true;
     bool multiByte_ = false;
     bool sawCr_ = false;
-    bool ended_ = false;
+    bool ended_ = false;       // fed to the end, checked all the way
+    bool guessOnly_ = false;   // a part was not checked: the guess stands
+    bool linesEnded_ = false;  // fed to the end after that
 };
 
 // The format of bytes held whole (cut at Ctrl-Z), as `choice` asks.
