@@ -80,9 +80,11 @@ struct Collector {
 // a line by the model (under the LF rule quotes decide which LF does).
 std::vector<std::size_t> cutPoints(std::string_view bytes, rq::LineEnd rule) {
     std::vector<std::size_t> cuts;
-    const auto lines = reference::splitLinesBy(bytes, rule == rq::LineEnd::Lf);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        cuts.push_back(static_cast<std::size_t>(lines[i].data() - bytes.data()) + lines[i].size() + 1);
+    const std::size_t counted = std::min(bytes.size(), bytes.find('\x1a'));
+    for (std::string_view line : reference::splitLinesBy(bytes, rule == rq::LineEnd::Lf)) {
+        const auto end = static_cast<std::size_t>(line.data() - bytes.data()) + line.size();
+        if (end < counted) cuts.push_back(end + 1);  // a line-end byte follows
+    }
     return cuts;
 }
 
@@ -98,7 +100,7 @@ Lines wideSplit(std::string_view bytes, rq::LineEnd rule, rq::widescan::Kernel k
     std::size_t next = 0;
     std::size_t at = 0;
     for (;;) {
-        while (next < cuts.size() && cuts[next] < at + piece) ++next;
+        while (next < cuts.size() && (cuts[next] <= at || cuts[next] < at + piece)) ++next;
         const bool atEnd = next == cuts.size();
         const std::size_t cut = atEnd ? bytes.size() : cuts[next];
         const std::size_t n = cut - at;

@@ -2,6 +2,7 @@
 // buffers and buffers fed in pieces, against the byte-at-a-time splitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,9 +51,11 @@ Lines wideSplit(std::string bytes, LineEnd rule, Kernel kernel) {
 // the LF of a CR LF pair may start the next piece.
 std::vector<std::size_t> cutPoints(const std::string& bytes, LineEnd rule) {
     std::vector<std::size_t> cuts;
-    const auto lines = reference::splitLinesBy(bytes, rule == LineEnd::Lf);
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-        cuts.push_back(static_cast<std::size_t>(lines[i].data() - bytes.data()) + lines[i].size() + 1);
+    const std::size_t counted = std::min(bytes.size(), bytes.find('\x1a'));
+    for (std::string_view line : reference::splitLinesBy(bytes, rule == LineEnd::Lf)) {
+        const auto end = static_cast<std::size_t>(line.data() - bytes.data()) + line.size();
+        if (end < counted) cuts.push_back(end + 1);  // a line-end byte follows
+    }
     return cuts;
 }
 
