@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -435,6 +440,97 @@ TEST_F(MainWindowTest, EnterAndEscapeInAnEditBoxPressNoButton) {
     ui.twpGenerateBtn->setFocus();
     QTest::keyClick(ui.twpGenerateBtn, Qt::Key_Return);
     EXPECT_EQ(spies[1]->count(), 1);
+}
+
+// What a platform input context asks before it hands a key press to the
+// input method: whether the box takes input-method text.
+bool takesInputMethod(QObject* box) {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(box, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+// A key with no text, as the platform delivers the input-method keys (the
+// test library has no text for them).
+void pressKey(QWidget* box, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(box, &release);
+}
+
+void sendCommit(QWidget* box, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(box, &event);
+}
+
+TEST_F(MainWindowTest, CopyrightBoxKeepsTheInputMethodOutUntilItsOnKey) {
+    rq::TRowquill& w = shown();
+    const rqtest::Controls ui(w);
+    QLineEdit* box = ui.LicenceEdit;
+    auto enterFromTitle = [&](Qt::FocusReason reason) {
+        ui.Titleedit->setFocus(reason);
+        box->setFocus(reason);
+        ASSERT_EQ(QGuiApplication::focusObject(), box);
+    };
+
+    // The other boxes always take the input method, also with the
+    // copyright box held off and after it.
+    ui.twpGenerateBtn->setFocus();
+    QTest::keyClick(ui.twpGenerateBtn, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ui.Titleedit);
+    EXPECT_TRUE(takesInputMethod(QGuiApplication::focusObject()));
+    QTest::keyClick(ui.Titleedit, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    EXPECT_FALSE(takesInputMethod(QGuiApplication::focusObject()));
+    for (QLineEdit* other : {ui.Titleedit, ui.CharForceCRLF}) EXPECT_TRUE(takesInputMethod(other));
+
+    // Held off, ordinary keys (also Space, and the keys that switch an input
+    // method off) type as usual and text from the input method is refused.
+    QTest::keyClicks(box, QStringLiteral("(c)"));
+    for (Qt::Key key : {Qt::Key_Muhenkan, Qt::Key_Eisu_toggle}) pressKey(box, key);
+    QTest::keyClick(box, Qt::Key_Space);
+    QTest::keyClick(box, Qt::Key_Space, Qt::ShiftModifier);
+    sendCommit(box, QStringLiteral("まる"));
+    EXPECT_EQ(box->text(), QStringLiteral("(c)  "));
+    EXPECT_FALSE(takesInputMethod(box));
+
+    // Each key that switches an input method on gives the box back to it,
+    // and types nothing itself.
+    struct OnKey {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (auto [key, modifiers] : {OnKey{Qt::Key_Zenkaku_Hankaku, {}}, OnKey{Qt::Key_Kanji, {}},
+                                  OnKey{Qt::Key_Henkan, {}}, OnKey{Qt::Key_Hiragana_Katakana, {}},
+                                  OnKey{Qt::Key_Hiragana, {}}, OnKey{Qt::Key_Multi_key, {}},
+                                  OnKey{Qt::Key_Space, Qt::ControlModifier}, OnKey{Qt::Key_Space, Qt::MetaModifier}}) {
+        SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+        box->setText(QStringLiteral("(c)"));
+        enterFromTitle(Qt::MouseFocusReason);
+        ASSERT_FALSE(takesInputMethod(box));
+        pressKey(box, key, modifiers);
+        EXPECT_TRUE(takesInputMethod(box));
+        EXPECT_TRUE(takesInputMethod(QGuiApplication::focusObject()));
+        EXPECT_EQ(box->text(), QStringLiteral("(c)"));
+        sendCommit(box, QStringLiteral("商店"));
+        EXPECT_EQ(box->text(), QStringLiteral("(c)商店"));
+    }
+
+    // Given back, the box is held off again whenever it takes the focus anew,
+    // but not on coming back from its own context menu.
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::MouseFocusReason,
+                                   Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+        SCOPED_TRACE(int(reason));
+        pressKey(box, Qt::Key_Zenkaku_Hankaku);
+        ASSERT_TRUE(takesInputMethod(box));
+        enterFromTitle(reason);
+        EXPECT_FALSE(takesInputMethod(box));
+    }
+    pressKey(box, Qt::Key_Zenkaku_Hankaku);
+    enterFromTitle(Qt::PopupFocusReason);
+    EXPECT_TRUE(takesInputMethod(box));
 }
 
 TEST_F(MainWindowTest, DialogsHaveTheirTitlesFiltersAndDefaults) {

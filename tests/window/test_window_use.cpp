@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -50,6 +51,12 @@ TEST(InputMethodTest, CommittedTextReachesEveryBoxIncludingTheCopyrightBox) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QGuiApplication::focusObject(), box);
+        // The copyright box starts in direct input: the user's input-method
+        // on key gives it to the input method.
+        if (box == s.ui.LicenceEdit) {
+            QKeyEvent on(QEvent::KeyPress, Qt::Key_Zenkaku_Hankaku, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &on);
+        }
         // What a platform input method asks before it sends text.
         QInputMethodQueryEvent query(Qt::ImEnabled);
         QCoreApplication::sendEvent(box, &query);
