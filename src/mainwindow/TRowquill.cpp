@@ -135,26 +135,26 @@ protected:
 private:
     static bool switchesInputMethodOn(const QKeyEvent* event) {
         switch (event->key()) {
-        case Qt::Key_Zenkaku_Hankaku:
-        case Qt::Key_Zenkaku:
-        case Qt::Key_Hankaku:
-        case Qt::Key_Kanji:
-        case Qt::Key_Henkan:
-        case Qt::Key_Hiragana:
-        case Qt::Key_Katakana:
-        case Qt::Key_Hiragana_Katakana:
-        case Qt::Key_Kana_Lock:
-        case Qt::Key_Kana_Shift:
-        case Qt::Key_Hangul:
-        case Qt::Key_Multi_key:
-        case Qt::Key_Codeinput:
-            return true;
-        case Qt::Key_Space: {
-            const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-            return mods == Qt::ControlModifier || mods == Qt::MetaModifier;
-        }
-        default:
-            return false;
+            case Qt::Key_Zenkaku_Hankaku:
+            case Qt::Key_Zenkaku:
+            case Qt::Key_Hankaku:
+            case Qt::Key_Kanji:
+            case Qt::Key_Henkan:
+            case Qt::Key_Hiragana:
+            case Qt::Key_Katakana:
+            case Qt::Key_Hiragana_Katakana:
+            case Qt::Key_Kana_Lock:
+            case Qt::Key_Kana_Shift:
+            case Qt::Key_Hangul:
+            case Qt::Key_Multi_key:
+            case Qt::Key_Codeinput:
+                return true;
+            case Qt::Key_Space: {
+                const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+                return mods == Qt::ControlModifier || mods == Qt::MetaModifier;
+            }
+            default:
+                return false;
         }
     }
 

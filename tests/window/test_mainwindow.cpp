@@ -502,10 +502,10 @@ TEST_F(MainWindowTest, CopyrightBoxKeepsTheInputMethodOutUntilItsOnKey) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
-    for (auto [key, modifiers] : {OnKey{Qt::Key_Zenkaku_Hankaku, {}}, OnKey{Qt::Key_Kanji, {}},
-                                  OnKey{Qt::Key_Henkan, {}}, OnKey{Qt::Key_Hiragana_Katakana, {}},
-                                  OnKey{Qt::Key_Hiragana, {}}, OnKey{Qt::Key_Multi_key, {}},
-                                  OnKey{Qt::Key_Space, Qt::ControlModifier}, OnKey{Qt::Key_Space, Qt::MetaModifier}}) {
+    for (auto [key, modifiers] :
+         {OnKey{Qt::Key_Zenkaku_Hankaku, {}}, OnKey{Qt::Key_Kanji, {}}, OnKey{Qt::Key_Henkan, {}},
+          OnKey{Qt::Key_Hiragana_Katakana, {}}, OnKey{Qt::Key_Hiragana, {}}, OnKey{Qt::Key_Multi_key, {}},
+          OnKey{Qt::Key_Space, Qt::ControlModifier}, OnKey{Qt::Key_Space, Qt::MetaModifier}}) {
         SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
         box->setText(QStringLiteral("(c)"));
         enterFromTitle(Qt::MouseFocusReason);
