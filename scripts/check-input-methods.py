@@ -10,7 +10,8 @@ private X server, D-Bus session and home folder:
   2. the copyright box: the same keys must arrive as typed, in ASCII;
   3. the copyright box again: the user switches the input method on by hand
      (the input method's own on key) and types "maruyama" and Enter; the box
-     must then hold Japanese after the ASCII text (a screenshot is taken);
+     must then hold Japanese after the ASCII text (with --screenshots, the
+     window is pictured after steps 2 and 3);
   4. back in the title box: it holds the composition left open ("まる") after
      its text, and "maruyama" and Enter, typed with no further switching,
      still compose Japanese (the input method's state was left alone);
@@ -262,6 +263,12 @@ class IBus(InputMethod):
         return self.s.run("ibus", "version", check=False).stdout.strip()
 
 
+def shoot(session, window, args, name):
+    """A picture of the main window, when --screenshots asks for them."""
+    if args.screenshots:
+        session.run("import", "-window", window.wid, os.path.join(args.screenshots, name), check=False)
+
+
 def check(im_class, args, program, home):
     with Session(args.display, home) as s:
         im = im_class(s)
@@ -283,16 +290,14 @@ def check(im_class, args, program, home):
         w.type(TYPED)
         w.key("Return")
         results["copyright"] = w.text()
+        shoot(s, w, args, f"input-method-{im.name}-direct.png")
 
         w.key(im.on_key)
         w.key("End")
         w.type("maruyama")
         w.key("Return")
         results["copyright, switched on by hand"] = w.text()
-        if args.screenshots:
-            shot = os.path.join(args.screenshots, f"input-method-{im.name}.png")
-            s.run("import", "-window", w.wid, shot, check=False)
-            log(f"{im.name}: screenshot {shot}")
+        shoot(s, w, args, f"input-method-{im.name}-switched-on.png")
 
         w.click(TITLE_BOX)
         results["title, left while composing"] = w.text()
@@ -359,6 +364,7 @@ def main():
         if args.screenshots:
             for f in os.listdir(shots):
                 shutil.copy(os.path.join(shots, f), args.screenshots)
+                log("screenshot " + os.path.join(args.screenshots, f))
         shutil.rmtree(work, ignore_errors=True)
         return r.returncode
 
