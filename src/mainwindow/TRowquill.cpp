@@ -362,6 +362,9 @@ void TRowquill::previewCommand() {
         for (ui::RadioGroup* g : {titleGroup_, explanationGroup_, keywordGroup_})
             connect(g, &ui::RadioGroup::itemIndexChanged, preview_, refresh);
     }
+    // Opened beside the window, whole on its screen; left where the user
+    // put it while it stays open.
+    if (!preview_->isVisible()) preview_->placeBesideOwner();
     preview_->show();
     preview_->raise();
     preview_->activateWindow();
