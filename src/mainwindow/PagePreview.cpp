@@ -1,6 +1,7 @@
 #include "mainwindow/PagePreview.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -117,11 +118,19 @@ void PagePreview::placeBesideOwner() {
     // owner's is the likely one.
     QSize frame = frameGeometry().size() - geometry().size();
     if (!isVisible() && frame.isNull()) frame = owner->frameGeometry().size() - owner->geometry().size();
-    // The owner's buttons, on the screen: what the preview must leave
-    // uncovered even when it has to go over the window.
+    // The buttons of the owner's window (the file name shown under the
+    // read button is one too; a view's parts, such as the grid's corner,
+    // are not), on the screen: what the preview must leave uncovered even
+    // when it has to go over the window.
+    const auto inView = [owner](const QWidget* w) {
+        for (w = w->parentWidget(); w != nullptr && w != owner; w = w->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(w) != nullptr) return true;
+        return false;
+    };
     QRect controls;
-    for (const QPushButton* b : owner->findChildren<QPushButton*>())
-        if (b->isVisible()) controls |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+    for (const QAbstractButton* b : owner->findChildren<QAbstractButton*>())
+        if (b->window() == owner && b->isVisible() && !inView(b))
+            controls |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
     const QRect at = placement(owner->frameGeometry(), controls, kPreferredSize + frame, kLeastSize + frame,
                                screen->availableGeometry());
     resize(at.size() - frame);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "mainwindow/PagePreview.h"
 #include "platform/program_dir.h"
@@ -663,18 +664,31 @@ TEST(PagePreviewTest, OpensBesideTheWindowWholeOnTheScreen) {
 
     // The real window on the test screen: a tool window of the main
     // window's (kept above it by the system), opened beside it, at the
-    // screen's right edge and in the middle of the screen, where neither
-    // side has the room the preview would like.
+    // screen's right edge, in the middle of the screen, where neither side
+    // has the room the preview would like, and over a window as large as
+    // the screen, clear of its buttons and the file name.
     Session s;
+    s.read(s.file("apple.csv", kApple));
     const QRect screen = s.w->screen()->availableGeometry();
     s.w->show();
-    const auto* abort = s.w->findChild<QWidget*>(QStringLiteral("BitBtn1"));
-    ASSERT_NE(abort, nullptr);
-    for (const bool atTheEdge : {true, false}) {
-        SCOPED_TRACE(atTheEdge ? "at the right edge" : "in the middle");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.w.get()));
+    std::vector<const QWidget*> shownButtons;
+    for (const char* name : {"OriginalCSVReadBtn", "twpGenerateBtn", "BitBtn1", "LabelBtn"}) {
+        shownButtons.push_back(s.w->findChild<QWidget*>(QLatin1String(name)));
+        ASSERT_NE(shownButtons.back(), nullptr) << name;
+        ASSERT_TRUE(shownButtons.back()->isVisible()) << name;
+    }
+    enum class Where { RightEdge, Middle, FillingTheScreen };
+    for (const Where where : {Where::RightEdge, Where::Middle, Where::FillingTheScreen}) {
+        SCOPED_TRACE(where == Where::RightEdge ? "at the right edge"
+                     : where == Where::Middle  ? "in the middle"
+                                               : "filling the screen");
+        const QSize frameMargins = s.w->frameGeometry().size() - s.w->size();
+        if (where == Where::FillingTheScreen) s.w->resize(screen.size() - frameMargins);
         const QRect frame = s.w->frameGeometry();
-        const QPoint to = atTheEdge ? QPoint(screen.right() + 1 - frame.width() - 4, screen.top() + 20)
-                                    : screen.center() - QPoint(frame.width() / 2, frame.height() / 2);
+        const QPoint to = where == Where::RightEdge ? QPoint(screen.right() + 1 - frame.width() - 4, screen.top() + 20)
+                          : where == Where::Middle  ? screen.center() - QPoint(frame.width() / 2, frame.height() / 2)
+                                                    : screen.topLeft();
         s.w->move(to);
         ASSERT_TRUE(QTest::qWaitFor([&] { return s.w->frameGeometry().topLeft() == to; }));
         s.ui.PagePreview1->trigger();
@@ -688,15 +702,22 @@ TEST(PagePreviewTest, OpensBesideTheWindowWholeOnTheScreen) {
         const QRect window = s.w->frameGeometry();
         EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
                                             << shown.height();
-        EXPECT_FALSE(shown.intersects(QRect(abort->mapToGlobal(QPoint(0, 0)), abort->size())));
+        for (const QWidget* b : shownButtons)
+            EXPECT_FALSE(shown.intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                << b->objectName().toStdString();
         // Clear of the whole window wherever a side, the space below or the
         // space above holds the least preview.
         const bool room = std::max(screen.right() - window.right(), window.left() - screen.left()) - 8 >= 240 ||
                           std::max(screen.bottom() - window.bottom(), window.top() - screen.top()) - 8 >= 180;
+        // (A small screen has no such room even for a window in its
+        // middle: the preview then goes over it, below its buttons.)
+        if (where == Where::FillingTheScreen) {
+            EXPECT_FALSE(room);
+        }
         if (room) {
             EXPECT_FALSE(shown.intersects(window));
         }
-        if (atTheEdge) {
+        if (where == Where::RightEdge) {
             // Moved by the user, it stays where it is when opened again.
             preview->move(screen.topLeft() + QPoint(5, 5));
             const QPoint moved = preview->pos();
