@@ -3,9 +3,9 @@ bridge on, in a D-Bus session of the test's own, its accessible tree is
 walked through AT-SPI: each control must be there with its role and its name
 (the visible Japanese text that names it), each edit box labelled by its
 label, the menus with their items. After a read the radio groups offer the
-header's fields as radio buttons, one of each group checked, and the grid
-holds the rows; after a generation the progress bar's value is its
-maximum."""
+header's fields as radio buttons, one of each group checked, the grid holds
+the rows and the file's name is shown; after a generation the progress
+bar's value is its maximum."""
 import os
 import subprocess
 import sys
@@ -178,6 +178,9 @@ def main():
             assert [b.name for b in buttons] == header, f"{name}: items {[b.name for b in buttons]}"
             checked = [b.name for b in buttons if b.getState().contains(pyatspi.STATE_CHECKED)]
             assert len(checked) == 1, f"{name}: checked {checked}"
+
+        # The file's name, shown under the read button.
+        the_one(frame, pyatspi.ROLE_PUSH_BUTTON, os.path.basename(source))
 
         # The grid: the header line is its column headers, each later line
         # a row.
