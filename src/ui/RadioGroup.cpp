@@ -357,11 +357,12 @@ QAccessibleInterface* radioListInterface(const QString&, QObject* object) {
     return nullptr;
 }
 
-// The list's interface where a screen reader looks (nothing otherwise: no
-// interface is made for nobody).
+// The list's interface while a screen reader looks (nothing otherwise: no
+// interface is made for nobody). Checked, as another factory could have
+// answered first.
 RadioListAccessible* listInterface(RadioItemList* list) {
     if (!QAccessible::isActive()) return nullptr;
-    return static_cast<RadioListAccessible*>(QAccessible::queryAccessibleInterface(list));
+    return dynamic_cast<RadioListAccessible*>(QAccessible::queryAccessibleInterface(list));
 }
 
 }  // namespace
