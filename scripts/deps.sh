@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-ipafont-gothic
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth xdotool xclip x11-utils imagemagick
+  python3-pyatspi at-spi2-core dbus-daemon
   desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine wine64
   lintian file man-db bash-completion

@@ -1,5 +1,8 @@
 #include "mainwindow/PagePreview.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -27,8 +30,10 @@ const QString kNoRows = QStringLiteral(
 
 }  // namespace
 
+// A tool window of the owner's: the system keeps it above the main window
+// (transient for it) while both are open, and it closes with it.
 PagePreview::PagePreview(QWidget* owner, const SourceDocument& document, const PageChoices& choices)
-    : QWidget(owner, Qt::Window), document_(document), choices_(choices) {
+    : QWidget(owner, Qt::Tool), document_(document), choices_(choices) {
     setObjectName(QStringLiteral("PagePreview"));
     setWindowTitle(QStringLiteral("ページのプレビュー"));
     setWindowIcon(owner->windowIcon());
@@ -40,7 +45,96 @@ PagePreview::PagePreview(QWidget* owner, const SourceDocument& document, const P
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
-    resize(480, 360);
+    resize(kPreferredSize);
+}
+
+namespace {
+
+constexpr int kGap = 8;
+
+// `pos` moved so that `length` fits between `low` and `high` (exclusive);
+// a length longer than that keeps its start at `low`.
+int clampInto(int pos, int length, int low, int high) { return std::max(low, std::min(pos, high - length)); }
+
+// A frame of `size` beside `keep` within `area`, not overlapping it: to its
+// right, else its left (top edges level), else made narrower (not below
+// `least`) on the side with more room, else below it, else above it (left
+// edges level), else made lower on the side with more room. Nothing when no
+// side holds even `least`.
+std::optional<QRect> besideOf(const QRect& keep, QSize size, const QSize& least, const QRect& area) {
+    const int rightRoom = area.right() - keep.right() - kGap;
+    const int leftRoom = keep.left() - kGap - area.left();
+    const auto sideways = [&](bool right, int width) {
+        // Moved in only where `keep` lies off the area on the far side:
+        // away from it.
+        const int x = clampInto(right ? keep.right() + 1 + kGap : keep.left() - kGap - width, width, area.left(),
+                                area.right() + 1);
+        return QRect(x, clampInto(keep.top(), size.height(), area.top(), area.bottom() + 1), width,
+                     size.height());
+    };
+    if (rightRoom >= size.width()) return sideways(true, size.width());
+    if (leftRoom >= size.width()) return sideways(false, size.width());
+    const bool right = rightRoom >= leftRoom;
+    if (const int room = right ? rightRoom : leftRoom; room >= least.width()) return sideways(right, room);
+
+    const int belowRoom = area.bottom() - keep.bottom() - kGap;
+    const int aboveRoom = keep.top() - kGap - area.top();
+    const auto vertically = [&](bool below, int height) {
+        const int y = clampInto(below ? keep.bottom() + 1 + kGap : keep.top() - kGap - height, height, area.top(),
+                                area.bottom() + 1);
+        return QRect(clampInto(keep.left(), size.width(), area.left(), area.right() + 1), y, size.width(),
+                     height);
+    };
+    if (belowRoom >= size.height()) return vertically(true, size.height());
+    if (aboveRoom >= size.height()) return vertically(false, size.height());
+    const bool below = belowRoom >= aboveRoom;
+    if (const int room = below ? belowRoom : aboveRoom; room >= least.height()) return vertically(below, room);
+    return std::nullopt;
+}
+
+}  // namespace
+
+QRect PagePreview::placement(const QRect& owner, const QRect& controls, const QSize& size, const QSize& least,
+                             const QRect& area) {
+    // Never larger than the screen's available part, so always whole on it.
+    const QSize fits = size.boundedTo(area.size());
+    const QSize smallest = least.boundedTo(fits);
+    if (auto beside = besideOf(owner, fits, smallest, area)) return *beside;
+    // No room outside the window: over it, but clear of its buttons.
+    if (!controls.isEmpty())
+        if (auto beside = besideOf(controls, fits, smallest, area)) return *beside;
+    // Not even that: on the side with more room, moved in until whole.
+    const int x = area.right() - owner.right() >= owner.left() - area.left() ? owner.right() + 1 + kGap
+                                                                             : owner.left() - kGap - fits.width();
+    return QRect(clampInto(x, fits.width(), area.left(), area.right() + 1),
+                 clampInto(owner.top(), fits.height(), area.top(), area.bottom() + 1), fits.width(), fits.height());
+}
+
+void PagePreview::placeBesideOwner() {
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner->screen();
+    if (screen == nullptr) return;
+    // Before its first showing the window's frame is not known yet: the
+    // owner's is the likely one.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (!isVisible() && frame.isNull()) frame = owner->frameGeometry().size() - owner->geometry().size();
+    // The buttons of the owner's window (the file name shown under the
+    // read button is one too; a view's parts, such as the grid's corner,
+    // are not), on the screen: what the preview must leave uncovered even
+    // when it has to go over the window.
+    const auto inView = [owner](const QWidget* w) {
+        for (w = w->parentWidget(); w != nullptr && w != owner; w = w->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea*>(w) != nullptr) return true;
+        return false;
+    };
+    QRect controls;
+    for (const QAbstractButton* b : owner->findChildren<QAbstractButton*>())
+        if (b->window() == owner && b->isVisible() && !inView(b))
+            controls |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+    const QRect at = placement(owner->frameGeometry(), controls, kPreferredSize + frame, kLeastSize + frame,
+                               screen->availableGeometry());
+    resize(at.size() - frame);
+    move(at.topLeft());
 }
 
 void PagePreview::showEvent(QShowEvent* event) {

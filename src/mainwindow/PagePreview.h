@@ -5,6 +5,8 @@
 // preview and the file cannot disagree. Each cell is shown from its first
 // few KiB (then "…", as the grid draws it): a row with a cell of a hundred
 // megabytes costs the preview no more than a short one.
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstddef>
@@ -46,6 +48,24 @@ public:
     bool refresh();
     // The bytes of a cell shown, as the grid draws them.
     static constexpr std::size_t kCellBytes = 4096;
+
+    // The size it opens at, and the least it is made to fit beside the
+    // main window.
+    static constexpr QSize kPreferredSize{480, 360};
+    static constexpr QSize kLeastSize{240, 180};
+    // Where a window of frame size `size` opens beside the window framed by
+    // `owner` within `area` (the screen's available part), never overlapping
+    // the window when it can help it: to its right, else its left (top
+    // edges level); else made narrower (down to `least`) on the side with
+    // more room; else below it, else above it, else made lower. Where the
+    // screen has no such room it goes over the window but clear of
+    // `controls` (the window's buttons) by the same rules; failing that, on
+    // the side with more room, moved in. Always whole within `area`.
+    static QRect placement(const QRect& owner, const QRect& controls, const QSize& size, const QSize& least,
+                           const QRect& area);
+    // Moves and sizes the window beside its owner on the owner's screen;
+    // for opening.
+    void placeBesideOwner();
     // The page bytes shown (empty: no data row), and the view, for tests.
     const std::string& pageBytes() const { return page_; }
     QTextBrowser* view() const { return view_; }

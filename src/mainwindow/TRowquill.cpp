@@ -27,6 +27,7 @@
 #include <climits>
 #include <iterator>
 #include <tuple>
+#include <utility>
 
 #include "ui/AnchorLayout.h"
 #include "ui/Application.h"
@@ -359,6 +360,20 @@ void TRowquill::buildLayout() {
         const int h = text.height() > 12 + 1 ? text.height() : 12;
         place(l, left, top, w, h, edges);
     }
+
+    // What a screen reader says for each control: the visible text that
+    // names it. A box is named by its label, which is its buddy as well (so
+    // the box is also "labelled by" it). The buttons, the group boxes, the
+    // menus and the file name say their own texts; the radio items say
+    // theirs (ui::RadioGroup).
+    for (auto [l, box] : {std::pair{titleLabel_, titleEdit_}, std::pair{copyrightLabel_, copyrightEdit_},
+                          std::pair{lineBreakLabel_, lineBreakEdit_}}) {
+        l->setBuddy(box);
+        box->setAccessibleName(l->text());
+    }
+    // The grid shows the source file, which the open dialog calls so.
+    grid_->setAccessibleName(QStringLiteral("ヘルプ原料ファイル"));
+    progressBar_->setAccessibleName(QStringLiteral("進行状況"));
 }
 
 // A button and its menu item run the same command.
@@ -431,6 +446,9 @@ void TRowquill::previewCommand() {
         for (ui::RadioGroup* g : {titleGroup_, explanationGroup_, keywordGroup_})
             connect(g, &ui::RadioGroup::itemIndexChanged, preview_, refresh);
     }
+    // Opened beside the window, whole on its screen; left where the user
+    // put it while it stays open.
+    if (!preview_->isVisible()) preview_->placeBesideOwner();
     preview_->show();
     preview_->raise();
     preview_->activateWindow();

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
 #include <QWidget>
 
@@ -54,6 +57,20 @@ QString applicationTitle() {
 
 void setMessageBoxHook(MessageBoxHook hook) { hookStore() = std::move(hook); }
 
+void fitCaption(QMessageBox& box) {
+    // The bar's icon, its three buttons and its margins.
+    constexpr int kBarControls = 160;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kBarControls;
+    // The box sizes itself to its layout's minimum width when shown: a row
+    // of that width under its contents widens it.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags,
                             const QString& informative) {
     if (hookStore()) return hookStore()(MessageBoxCall{text, caption, flags, informative});
@@ -79,6 +96,7 @@ MessageBoxResult MessageBox(const QString& text, const QString& caption, Message
     // can still be dismissed and counts as OK.
     box.setEscapeButton(okCancel ? QMessageBox::Cancel : QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    fitCaption(box);
     box.exec();
     return box.clickedButton() == box.button(QMessageBox::Ok) ? MessageBoxResult::Ok
                                                               : MessageBoxResult::Cancel;

@@ -8,6 +8,7 @@
 #include <utility>
 
 class QFont;
+class QMessageBox;
 class QWidget;
 
 namespace rq::ui {
@@ -37,6 +38,12 @@ QString applicationTitle();
 // lines as given).
 MessageBoxResult MessageBox(const QString& text, const QString& caption, MessageBoxFlags flags,
                             const QString& informative = QString());
+
+// Makes a message box at least as wide as a title bar showing its caption
+// whole needs (the caption in a bold face and the bar's icon and buttons):
+// the system draws the caption in a bar no wider than the box, and a short
+// text under a long caption would cut it. MessageBox() does this.
+void fitCaption(QMessageBox& box);
 
 // Test hook: when set, MessageBox() records the call and returns the hook's
 // answer instead of showing a box.

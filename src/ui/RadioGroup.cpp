@@ -1,9 +1,13 @@
 #include "ui/RadioGroup.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -11,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <utility>
 
 namespace rq::ui {
 
@@ -45,6 +50,7 @@ public:
         chosen = -1;
         updateFocusPolicy();
         relayout();
+        itemsReplaced();
         if (before != chosen) chosenChanged(chosen);
     }
 
@@ -54,7 +60,10 @@ public:
         updateFocusPolicy();
         if (chosen >= 0) showRow(chosen);
         viewport()->update();
-        if (before != chosen) chosenChanged(chosen);
+        if (before != chosen) {
+            choiceMoved(before);
+            chosenChanged(chosen);
+        }
     }
 
     int naturalHeight() const {
@@ -169,6 +178,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override {
         QAbstractScrollArea::focusInEvent(event);
         viewport()->update();
+        announceFocus();
     }
 
     void focusOutEvent(QFocusEvent* event) override {
@@ -178,6 +188,12 @@ protected:
 
 private:
     static constexpr int kIndent = 4;
+
+    // A screen reader's view (below): told when the items are replaced,
+    // when the choice moves and which item has the focus.
+    void itemsReplaced();
+    void choiceMoved(int before);
+    void announceFocus();
 
     int rowAt(int y) const {
         if (y < 0) return -1;
@@ -220,7 +236,172 @@ private:
     int hovered_ = -1;
 };
 
+// ---- what a screen reader sees ----
+// The group is a captioned grouping (Qt's own); its item column is a list
+// named after the caption, with one radio button a item, named by its text
+// and checked while chosen. The items are no widgets, so their interfaces
+// are made here, one per item asked for, and dropped with the items.
+
+namespace {
+
+class RadioItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    RadioItemAccessible(RadioItemList* list, int row) : list_(list), row_(row) {}
+
+    bool isValid() const override { return list_ != nullptr && row_ < list_->items.size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ != nullptr ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name || !isValid()) return {};
+        // As much of the text as the group draws.
+        return list_->items[row_].left(kDrawnChars);
+    }
+
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect row = list_->rowRect(row_);
+        return QRect(list_->viewport()->mapToGlobal(row.topLeft()), row.size());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.checkable = true;
+        s.checked = row_ == list_->chosen;
+        s.focusable = true;
+        s.focused = s.checked && list_->hasFocus();
+        s.disabled = !list_->isEnabled();
+        s.invisible = !list_->isVisible();
+        s.offscreen = !list_->rowRect(row_).intersects(list_->viewport()->rect());
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid() && list_->isEnabled()) list_->choose(row_);
+    }
+
+private:
+    QPointer<RadioItemList> list_;
+    int row_;
+};
+
+class RadioListAccessible : public QAccessibleWidget {
+public:
+    explicit RadioListAccessible(RadioItemList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~RadioListAccessible() override { forget(); }
+
+    RadioItemList* list() const { return static_cast<RadioItemList*>(widget()); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && list()->accessibleName().isEmpty())
+            if (auto* group = qobject_cast<const QGroupBox*>(list()->parentWidget())) return group->title();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return static_cast<int>(list()->items.size()); }
+
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (const auto known = items_.constFind(index); known != items_.cend())
+            return QAccessible::accessibleInterface(*known);
+        auto* item = new RadioItemAccessible(list(), index);
+        items_.insert(index, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (auto it = items_.cbegin(); it != items_.cend(); ++it)
+            if (QAccessible::accessibleInterface(*it) == child) return it.key();
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = list()->viewport()->mapFromGlobal(QPoint(x, y));
+        for (int row = 0; row < childCount(); ++row)
+            if (list()->rowRect(row).contains(at)) return child(row);
+        return nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override {
+        return list()->hasFocus() && list()->chosen >= 0 ? child(list()->chosen) : nullptr;
+    }
+
+    // The items changed: their interfaces name other texts now.
+    void forget() {
+        for (QAccessible::Id id : std::as_const(items_)) QAccessible::deleteAccessibleInterface(id);
+        items_.clear();
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> items_;
+};
+
+QAccessibleInterface* radioListInterface(const QString&, QObject* object) {
+    if (auto* list = dynamic_cast<RadioItemList*>(object)) return new RadioListAccessible(list);
+    return nullptr;
+}
+
+// The list's interface while a screen reader looks (nothing otherwise: no
+// interface is made for nobody). Checked, as another factory could have
+// answered first.
+RadioListAccessible* listInterface(RadioItemList* list) {
+    if (!QAccessible::isActive()) return nullptr;
+    return dynamic_cast<RadioListAccessible*>(QAccessible::queryAccessibleInterface(list));
+}
+
+}  // namespace
+
+void RadioItemList::itemsReplaced() {
+    RadioListAccessible* iface = listInterface(this);
+    if (iface == nullptr) return;
+    iface->forget();
+    QAccessibleEvent event(iface, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&event);
+}
+
+void RadioItemList::choiceMoved(int before) {
+    RadioListAccessible* iface = listInterface(this);
+    if (iface == nullptr) return;
+    QAccessible::State checked;
+    checked.checked = true;
+    for (int row : {before, chosen}) {
+        if (QAccessibleInterface* item = iface->child(row)) {
+            QAccessibleStateChangeEvent event(item, checked);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    announceFocus();
+}
+
+void RadioItemList::announceFocus() {
+    if (!hasFocus()) return;
+    RadioListAccessible* iface = listInterface(this);
+    if (iface == nullptr) return;
+    if (QAccessibleInterface* item = iface->child(chosen)) {
+        QAccessibleEvent event(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 RadioGroup::RadioGroup(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(radioListInterface), true);
+    Q_UNUSED(factoryInstalled);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(2, 0, 2, 2);
     list_ = new RadioItemList(this);

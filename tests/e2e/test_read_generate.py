@@ -222,7 +222,17 @@ def main():
         preview_shot = os.path.join(work, "preview.png")
         lib.screenshot(preview_shot, preview)
         pw, ph, _ = pixels(preview_shot)
-        assert 400 <= pw <= 560 and 300 <= ph <= 420, f"preview is {pw} x {ph}"
+        # As large as it opens, or made narrower to fit beside the window
+        # (which stands in the middle of the screen).
+        assert 240 <= pw <= 560 and 300 <= ph <= 420, f"preview is {pw} x {ph}"
+        # Beside the window, not over it, and whole on the screen.
+        px, py, _, _ = geometry(preview)
+        sw, sh = (int(v) for v in lib.xdotool("getdisplaygeometry").stdout.split())
+        assert 0 <= px and px + pw <= sw and 0 <= py and py + ph <= sh, \
+            f"preview at {px},{py} {pw} x {ph} leaves the {sw} x {sh} screen"
+        mx, my, mw, mh = geometry(main_wid)
+        assert px + pw <= mx or px >= mx + mw or py + ph <= my or py >= my + mh, \
+            f"preview at {px},{py} {pw} x {ph} covers the window at {mx},{my} {mw} x {mh}"
         if shots:
             shutil.copy(done, os.path.join(shots, "finished-run.png"))
             shutil.copy(preview_shot, os.path.join(shots, "page-preview.png"))

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -195,6 +196,40 @@ TEST(MessageBoxShown, InformativeTextIsPlainTextBelowTheText) {
     EXPECT_EQ(shown, informative);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_GT(informativeRow, textRow);
+}
+
+// A box is wide enough for a title bar to show its caption whole (the
+// second start's box has a short text under a long caption); a caption
+// shorter than the text changes nothing.
+TEST(MessageBoxShown, WideEnoughForItsCaption) {
+    const struct {
+        QString text, caption;
+    } cases[] = {
+        {QStringLiteral("すでに起動を受けています"), QStringLiteral("Rowquill二重起動")},
+        {QStringLiteral("OK"), QStringLiteral("とても長いキャプションのボックス、題名が途中で切れてはならない")},
+        {QStringLiteral("タイトル入力ください、本文のほうがずっと長いボックスの場合でもかまいません"), QStringLiteral("注意")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption.toStdString());
+        int width = 0, natural = 0, needed = 0;
+        whenModalShows([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box == nullptr) return w->close(), void();
+            width = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            needed = QFontMetrics(bold).horizontalAdvance(c.caption) + 3 * 24;
+            QMessageBox plain(QMessageBox::NoIcon, c.caption, c.text, QMessageBox::Ok);
+            plain.setTextFormat(Qt::PlainText);
+            plain.show();
+            natural = plain.width();
+            plain.hide();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        rq::ui::MessageBox(c.text, c.caption, rq::ui::MessageBoxFlags::Ok);
+        EXPECT_GE(width, needed);
+        EXPECT_GE(width, natural);
+    }
 }
 
 // ---- file dialogs ----

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QAbstractScrollArea>
 #include <QWheelEvent>
@@ -412,6 +413,77 @@ TEST(RadioGroupTest, ArrowKeysAndClicksMoveTheChoice) {
     EXPECT_EQ(g->ItemIndex(), 0);
     EXPECT_EQ(g->itemRect(2).height(), g->itemRect(0).height()) << "the items spread evenly";
     EXPECT_GE(g->itemRect(0).height(), g->naturalItemHeight());
+}
+
+// What a screen reader sees: the captioned grouping, in it a list named by
+// the caption with one radio button an item, named by the item's text as it
+// is (no "&" doubled), checked while chosen; pressing one chooses it; new
+// items replace the old ones' names rather than keeping them.
+TEST(RadioGroupTest, ScreenReaderSeesARadioButtonAnItem) {
+    QWidget window;
+    auto* g = new rq::ui::RadioGroup(QStringLiteral("タイトル項目"), &window);
+    g->setGeometry(0, 0, 140, 185);
+    const QString longText(3000, QLatin1Char('x'));
+    for (const QString& t : {QStringLiteral("A&B"), QStringLiteral("説明"), longText}) g->addItem(t);
+    g->setItemIndex(0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(g);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("タイトル項目"));
+    auto* listWidget = g->findChild<QAbstractScrollArea*>();
+    ASSERT_NE(listWidget, nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(listWidget);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("タイトル項目"));
+    EXPECT_EQ(group->indexOfChild(list), 0) << "the list is in the grouping";
+
+    const auto checkedItems = [&] {
+        std::vector<int> checked;
+        for (int i = 0; i < list->childCount(); ++i)
+            if (list->child(i)->state().checked) checked.push_back(i);
+        return checked;
+    };
+    ASSERT_EQ(list->childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* item = list->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(item->state().checkable);
+        EXPECT_EQ(item->parent(), list);
+        EXPECT_EQ(list->indexOfChild(item), i);
+        EXPECT_EQ(list->child(i), item) << "one interface an item";
+        // Found where it is drawn.
+        const QRect drawn = item->rect();
+        EXPECT_EQ(drawn.size(), g->itemRect(i).size());
+        EXPECT_EQ(list->childAt(drawn.center().x(), drawn.center().y()), item);
+    }
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("A&B"));
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), QStringLiteral("説明"));
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name), longText.left(1024)) << "as much as is drawn";
+    EXPECT_EQ(list->child(3), nullptr);
+    EXPECT_EQ(checkedItems(), std::vector<int>{0});
+
+    // Pressing an item chooses it, as a click does.
+    QAccessibleActionInterface* press = list->child(1)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(g->ItemIndex(), 1);
+    EXPECT_EQ(checkedItems(), std::vector<int>{1});
+    g->setItemIndex(-1);
+    EXPECT_EQ(checkedItems(), std::vector<int>{});
+
+    // New items: the list names them, not the ones before.
+    g->clearItems();
+    EXPECT_EQ(list->childCount(), 0);
+    g->addItems({QStringLiteral("x"), QStringLiteral("y")});
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("x"));
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), QStringLiteral("y"));
 }
 
 TEST(RadioGroupTest, ManyItemsScrollAtTheirNaturalHeight) {

@@ -11,13 +11,16 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "mainwindow/PagePreview.h"
 #include "platform/program_dir.h"
@@ -497,7 +500,11 @@ TEST(PagePreviewTest, FollowsRowChoicesAndTextsAndExplainsAnEmptyGrid) {
     EXPECT_TRUE(preview->isWindow());
     EXPECT_EQ(preview->parentWidget(), s.w.get());
     EXPECT_FALSE(preview->isModal());
-    EXPECT_EQ(preview->size(), QSize(480, 360));
+    // 480 x 360, or narrower where the screen has less room beside the
+    // main window.
+    EXPECT_EQ(preview->height(), 360);
+    EXPECT_LE(preview->width(), 480);
+    EXPECT_GE(preview->width(), 240);
     EXPECT_TRUE(preview->view()->toPlainText().contains(QStringLiteral("表示できるページがありません")));
 
     s.read(s.file("apple.csv", kApple));
@@ -611,6 +618,122 @@ TEST(PagePreviewTest, ShowsHugeCellsCutWithAMark) {
     const std::string project = readBytes(s.path("huge.twp"));
     EXPECT_NE(project.find("\r\n" + big + "\r\n"), std::string::npos);
     EXPECT_NE(project.find("\\cf5" + big + "}"), std::string::npos);
+}
+
+// Where the preview opens: beside the main window and clear of it where
+// the screen has room, else over it but clear of its buttons; always whole
+// on the screen.
+TEST(PagePreviewTest, OpensBesideTheWindowWholeOnTheScreen) {
+    const QRect area(0, 0, 1000, 700);
+    const QSize size(480, 360), least(240, 180);
+    // The buttons' row of a window at `owner`: below a 25-pixel title and
+    // menu, 8 pixels in from either side.
+    const auto buttons = [](const QRect& owner) {
+        return QRect(owner.left() + 8, owner.top() + 25, owner.width() - 16, 25);
+    };
+    const struct {
+        const char* name;
+        QRect owner;
+        QRect at;
+        bool clearOfWindow;
+    } cases[] = {
+        {"room on the right", QRect(10, 50, 455, 440), QRect(473, 50, 480, 360), true},
+        {"at the right edge: on the left", QRect(540, 50, 455, 440), QRect(52, 50, 480, 360), true},
+        {"neither side whole: narrower, on the left with more room", QRect(300, 50, 455, 440),
+         QRect(0, 50, 292, 360), true},
+        {"neither side whole: narrower, on the right with more room", QRect(250, 50, 455, 440),
+         QRect(713, 50, 287, 360), true},
+        {"sides too narrow: below", QRect(200, 20, 600, 200), QRect(200, 228, 480, 360), true},
+        {"sides too narrow, no room below: above", QRect(200, 400, 600, 300), QRect(200, 32, 480, 360), true},
+        {"sides too narrow: lower, below with more room", QRect(200, 50, 600, 300), QRect(200, 358, 480, 342),
+         true},
+        {"near the bottom: moved up", QRect(10, 600, 455, 440), QRect(473, 340, 480, 360), true},
+        {"above the top: moved down", QRect(10, -30, 455, 440), QRect(473, 0, 480, 360), true},
+        {"off the screen to the left", QRect(-600, 100, 455, 440), QRect(0, 100, 480, 360), true},
+        {"off the screen to the right", QRect(1200, 100, 455, 440), QRect(520, 100, 480, 360), true},
+        {"filling the screen: over it, below the buttons", QRect(0, 0, 1000, 700), QRect(8, 58, 480, 360),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect at = rq::PagePreview::placement(c.owner, buttons(c.owner), size, least, area);
+        EXPECT_EQ(at, c.at);
+        EXPECT_TRUE(area.contains(at));
+        EXPECT_FALSE(at.intersects(buttons(c.owner)));
+        if (c.clearOfWindow) {
+            EXPECT_FALSE(at.intersects(c.owner));
+        }
+    }
+    // A screen with no room clear of even the buttons: as large as the
+    // screen and whole on it.
+    const QRect tiny(0, 0, 300, 200);
+    EXPECT_EQ(rq::PagePreview::placement(tiny, buttons(tiny), size, least, tiny), tiny);
+
+    // The real window on the test screen: a tool window of the main
+    // window's (kept above it by the system), opened beside it, at the
+    // screen's right edge, in the middle of the screen, where neither side
+    // has the room the preview would like, and over a window as large as
+    // the screen, clear of its buttons and the file name.
+    Session s;
+    s.read(s.file("apple.csv", kApple));
+    const QRect screen = s.w->screen()->availableGeometry();
+    s.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.w.get()));
+    std::vector<const QWidget*> shownButtons;
+    for (const char* name : {"OriginalCSVReadBtn", "twpGenerateBtn", "BitBtn1", "LabelBtn"}) {
+        shownButtons.push_back(s.w->findChild<QWidget*>(QLatin1String(name)));
+        ASSERT_NE(shownButtons.back(), nullptr) << name;
+        ASSERT_TRUE(shownButtons.back()->isVisible()) << name;
+    }
+    enum class Where { RightEdge, Middle, FillingTheScreen };
+    for (const Where where : {Where::RightEdge, Where::Middle, Where::FillingTheScreen}) {
+        SCOPED_TRACE(where == Where::RightEdge ? "at the right edge"
+                     : where == Where::Middle  ? "in the middle"
+                                               : "filling the screen");
+        const QSize frameMargins = s.w->frameGeometry().size() - s.w->size();
+        if (where == Where::FillingTheScreen) s.w->resize(screen.size() - frameMargins);
+        const QRect frame = s.w->frameGeometry();
+        const QPoint to = where == Where::RightEdge ? QPoint(screen.right() + 1 - frame.width() - 4, screen.top() + 20)
+                          : where == Where::Middle  ? screen.center() - QPoint(frame.width() / 2, frame.height() / 2)
+                                                    : screen.topLeft();
+        s.w->move(to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.w->frameGeometry().topLeft() == to; }));
+        s.ui.PagePreview1->trigger();
+        QWidget* preview = s.w->pagePreview();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        EXPECT_TRUE(preview->windowFlags().testFlag(Qt::Tool));
+        ASSERT_NE(preview->windowHandle(), nullptr);
+        EXPECT_EQ(preview->windowHandle()->transientParent(), s.w->windowHandle());
+        const QRect shown = preview->frameGeometry();
+        const QRect window = s.w->frameGeometry();
+        EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                            << shown.height();
+        for (const QWidget* b : shownButtons)
+            EXPECT_FALSE(shown.intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                << b->objectName().toStdString();
+        // Clear of the whole window wherever a side, the space below or the
+        // space above holds the least preview.
+        const bool room = std::max(screen.right() - window.right(), window.left() - screen.left()) - 8 >= 240 ||
+                          std::max(screen.bottom() - window.bottom(), window.top() - screen.top()) - 8 >= 180;
+        // (A small screen has no such room even for a window in its
+        // middle: the preview then goes over it, below its buttons.)
+        if (where == Where::FillingTheScreen) {
+            EXPECT_FALSE(room);
+        }
+        if (room) {
+            EXPECT_FALSE(shown.intersects(window));
+        }
+        if (where == Where::RightEdge) {
+            // Moved by the user, it stays where it is when opened again.
+            preview->move(screen.topLeft() + QPoint(5, 5));
+            const QPoint moved = preview->pos();
+            s.ui.PagePreview1->trigger();
+            EXPECT_EQ(preview->pos(), moved);
+        }
+        preview->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->isVisible(); }));
+    }
 }
 
 }  // namespace
