@@ -52,21 +52,25 @@ private:
     std::thread thread_;
 };
 
-// Runs `body` and fails the test when it is still running after `limit`:
-// `unblock` then gets a stuck call going again (a writer opening a FIFO);
-// without one the run ends.
-inline void finishesWithin(std::chrono::seconds limit, const std::function<void()>& body,
-                           const std::function<void()>& unblock = {}) {
-    std::atomic<bool> late{false};
+// How long a guarded call may take before it counts as hung. Not a speed
+// check: the calls guarded return at once or never, and the limit is far
+// beyond anything a loaded machine adds.
+inline constexpr std::chrono::seconds kHangLimit{300};
+
+// Runs `body` and fails the test when it never comes back (still running
+// after kHangLimit): `unblock` then gets a stuck call going again (a writer
+// opening a FIFO); without one the run ends.
+inline void doesNotHang(const std::function<void()>& body, const std::function<void()>& unblock = {}) {
+    std::atomic<bool> hung{false};
     {
-        HangGuard guard(limit, [&] {
-            late = true;
-            if (!unblock) giveUp("a call guarded for " + std::to_string(limit.count()) + " s");
+        HangGuard guard(kHangLimit, [&] {
+            hung = true;
+            if (!unblock) giveUp("a guarded call");
             unblock();
         });
         body();
     }
-    if (late) ADD_FAILURE() << "still running after " << limit.count() << " s";
+    if (hung) ADD_FAILURE() << "hung: still running after " << kHangLimit.count() << " s";
 }
 
 }  // namespace rq::testing

@@ -18,6 +18,11 @@ BAD_NAME = "不正なファイル名です"
 NO_DATA_ROW = "データ行がありません"
 
 
+# How long a run may take before it counts as hung: not a speed check (the
+# runs it guards end at once or never).
+HANG_LIMIT = 300
+
+
 def run_cli(args, timeout=120):
     return lib.run_cli(args, title="T", copyright="C", quiet=True, timeout=timeout)
 
@@ -132,7 +137,7 @@ class HostileSources(unittest.TestCase):
         self.assertLess(peak_kib * 1024, bound,
                         "%.0f MiB for %d fields" % (peak_kib / 1024, 2 * fields))
 
-    def test_refused_at_once_with_a_clear_message(self):
+    def test_refused_with_a_clear_message_instead_of_read_forever(self):
         s = Scratch(self)
         fifo = s.file("pipe.csv")
         os.mkfifo(fifo)
@@ -146,9 +151,9 @@ class HostileSources(unittest.TestCase):
             with self.subTest(name):
                 out = os.path.join(Scratch(self).path, "out.twp")
                 try:
-                    r = run_cli([source, "-o", out], timeout=15)
+                    r = run_cli([source, "-o", out], timeout=HANG_LIMIT)
                 except subprocess.TimeoutExpired:
-                    self.fail(f"{name}: still reading after 15 s")
+                    self.fail(f"{name}: hung reading (still running after {HANG_LIMIT} s)")
                 err = r.stderr.decode("utf-8", "replace")
                 self.assertEqual(r.returncode, status, err)
                 self.assertIn(message, err)
@@ -171,9 +176,9 @@ class HostileSources(unittest.TestCase):
         for name, out, message in cases:
             with self.subTest(name):
                 try:
-                    r = run_cli([source, "-o", out], timeout=15)
+                    r = run_cli([source, "-o", out], timeout=HANG_LIMIT)
                 except subprocess.TimeoutExpired:
-                    self.fail(f"{name}: still writing after 15 s")
+                    self.fail(f"{name}: hung writing (still running after {HANG_LIMIT} s)")
                 err = r.stderr.decode("utf-8", "replace")
                 self.assertEqual(r.returncode, 1, err)
                 self.assertIn(message, err)

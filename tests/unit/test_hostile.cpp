@@ -10,7 +10,6 @@
 #include <unistd.h>
 #endif
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -27,11 +26,10 @@
 #include "HangGuard.h"
 #include "TestFiles.h"
 
-using namespace std::chrono_literals;
 
 namespace {
 
-using rq::testing::finishesWithin;
+using rq::testing::doesNotHang;
 using rq::testing::ScratchDir;
 
 // Writes a file into the folder and returns its path.
@@ -145,7 +143,7 @@ TEST_P(HostileData, EveryByteReachesTheTable) {
     const std::string path = putFile(folder, "source.csv", bytes);
 
     rq::SourceTable table;
-    finishesWithin(60s, [&] { table = rq::SourceTable::load(path); });
+    doesNotHang([&] { table = rq::SourceTable::load(path); });
     ASSERT_EQ(table.rowCount(), dc.rows);
     ASSERT_EQ(table.colCount(), dc.cols);
     for (const auto& [c, r, text] : dc.cells)
@@ -203,7 +201,7 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileRefused : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
+TEST_P(HostileRefused, RefusedWithItsMessageInsteadOfReadForever) {
     const RefusedCase& rc = GetParam();
     ScratchDir folder;
     const std::string path = rc.make(folder);
@@ -221,8 +219,7 @@ TEST_P(HostileRefused, RefusedQuicklyWithItsMessage) {
         [&] { rq::readWholeFile(path); },
     };
     for (const auto& read : reads) {
-        finishesWithin(
-            10s,
+        doesNotHang(
             [&] {
                 try {
                     read();

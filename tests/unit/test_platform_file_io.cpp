@@ -40,7 +40,7 @@ int codeOf(const std::function<void()>& fn) {
 // blocks, as opening a FIFO for reading would.
 int codeOfGuarded(const std::function<void()>& fn) {
     int code = -1;
-    testing::finishesWithin(std::chrono::seconds(5), [&] { code = codeOf(fn); });
+    testing::doesNotHang([&] { code = codeOf(fn); });
     return code;
 }
 

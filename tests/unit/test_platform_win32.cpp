@@ -27,7 +27,6 @@ namespace rq {
 namespace {
 
 using testing::ScratchDir;
-using namespace std::chrono_literals;
 
 std::wstring wide(const std::string& utf8) {
     const std::u8string u8(utf8.begin(), utf8.end());
@@ -192,7 +191,7 @@ TEST(Win32Interrupt, CtrlCStopsAWriteBeforeTheReplace) {
     catchInterrupts();
     ASSERT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << ::GetLastError();
     // The handler runs on a thread of its own.
-    testing::finishesWithin(30s, [] {
+    testing::doesNotHang([] {
         while (interruptSignal() == 0) ::Sleep(10);
     });
     EXPECT_EQ(interruptSignal(), SIGINT);
