@@ -91,18 +91,10 @@ def main():
     import pyatspi  # noqa: E402 (only inside the private session)
     import test_read_generate as flow
 
-    xvfb = lib.ensure_display()
-    folder = lib.scratch_program_folder()
-    work = lib.scratch_dir(prefix="rowquill-a11y-e2e-")
-    proc = None
-    try:
+    with lib.window_run("rowquill-a11y-e2e-", {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}) as (proc, main_wid, work):
         source = os.path.join(lib.TEST_DATA, "sjis_nul.csv")
         with open(source, "rb") as f:
             header = f.read().split(b"\r\n", 1)[0].decode("cp932").split(",")
-        env = lib.private_env()
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        proc = subprocess.Popen(lib.program_argv([os.path.join(folder, "rowquill")], env), cwd=work, env=env)
-        main_wid = lib.wait_for_window(r"^Rowquill Ver\.1\.00$", pid=proc.pid)[0]
 
         desktop = pyatspi.Registry.getDesktop(0)
 
@@ -203,16 +195,7 @@ def main():
 
         w.click(414, 20)  # 中止: closes the program
         assert proc.wait(timeout=20) == 0
-        proc = None
         print("ok: every control has its role and name through AT-SPI")
-    finally:
-        if proc is not None:
-            proc.kill()
-            proc.wait()
-        lib.remove_tree(folder)
-        lib.remove_tree(work)
-        if xvfb is not None:
-            xvfb.terminate()
 
 
 if __name__ == "__main__":

@@ -154,17 +154,10 @@ def grey_share(png, box):
 
 
 def main():
-    xvfb = lib.ensure_display()
-    folder = lib.scratch_program_folder()
-    work = lib.scratch_dir(prefix="rowquill-e2e-")
-    proc = None
-    try:
+    with lib.window_run("rowquill-e2e-") as (proc, main_wid, work):
         source = os.path.join(lib.TEST_DATA, "sjis_nul.csv")
         expected_path = os.path.join(lib.GOLDEN, "sjis_nul.twp")
         out_path = os.path.join(work, "out.twp")
-        env = lib.private_env()
-        proc = subprocess.Popen(lib.program_argv([os.path.join(folder, "rowquill")], env), cwd=work, env=env)
-        main_wid = lib.wait_for_window(r"^Rowquill Ver\.1\.00$", pid=proc.pid)[0]
         lib.xdotool("windowfocus", "--sync", main_wid, check=False)
         time.sleep(0.5)
         w = MainWindow(main_wid)
@@ -239,16 +232,7 @@ def main():
 
         w.click(414, 20)  # 中止: closes the program
         assert proc.wait(timeout=20) == 0
-        proc = None
         print("ok: read, typed and generated through the real window")
-    finally:
-        if proc is not None:
-            proc.kill()
-            proc.wait()
-        lib.remove_tree(folder)
-        lib.remove_tree(work)
-        if xvfb is not None:
-            xvfb.terminate()
 
 
 if __name__ == "__main__":

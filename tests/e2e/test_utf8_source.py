@@ -3,7 +3,6 @@ line ends read through the open dialog and generated (the project file holds
 CP932 bytes), then a header-only file read after it, which is refused and
 leaves the UTF-8 file loaded: twp作成 writes its project again."""
 import os
-import subprocess
 import sys
 import time
 
@@ -23,18 +22,12 @@ def dismiss_box(pid, caption):
 
 
 def main():
-    xvfb = lib.ensure_display()
-    folder = lib.scratch_program_folder()
-    work = lib.scratch_dir(prefix="rowquill-e2e-utf8-")
-    proc = None
-    try:
+    with lib.window_run("rowquill-e2e-utf8-") as (proc, main_wid, work):
         source = os.path.join(lib.TEST_DATA, "utf8_lf.csv")
         out_path = os.path.join(work, "out.twp")
         header_only = os.path.join(work, "header.csv")
         with open(header_only, "wb") as f:
             f.write("名前,説明\n".encode("utf-8"))
-        proc = subprocess.Popen([os.path.join(folder, "rowquill")], cwd=work, env=lib.private_env())
-        main_wid = lib.wait_for_window(r"^Rowquill Ver\.1\.00$", pid=proc.pid)[0]
         lib.xdotool("windowfocus", "--sync", main_wid, check=False)
         time.sleep(0.5)
         w = MainWindow(main_wid)
@@ -71,16 +64,7 @@ def main():
 
         w.click(414, 20)  # 中止
         assert proc.wait(timeout=20) == 0
-        proc = None
         print("ok: UTF-8 source generated, and again after a failed read")
-    finally:
-        if proc is not None:
-            proc.kill()
-            proc.wait()
-        lib.remove_tree(folder)
-        lib.remove_tree(work)
-        if xvfb is not None:
-            xvfb.terminate()
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ Each test copies the program into a scratch program folder of its own, so the
 settings file it reads and writes there is the test's alone.
 """
 import atexit
+import contextlib
 import os
 import shutil
 import subprocess
@@ -275,3 +276,33 @@ def ensure_display():
     if os.environ.get("DISPLAY"):
         return None
     return start_xvfb()
+
+
+MAIN_TITLE = r"^Rowquill Ver\.1\.00$"
+
+
+@contextlib.contextmanager
+def window_run(prefix, extra_env=None):
+    """The real program, copied into a scratch program folder and started from
+    a scratch work folder on the test's display (a private Xvfb when none is
+    set) with a private runtime folder. Yields (process, main window id, work
+    folder). Afterwards a program still running is killed and every folder and
+    the private Xvfb are gone."""
+    xvfb = ensure_display()
+    folder = scratch_program_folder()
+    work = scratch_dir(prefix=prefix)
+    proc = None
+    try:
+        env = private_env()
+        env.update(extra_env or {})
+        proc = subprocess.Popen(program_argv([os.path.join(folder, "rowquill")], env), cwd=work, env=env)
+        main_wid = wait_for_window(MAIN_TITLE, pid=proc.pid)[0]
+        yield proc, main_wid, work
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        remove_tree(folder)
+        remove_tree(work)
+        if xvfb is not None:
+            xvfb.terminate()
