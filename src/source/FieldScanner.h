@@ -469,7 +469,7 @@ inline std::size_t endOfWholeLines(const char* data, std::size_t n, LineEnd rule
     detail::LineEnds ends;
     FieldScanner<detail::LineEnds, FieldStore::Count> scanner(ends, ScanOptions{rule, kernel});
     scanner.scan(data, n, false);
-    return scanner.lineStart() > n ? n : scanner.lineStart();
+    return scanner.lineStart();
 }
 
 // The length of the first line of data[0, n), without its line end (n when

@@ -171,37 +171,8 @@ SourceDecodeError::SourceDecodeError(Kind kind, std::size_t line, std::size_t fi
       offset_(fileOffset) {}
 
 void PlaceCounter::feed(std::string_view bytes) {
-    if (rule_ == LineEnd::Lf) {
-        lineSoFar_.append(bytes);
-        if (lineSoFar_.size() >= 2 * settled_ + 4096) settle();
-        return;
-    }
-    const char endByte = lineEndByte(rule_);
-    std::size_t start = 0;
-    if (afterCr_ && !bytes.empty()) {
-        // Under the CR rule the LF of a CR LF pair belongs to the line end,
-        // also where the pair is cut between two parts.
-        afterCr_ = false;
-        if (bytes[0] == '\n') start = 1;
-    }
-    while (start < bytes.size()) {
-        const void* hit = std::memchr(bytes.data() + start, endByte, bytes.size() - start);
-        if (hit == nullptr) {
-            lineSoFar_.append(bytes.substr(start));
-            return;
-        }
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes.data());
-        ++line_;
-        lineSoFar_.clear();
-        start = end + 1;
-        if (rule_ == LineEnd::Cr) {
-            if (start == bytes.size()) {
-                afterCr_ = true;
-            } else if (bytes[start] == '\n') {
-                ++start;
-            }
-        }
-    }
+    lineSoFar_.append(bytes);
+    if (lineSoFar_.size() >= 2 * settled_ + 4096) settle();
 }
 
 void PlaceCounter::settle() const {
@@ -220,12 +191,12 @@ void PlaceCounter::settle() const {
 }
 
 std::size_t PlaceCounter::line() const {
-    if (rule_ == LineEnd::Lf && lineSoFar_.size() != settled_) settle();
+    if (lineSoFar_.size() != settled_) settle();
     return line_;
 }
 
 std::size_t PlaceCounter::field() const {
-    if (rule_ == LineEnd::Lf && lineSoFar_.size() != settled_) settle();
+    if (lineSoFar_.size() != settled_) settle();
     return fieldAtEnd(lineSoFar_);
 }
 

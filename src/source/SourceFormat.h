@@ -151,10 +151,12 @@ private:
 // the same bytes in every encoding the program reads, and never part of a
 // multi-byte character, so the bytes need not be decoded first.
 //
-// Under the LF rule an LF inside quotes ends no line, so the line so far is
-// kept until the splitter's rules (FieldScanner.h) find its end; it is
-// looked at again only once it has doubled, so a line fed in many small
-// parts costs a few times its length.
+// The lines are the splitter's (FieldScanner.h): under the LF rule an LF
+// inside quotes ends no line. The line so far is kept and looked at again
+// only once it has doubled, so a line fed in many small parts costs a few
+// times its length. (An LF that ends up first in it, the second byte of a
+// CR LF pair cut between two parts, is neither a comma nor a line end under
+// the CR rule, so it changes no count.)
 class PlaceCounter {
 public:
     explicit PlaceCounter(LineEnd rule) noexcept : rule_(rule) {}
@@ -168,7 +170,6 @@ private:
 
     LineEnd rule_;
     mutable std::size_t line_ = 1;
-    bool afterCr_ = false;
     mutable std::string lineSoFar_;
     mutable std::size_t settled_ = 0;  // lineSoFar_'s size when last settled
 };
