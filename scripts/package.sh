@@ -4,7 +4,8 @@
 # see cmake/Package.cmake), and prints its name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+# What building and packing need; Qt for Windows is not one of them.
+ROWQUILL_NO_WINDOWS_QT=1 bash scripts/deps.sh test
 # Debian's hardening flags (stack protector, fortified calls, read-only
 # relocations, immediate binding); the Release flags come after them.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -3,6 +3,6 @@
 # program folder (build/program), where it keeps its settings file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh run
 bash scripts/build.sh
 exec build/program/rowquill

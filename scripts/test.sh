@@ -7,7 +7,7 @@
 # a short run of each fuzz target, then the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 cmake --preset werror >/dev/null
 cmake --build --preset werror -j"$(nproc)"
 
