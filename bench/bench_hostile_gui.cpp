@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         const double readSeconds = readInWindow(*w, path);
         std::printf("header_fields=%d read_seconds=%.3f core_seconds=%.3f items=%d cols=%d\n", fields,
-                    readSeconds, coreSeconds, group(*w, "keygroup")->itemCount(), grid(*w)->ColCount());
+                    readSeconds, coreSeconds, group(*w, "keygroup")->itemCount(), static_cast<int>(grid(*w)->table().colCount()));
         std::fflush(stdout);
         grid(*w)->setFocus();
         wideAnswers = slowestAnswers(*w);

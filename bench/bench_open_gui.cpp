@@ -52,14 +52,14 @@ public:
     void arm() {
         armed_ = true;
         painted_ = false;
-        rowsBefore_ = grid_.RowCount();
+        rowsBefore_ = grid_.table().rowCount();
     }
     bool painted() const { return painted_; }
     Clock::time_point at() const { return at_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (armed_ && e->type() == QEvent::Paint && grid_.RowCount() != rowsBefore_) {
+        if (armed_ && e->type() == QEvent::Paint && grid_.table().rowCount() != rowsBefore_) {
             // Only once the paint itself has run.
             const bool r = QObject::eventFilter(o, e);
             at_ = Clock::now();
@@ -74,7 +74,7 @@ private:
     const rq::ui::StringGrid& grid_;
     bool armed_ = false;
     bool painted_ = false;
-    int rowsBefore_ = 0;
+    std::size_t rowsBefore_ = 0;
     Clock::time_point at_;
 };
 

@@ -9,12 +9,11 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "ProgramVersion.h"
 #include "ui/ProgramIcon.h"
 #include "ui/Application.h"
 
 namespace rq {
-
-TAboutBox* AboutBox = nullptr;
 
 namespace {
 
@@ -100,7 +99,7 @@ QLabel* makeLabel(QWidget* panel, const QString& text, const QFont& font) {
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
-    setWindowTitle(QStringLiteral("Ver.1.00"));
+    setWindowTitle(QLatin1String(kVersionCaption));
     setFixedSize(kBoxWidth, kBoxHeight);
     setFont(boxFont(false));
     fillWith(this, kBoxColour);

@@ -46,7 +46,4 @@ private:
     QPoint place_;
 };
 
-// The About box of the run (empty until created).
-extern TAboutBox* AboutBox;
-
 }  // namespace rq

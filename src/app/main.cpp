@@ -1,10 +1,10 @@
 // Rowquill: start-up, the single-instance guard and the end of a run.
 //
 // Order of a run: application object -> instance lock (or the refusal box)
-// -> title -> main window (reads the settings file) -> About box (hidden)
-// -> the window centred on screen -> event loop. At the end: About box,
-// main window (writes the settings file), help viewer; the lock is freed by
-// the kernel when the process ends.
+// -> title -> main window (reads the settings file, then makes its About
+// box, hidden) -> the window centred on screen -> event loop. At the end:
+// the main window (its About box first, then it writes the settings file),
+// help viewer; the lock is freed by the kernel when the process ends.
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,7 +21,6 @@
 #include <memory>
 
 #include "ui/ProgramIcon.h"
-#include "aboutbox/TAboutBox.h"
 #ifndef Q_OS_WIN
 #include "app/SignalExit.h"
 #endif
@@ -37,13 +36,16 @@ namespace {
 // (the help viewer) is still open.
 class EndOnClose : public QObject {
 public:
-    using QObject::QObject;
+    explicit EndOnClose(QWidget& mainWindow) : mainWindow_(&mainWindow) { mainWindow.installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close && watched == rq::Rowquill) QCoreApplication::exit(0);
+        if (event->type() == QEvent::Close && watched == mainWindow_) QCoreApplication::exit(0);
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QWidget* mainWindow_;
 };
 
 // One look everywhere: Fusion, with plain text buttons in dialogs and
@@ -87,17 +89,14 @@ int startupFailed(const QString& message) {
 }
 
 // Ends the event loop (and any modal loop inside it) so the exit
-// processing runs; used for the end-of-session signals.
-void endSession() {
-    if (rq::Rowquill != nullptr && rq::Rowquill->isVisible()) rq::Rowquill->close();
+// processing runs; used for the end of a session.
+void endSession(const std::unique_ptr<rq::TRowquill>& window) {
+    if (window != nullptr && window->isVisible()) window->close();
     QCoreApplication::exit(0);
 }
 
-void runExitProcessing() {
-    delete rq::AboutBox;
-    rq::AboutBox = nullptr;
-    delete rq::Rowquill;  // writes the settings file
-    rq::Rowquill = nullptr;
+void runExitProcessing(std::unique_ptr<rq::TRowquill>& window) {
+    window.reset();  // writes the settings file
     rq::ui::helpQuit();
 }
 
@@ -120,19 +119,21 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The main window of the run; empty once the exit processing has run.
+    std::unique_ptr<rq::TRowquill> window;
     try {
         rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
 #ifdef Q_OS_WIN
         // Windows ends a session through the session manager, and ends the
         // process soon after: the exit processing (the settings file) runs
         // here, before the answer goes back to the system.
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, [&window](QSessionManager& manager) {
             manager.setRestartHint(QSessionManager::RestartNever);
-            endSession();
-            runExitProcessing();
+            endSession(window);
+            runExitProcessing(window);
         });
 #else
-        rq::SignalExit exitSignals(endSession);
+        rq::SignalExit exitSignals([&window] { endSession(window); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
             // The session manager's "die" ends the loop through a quit, which
             // runs the exit processing below; nothing to save ahead of it.
@@ -140,22 +141,19 @@ int main(int argc, char** argv) {
         });
 #endif
 
-        rq::Rowquill = new rq::TRowquill;
-        rq::AboutBox = new rq::TAboutBox(rq::Rowquill);
-        rq::AboutBox->hide();
+        window = std::make_unique<rq::TRowquill>();
 
-        EndOnClose endOnClose;
-        rq::Rowquill->installEventFilter(&endOnClose);
-        placeCentred(*rq::Rowquill);
-        rq::Rowquill->focusReadButton();
-        rq::Rowquill->show();
-        rq::Rowquill->activateWindow();
+        EndOnClose endOnClose(*window);
+        placeCentred(*window);
+        window->focusReadButton();
+        window->show();
+        window->activateWindow();
         QApplication::exec();
 
         // At the end of a Windows session the exit processing has already
         // run (the main window is gone) before the loop returns.
-        if (rq::Rowquill != nullptr) rq::Rowquill->removeEventFilter(&endOnClose);
-        runExitProcessing();
+        if (window != nullptr) window->removeEventFilter(&endOnClose);
+        runExitProcessing(window);
     } catch (const std::exception& e) {
         return startupFailed(QString::fromUtf8(e.what()));
     } catch (...) {

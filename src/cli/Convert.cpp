@@ -133,13 +133,13 @@ void convert(const CliOptions& o, const Hooks& hooks) {
     }
     if (const int sig = interruptSignal()) throw interrupted(sig, output);
     const SourceOutline& outline = *surveyed;
-    if (outline.lines < 2)
+    const std::size_t headerFields = outline.headerFields.size();
+    if (!hasDataRow(outline.lines, headerFields))
         refuse(
             source +
             ": データ行がありません。見出し行だけのファイルと空のファイルは変換できません"
             "（ウィンドウでは「グリッドインデックス が範囲を超えています」で読み込みが止まるファイルです）");
 
-    const std::size_t headerFields = outline.headerFields.size();
     in.titleColumn = chooseColumn("--title-column", o.titleColumn, PageColumn::Title, headerFields);
     in.explanationColumn =
         chooseColumn("--explanation-column", o.explanationColumn, PageColumn::Explanation, headerFields);

@@ -1,8 +1,10 @@
 #include "cli/HelpText.h"
 
+#include "ProgramVersion.h"
+
 namespace rq::cli {
 
-const char* const kVersionText = "rowquill-cli 1.00\n";
+std::string versionText() { return std::string("rowquill-cli ") + kProgramVersion + "\n"; }
 
 const char* const kHelpText =
     R"(使い方: rowquill-cli SOURCE -o PROJECT --title TEXT --copyright TEXT [オプション]

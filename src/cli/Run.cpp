@@ -62,7 +62,7 @@ int run(int argc, char** argv, const Hooks& hooks) {
             case Mode::Help:
                 return printText(kHelpText);
             case Mode::Version:
-                return printText(kVersionText);
+                return printText(versionText().c_str());
             case Mode::Convert:
                 convert(options, hooks);
                 return kExitWritten;

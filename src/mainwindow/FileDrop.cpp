@@ -71,7 +71,7 @@ void TRowquill::dropFiles(const QList<QUrl>& urls) {
         return;
     }
     // As a confirmed open dialog would: the name becomes the dialog's.
-    openDialog_.FileName = name;
+    openDialog_.setFileName(name);
     readSource();
 }
 

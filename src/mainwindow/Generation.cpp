@@ -8,7 +8,6 @@
 #include <climits>
 #include <utility>
 
-#include "commonutil/CommonUtil.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/file_io.h"
 #include "project/GenerationRules.h"
@@ -113,10 +112,6 @@ std::size_t chosenColumn(const ui::RadioGroup* g) {
 
 }  // namespace
 
-std::string TRowquill::Mojitocrlf(const std::string& text, const std::string& search) {
-    return StrReplaceAll(text, search, "\r\n");
-}
-
 void TRowquill::setChosenColumns(PageInputs& in) const {
     in.titleColumn = chosenColumn(titleGroup_);
     in.explanationColumn = chosenColumn(explanationGroup_);
@@ -131,14 +126,14 @@ void TRowquill::generateCommand() {
     const PageInputCheck check =
         checkPageInputs(document_.loaded(), document_.path(), {title, copyright, lineBreak}, in);
     if (!goesOn({titleEdit_, copyrightEdit_, lineBreakEdit_, readButton_}, check)) return;
-    if (!saveDialog_.Execute(this)) return;
-    if (targetIsTheSource(document_.path(), QFile::encodeName(saveDialog_.FileName).toStdString())) {
-        ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください")
-                           .arg(saveDialog_.FileName),
+    const QString target = saveDialog_.choose(this);
+    if (target.isNull()) return;
+    if (targetIsTheSource(document_.path(), QFile::encodeName(target).toStdString())) {
+        ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください").arg(target),
                        QStringLiteral("注意"), ui::MessageBoxFlags::Ok);
         return;
     }
-    writeProject(saveDialog_.FileName, std::move(in));
+    writeProject(target, std::move(in));
 }
 
 void TRowquill::writeProject(const QString& fileName, PageInputs in) {
@@ -146,19 +141,17 @@ void TRowquill::writeProject(const QString& fileName, PageInputs in) {
     // Every run starts the bar at its minimum, so a complete file leaves it
     // full and a failed one where the failure stopped it.
     const std::size_t rows = table.rowCount();
-    progressBar_->setMax((rows > INT_MAX ? INT_MAX : static_cast<int>(rows)) - 1);
-    progressBar_->setPosition(progressBar_->Min());
+    progressBar_->startRun((rows > INT_MAX ? INT_MAX : static_cast<int>(rows)) - 1);
     setChosenColumns(in);
     // The pages are written off the window's thread, which shows the pages
     // counted so far; the table cannot change meanwhile (no input).
     std::atomic<int> pages{0};
-    const int start = progressBar_->Position();
     const std::string path = QFile::encodeName(fileName).toStdString();
     ui::runModal(
         [&] {
             writeProjectFile(path, table, in, [&pages] { pages.fetch_add(1, std::memory_order_relaxed); });
         },
-        [&] { progressBar_->setPosition(start + pages.load(std::memory_order_relaxed)); });
+        [&] { progressBar_->showStepsTaken(pages.load(std::memory_order_relaxed)); });
 }
 
 }  // namespace rq

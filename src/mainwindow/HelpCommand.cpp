@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QLabel>
 
+#include "ProgramVersion.h"
 #include "aboutbox/TAboutBox.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/program_dir.h"
@@ -10,9 +11,8 @@
 namespace rq {
 
 void TRowquill::aboutCommand() {
-    if (!AboutBox) return;
-    AboutBox->Version->setText(QStringLiteral("Ver.1.00"));
-    AboutBox->showModalBox();
+    aboutBox_->Version->setText(QLatin1String(kVersionCaption));
+    aboutBox_->showModalBox();
 }
 
 // The help file lies beside the program or in the installed data folder

@@ -21,10 +21,8 @@ public:
     // How the file's bytes were taken (encoding, mark, line ends).
     const SourceFormat& format() const noexcept { return table_.format(); }
 
-    // The header line (row 0): its number of fields and field i (0-based,
-    // CP932 bytes).
+    // The header line's (row 0's) number of fields.
     std::size_t headerCount() const noexcept { return table_.fieldCount(0); }
-    std::string_view headerField(std::size_t i) const noexcept { return table_.cell(i + 1, 0); }
 
     // A read has put a table here (generation may use it).
     bool loaded() const noexcept { return loaded_; }

@@ -8,6 +8,7 @@
 
 #include "mainwindow/TRowquill.h"
 #include "platform/cp932.h"
+#include "project/GenerationRules.h"
 #include "project/PageInputs.h"
 #include "source/SourceTable.h"
 #include "ui/BusyCursor.h"
@@ -35,7 +36,7 @@ QString sourceToolTip(const QString& fileName, const SourceFormat& format) {
 }  // namespace
 
 void TRowquill::readCommand() {
-    if (!openDialog_.Execute(this)) return;
+    if (openDialog_.choose(this).isNull()) return;
     readSource();
 }
 
@@ -45,14 +46,14 @@ void TRowquill::readSource() {
     // the window shows, which it replaces only once the read has succeeded:
     // a read that fails in any way leaves the file loaded before (or the
     // window as at start) shown and usable.
-    const QString fileName = openDialog_.FileName;
+    const QString fileName = openDialog_.fileName();
     std::string path = osPath(fileName);
     const SourceEncoding encoding = encodingChoice_;
     SourceTable table;
     ui::runModal([&table, &path, encoding] { table = SourceTable::load(path, encoding); });
-    // A file of fewer than two lines (a header alone, an empty file) has no
-    // data row: the grid's index error says so.
-    ui::StringGrid::requireFirstDataCell(table);
+    // A file without a data row (a header alone, an empty file) stops here
+    // with the error the grid gives for its missing first data cell.
+    if (!hasDataRow(table.rowCount(), table.fieldCount(0))) ui::StringGrid::throwIndexError();
 
     sourceNameButton_->hide();
     offerColumns(table);

@@ -3,13 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFont>
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QIcon>
-#include <QInputMethod>
-#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,13 +19,15 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QToolButton>
-#include <QVariant>
 #include <climits>
 #include <iterator>
 #include <tuple>
 #include <utility>
 
+#include "ProgramVersion.h"
+#include "aboutbox/TAboutBox.h"
 #include "ui/AnchorLayout.h"
+#include "ui/DirectInputEdit.h"
 #include "ui/Application.h"
 #include "ui/GuardedCommand.h"
 #include "ui/ModalWait.h"
@@ -41,8 +39,6 @@
 #include "ui/TabChain.h"
 
 namespace rq {
-
-TRowquill* Rowquill = nullptr;
 
 namespace {
 
@@ -85,91 +81,8 @@ QPushButton* commandButton(QWidget* parent, const char* name, const QString& cap
     return b;
 }
 
-// The copyright box is for direct input. Each time it takes the focus it
-// stops handing key presses to the input method: it answers ImEnabled with
-// false, which is how a widget tells Qt's platform input context (fcitx5's,
-// ibus', the compose one) to pass keys straight through. So a Japanese input
-// method that is switched on does not compose there. Hints alone do not do
-// it: mozc ignores them, and Qt's ibus context does not send them.
-// The input method's own on/off state is left alone: the other boxes find it
-// as the user left it. The user can still type Japanese here: one of the keys
-// that switch an input method on (半角/全角, 変換, ひらがな, Ctrl+Space,
-// Super+Space, Compose) gives the box back to the input method, which then
-// goes on in the state it had; that press does nothing else.
-class DirectInputEdit : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
-        if (query == Qt::ImEnabled && heldOff_) return false;
-        return QLineEdit::inputMethodQuery(query);
-    }
-
-protected:
-    void focusInEvent(QFocusEvent* event) override {
-        // Back from its own context menu the box keeps what the user chose.
-        if (event->reason() != Qt::PopupFocusReason) holdOff(true);
-        QLineEdit::focusInEvent(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override {
-        if (heldOff_ && switchesInputMethodOn(event)) {
-            holdOff(false);
-            event->accept();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-
-    // While held off the box takes no text from the input method. What still
-    // arrives then is a composition that another box left open, sent again
-    // by an input method that ends it late (ibus with mozc does, after Qt
-    // has already put it into the box it was typed in).
-    void inputMethodEvent(QInputMethodEvent* event) override {
-        if (heldOff_) {
-            event->ignore();
-            return;
-        }
-        QLineEdit::inputMethodEvent(event);
-    }
-
-private:
-    static bool switchesInputMethodOn(const QKeyEvent* event) {
-        switch (event->key()) {
-            case Qt::Key_Zenkaku_Hankaku:
-            case Qt::Key_Zenkaku:
-            case Qt::Key_Hankaku:
-            case Qt::Key_Kanji:
-            case Qt::Key_Henkan:
-            case Qt::Key_Hiragana:
-            case Qt::Key_Katakana:
-            case Qt::Key_Hiragana_Katakana:
-            case Qt::Key_Kana_Lock:
-            case Qt::Key_Kana_Shift:
-            case Qt::Key_Hangul:
-            case Qt::Key_Multi_key:
-            case Qt::Key_Codeinput:
-                return true;
-            case Qt::Key_Space: {
-                const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-                return mods == Qt::ControlModifier || mods == Qt::MetaModifier;
-            }
-            default:
-                return false;
-        }
-    }
-
-    void holdOff(bool held) {
-        if (heldOff_ == held) return;
-        heldOff_ = held;
-        if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-    }
-
-    bool heldOff_ = false;
-};
-
 QLineEdit* editBox(QWidget* parent, const char* name, bool directInput) {
-    QLineEdit* e = directInput ? new DirectInputEdit(parent) : new QLineEdit(parent);
+    QLineEdit* e = directInput ? new ui::DirectInputEdit(parent) : new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setMaxLength(INT_MAX);
     e->setFrame(true);
@@ -210,19 +123,18 @@ TRowquill::TRowquill(QWidget* parent) : QMainWindow(parent) {
     setUpDialogs();
     ui::guarded([this] {
         readSettings();
-        setWindowTitle(QStringLiteral("Rowquill Ver.1.00"));
+        setWindowTitle(QStringLiteral("Rowquill ") + QLatin1String(kVersionCaption));
     });
+    aboutBox_ = new TAboutBox(this);
+    aboutBox_->hide();
 }
 
 TRowquill::~TRowquill() {
-    if (!destroyed_) {
-        destroyed_ = true;
-        ui::guarded([this] { writeSettings(); });
-    }
+    delete aboutBox_;
+    ui::guarded([this] { writeSettings(); });
     // The grid outlives the document (children go after members): it lets
     // go of the table first.
     grid_->clear();
-    if (Rowquill == this) Rowquill = nullptr;
 }
 
 void TRowquill::buildMenu() {
@@ -454,7 +366,7 @@ void TRowquill::previewCommand() {
     preview_->activateWindow();
 }
 
-int TRowquill::currentRow() const { return grid_->Row(); }
+int TRowquill::currentRow() const { return grid_->currentRow(); }
 
 QString TRowquill::lineBreakText() const { return lineBreakEdit_->text(); }
 

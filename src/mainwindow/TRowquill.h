@@ -26,6 +26,8 @@ class QUrl;
 
 namespace rq {
 
+class TAboutBox;
+
 namespace ui {
 class StringGrid;
 class RadioGroup;
@@ -35,8 +37,10 @@ class StepProgressBar;
 class TRowquill : public QMainWindow, private PageChoices {
     Q_OBJECT
 public:
-    explicit TRowquill(QWidget* parent = nullptr);  // builds the layout, then reads the settings
-    ~TRowquill() override;                          // writes the settings first
+    // Builds the layout, reads the settings, then makes the About box (hidden).
+    explicit TRowquill(QWidget* parent = nullptr);
+    // Destroys the About box, then writes the settings.
+    ~TRowquill() override;
 
     // The source file behind the window.
     const SourceDocument& document() const { return document_; }
@@ -54,7 +58,7 @@ public:
     void aboutCommand();
     void exitCommand();
 
-    // The read command after its dialog: reads openDialog().FileName (also
+    // The read command after its dialog: reads openDialog().fileName() (also
     // what a dropped file runs).
     void readSource();
     // A drop of these URLs: one local file is read as if chosen in the open
@@ -69,9 +73,6 @@ public:
     QWidget* pagePreview() const { return preview_; }
     // The client area (below the menu bar) holding the controls.
     QWidget* clientArea() const { return client_; }
-
-    // `text` with every occurrence of `search` replaced by CR LF.
-    static std::string Mojitocrlf(const std::string& text, const std::string& search);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -133,10 +134,7 @@ private:
     QAction* aboutItem_ = nullptr;
 
     PagePreview* preview_ = nullptr;
-    bool destroyed_ = false;
+    TAboutBox* aboutBox_ = nullptr;  // a child, shown by aboutCommand()
 };
-
-// The main window of the run (empty until created).
-extern TRowquill* Rowquill;
 
 }  // namespace rq

@@ -31,6 +31,8 @@ bool isR7Source(std::string_view fileName) {
     return upper(ext[1]) == 'R' && ext[2] == '7';
 }
 
+bool hasDataRow(std::size_t lines, std::size_t headerFields) { return lines >= 2 && headerFields >= 1; }
+
 bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 PageInputCheck checkPageInputs(bool sourceRead, std::string_view sourceName, const TypedPageTexts& typed,

@@ -2,6 +2,7 @@
 // Rules shared by the window's generation command and the command-line tool:
 // both make the same checks in the same order, and each says what it found
 // in its own words.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ std::string_view trimControls(std::string_view text);
 // True when the file name's extension, folded to capitals, is ".R7": the
 // part from its last "." on, provided no "/" follows that dot.
 bool isR7Source(std::string_view fileName);
+
+// True when a source of `lines` lines (the header line included) whose
+// header line has `headerFields` fields has a data row to make a page of:
+// the first data line's first field, grid cell (1, 1). A header alone or an
+// empty file has none, and neither front end reads it any further.
+bool hasDataRow(std::size_t lines, std::size_t headerFields);
 
 // True when the text holds CR or LF. The project title and the copyright
 // notice are one line each in the project file, so such a text is refused.

@@ -41,12 +41,12 @@ QStringList FileDialog::qtFilters() const {
     return out;
 }
 
-bool FileDialog::Execute(QWidget* owner) {
+QString FileDialog::choose(QWidget* owner) {
     if (hookStore()) {
         const QString chosen = hookStore()(*this);
-        if (chosen.isNull()) return false;
-        FileName = absoluteName(chosen);
-        return true;
+        if (chosen.isNull()) return {};
+        fileName_ = absoluteName(chosen);
+        return fileName_;
     }
 
     QFileDialog dialog(owner, Title);
@@ -67,16 +67,16 @@ bool FileDialog::Execute(QWidget* owner) {
             dialog.selectNameFilter(filters[FilterIndex - 1]);
     }
     if (!DefaultExt.isEmpty()) dialog.setDefaultSuffix(DefaultExt);
-    if (!FileName.isEmpty()) {
-        const QFileInfo info(FileName);
+    if (!fileName_.isEmpty()) {
+        const QFileInfo info(fileName_);
         dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
     }
 
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) return false;
-    FileName = absoluteName(files.front());
+    if (files.isEmpty()) return {};
+    fileName_ = absoluteName(files.front());
     // With the details hidden, Qt reports the entry by its description.
     const QString chosen = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < filters.size(); ++i) {
@@ -85,18 +85,18 @@ bool FileDialog::Execute(QWidget* owner) {
             break;
         }
     }
-    return true;
+    return fileName_;
 }
 
 void FileDialog::setFileNameBytes(const std::string& bytes) {
     storedBytes_ = bytes;
-    FileName = QString::fromStdString(nameFromSettingsBytes(bytes));
-    storedName_ = FileName;
+    fileName_ = QString::fromStdString(nameFromSettingsBytes(bytes));
+    storedName_ = fileName_;
 }
 
 std::string FileDialog::fileNameBytes() const {
-    if (FileName == storedName_) return storedBytes_;
-    return settingsBytesFromName(FileName.toStdString());
+    if (fileName_ == storedName_) return storedBytes_;
+    return settingsBytesFromName(fileName_.toStdString());
 }
 
 }  // namespace rq::ui

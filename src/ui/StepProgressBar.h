@@ -1,8 +1,8 @@
 #pragma once
-// Progress bar that steps: StepIt() adds Step to the position, and a
-// position that would pass Max starts over at Min (it wraps, it does not
-// stop full). Setting Max keeps the
-// position (clamped into the range). Max == Min shows an empty bar.
+// The progress bar of a run: a QProgressBar from 0 to the run's number of
+// steps, its position the steps taken. A step past the maximum starts over
+// at the minimum (the bar wraps, it does not stop full). A run of no steps
+// shows an empty bar instead of Qt's busy animation for a 0..0 range.
 #include <QProgressBar>
 
 namespace rq::ui {
@@ -10,22 +10,13 @@ namespace rq::ui {
 class StepProgressBar : public QProgressBar {
     Q_OBJECT
 public:
+    // 0 to 100 at 0, no text.
     explicit StepProgressBar(QWidget* parent = nullptr);
 
-    int Min() const { return min_; }
-    int Max() const { return max_; }
-    int Position() const { return pos_; }
-    int Step() const { return step_; }
-    void setMax(int max);
-    void setPosition(int pos);
-    void StepIt();
-
-private:
-    void show_();
-    int min_ = 0;
-    int max_ = 100;
-    int pos_ = 0;
-    int step_ = 1;
+    // The range 0..steps, at 0.
+    void startRun(int steps);
+    // The position after `taken` steps from the minimum.
+    void showStepsTaken(qint64 taken);
 };
 
 }  // namespace rq::ui

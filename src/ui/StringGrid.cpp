@@ -84,8 +84,7 @@ int clampWidth(std::uint64_t px, int maxSection) {
     return static_cast<int>(std::min<std::uint64_t>(px, cap));
 }
 
-[[noreturn]] void throwIndexError() { throw std::runtime_error(kIndexError); }
-
+// Whether setCurrentCell(1, 1) finds its cell.
 bool hasFirstDataCell(const SourceTable& table) { return table.rowCount() >= 2 && table.colCount() >= 2; }
 
 }  // namespace
@@ -125,9 +124,7 @@ void StringGrid::setTable(const SourceTable& table) {
     showPlain();
 }
 
-void StringGrid::requireFirstDataCell(const SourceTable& table) {
-    if (!hasFirstDataCell(table)) throwIndexError();
-}
+void StringGrid::throwIndexError() { throw std::runtime_error(kIndexError); }
 
 void StringGrid::setTableWithLayout(const SourceTable& table) {
     if (!hasFirstDataCell(table)) {
@@ -159,16 +156,16 @@ void StringGrid::showPlain() {
 void StringGrid::setCurrentCell(int col, int row) {
     // The row is checked first, then the column; a fixed cell or one outside
     // the table is refused with the same index error.
-    if (row < FixedRows() || row >= RowCount()) throwIndexError();
-    if (col < FixedCols() || col >= ColCount()) throwIndexError();
-    const QModelIndex index = model_->index(row - FixedRows(), col - FixedCols());
+    if (row < fixedCells() || row >= rowCount()) throwIndexError();
+    if (col < fixedCells() || col >= colCount()) throwIndexError();
+    const QModelIndex index = model_->index(row - fixedCells(), col - fixedCells());
     setCurrentIndex(index);
     scrollTo(index);
 }
 
 void StringGrid::applyLayout() {
-    const int col = Col();
-    const int row = Row();
+    const int col = currentCol();
+    const int row = currentRow();
     model_->setShape(SourceTableModel::Shape::Hidden);
     layOut(col, row);
 }
@@ -193,49 +190,30 @@ void StringGrid::layOut(int col, int row) {
         header->resizeSection(static_cast<int>(c - 1), clampWidth(t.columnWidthPx(c), maxSection));
     header->setUpdatesEnabled(true);
 
-    if (row >= 1 && col >= 1 && row < RowCount() && col < ColCount())
+    if (row >= 1 && col >= 1 && row < rowCount() && col < colCount())
         setCurrentIndex(model_->index(row - 1, col - 1));
 }
 
-int StringGrid::RowCount() const {
+int StringGrid::rowCount() const {
     const std::size_t n = model_->table().rowCount();
     return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-int StringGrid::ColCount() const {
+int StringGrid::colCount() const {
     const std::size_t n = model_->table().colCount();
     return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-int StringGrid::FixedRows() const { return model_->shape() == SourceTableModel::Shape::Fixed ? 1 : 0; }
+int StringGrid::fixedCells() const { return model_->shape() == SourceTableModel::Shape::Fixed ? 1 : 0; }
 
-int StringGrid::FixedCols() const { return FixedRows(); }
-
-int StringGrid::ColWidth(int col) const {
-    if (col < 0 || col >= ColCount()) return 0;
-    if (FixedCols() == 0) return horizontalHeader()->sectionSize(col);
-    return col == 0 ? verticalHeader()->sizeHint().width() : horizontalHeader()->sectionSize(col - 1);
-}
-
-int StringGrid::RowHeight(int row) const {
-    if (row < 0 || row >= RowCount()) return 0;
-    if (FixedRows() == 0) return verticalHeader()->sectionSize(row);
-    return row == 0 ? horizontalHeader()->sizeHint().height() : verticalHeader()->sectionSize(row - 1);
-}
-
-QString StringGrid::Cell(int col, int row) const {
-    if (col < 0 || row < 0) return {};
-    return model_->gridText(static_cast<std::size_t>(col), static_cast<std::size_t>(row));
-}
-
-int StringGrid::Col() const {
+int StringGrid::currentCol() const {
     const QModelIndex index = currentIndex();
-    return index.isValid() ? index.column() + FixedCols() : FixedCols();
+    return index.isValid() ? index.column() + fixedCells() : fixedCells();
 }
 
-int StringGrid::Row() const {
+int StringGrid::currentRow() const {
     const QModelIndex index = currentIndex();
-    return index.isValid() ? index.row() + FixedRows() : FixedRows();
+    return index.isValid() ? index.row() + fixedCells() : fixedCells();
 }
 
 }  // namespace rq::ui

@@ -33,27 +33,23 @@ public:
     void setTableWithLayout(SourceTable&&) = delete;
     // Shows the empty table: one row, one column, no fixed row or column.
     void clear();
-    // Throws the grid index error for a table without cell (1, 1), which
-    // setTableWithLayout() would show plain and refuse.
-    static void requireFirstDataCell(const SourceTable& table);
-    // Sets the current cell; throws the grid index error
-    // "グリッドインデックス が範囲を超えています" for a cell that does not exist.
+    // Throws the grid index error "グリッドインデックス が範囲を超えています".
+    [[noreturn]] static void throwIndexError();
+    // Sets the current cell; throws the grid index error for a cell that
+    // does not exist.
     void setCurrentCell(int col, int row);
     // Column widths from the table, data rows 18 px, fixed row and column on.
     void applyLayout();
 
-    // Grid terms, for tests and the writer.
-    int RowCount() const;
-    int ColCount() const;
-    int FixedRows() const;
-    int FixedCols() const;
-    int ColWidth(int col) const;
-    int RowHeight(int row) const;
-    QString Cell(int col, int row) const;  // decoded for display
-    int Col() const;
-    int Row() const;
+    // The grid row of the current cell (the fixed row counts as row 0).
+    int currentRow() const;
 
 private:
+    // Grid terms: rows and columns counting the fixed ones.
+    int rowCount() const;
+    int colCount() const;
+    int fixedCells() const;  // 1 with the fixed row and column, else 0
+    int currentCol() const;
     // applyLayout() from the hidden shape, with (col, row) as the grid cell
     // to make current.
     void layOut(int col, int row);

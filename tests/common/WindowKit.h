@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GridTerms.h"
 #include "TestFiles.h"
 #include "ui/Application.h"
 #include "ui/FileDialog.h"
@@ -132,12 +133,12 @@ struct Controls {
 // The grid as clear() leaves it: one blank cell, no fixed row or column,
 // the default column width.
 inline void expectClearedGrid(const rq::ui::StringGrid& g) {
-    EXPECT_EQ(g.RowCount(), 1);
-    EXPECT_EQ(g.ColCount(), 1);
-    EXPECT_EQ(g.FixedRows(), 0);
-    EXPECT_EQ(g.FixedCols(), 0);
-    EXPECT_EQ(g.Cell(0, 0), "");
-    EXPECT_EQ(g.ColWidth(0), 64);
+    EXPECT_EQ(rqtest::GridTerms(g).rowCount(), 1);
+    EXPECT_EQ(rqtest::GridTerms(g).colCount(), 1);
+    EXPECT_EQ(rqtest::GridTerms(g).fixedRows(), 0);
+    EXPECT_EQ(rqtest::GridTerms(g).fixedCols(), 0);
+    EXPECT_EQ(rqtest::GridTerms(g).cell(0, 0), "");
+    EXPECT_EQ(rqtest::GridTerms(g).colWidth(0), 64);
 }
 
 // For its lifetime, every message box of the code under test is recorded

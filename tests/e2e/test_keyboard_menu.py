@@ -2,15 +2,10 @@
 the About box is reached with the arrow keys and closed again; a lone Alt
 reaches the help viewer, which Ctrl+W closes; F10 reaches 終了, which ends
 the program."""
-import os
-import subprocess
 import sys
 import time
 
 import rowquill_testlib as lib
-
-MAIN = r"^Rowquill Ver\.1\.00$"
-
 
 def key(*names):
     lib.xdotool("key", "--clearmodifiers", *names)
@@ -33,13 +28,7 @@ def wait_until(predicate, what, timeout=20.0):
 
 
 def main():
-    xvfb = lib.ensure_display()
-    folder = None
-    proc = None
-    try:
-        folder = lib.scratch_program_folder()
-        proc = subprocess.Popen([os.path.join(folder, "rowquill")], cwd=folder, env=lib.private_env())
-        main_wid = lib.wait_for_window(MAIN, pid=proc.pid)[0]
+    with lib.window_run("rowquill-keys-") as (proc, main_wid, _):
         lib.xdotool("windowfocus", "--sync", main_wid, check=False)
         time.sleep(0.5)
 
@@ -80,16 +69,7 @@ def main():
         key("Up")
         key("Return")
         assert proc.wait(timeout=20) == 0
-        proc = None
-        print("ok: menu, About box and help reached and closed from the keyboard")
-    finally:
-        if proc is not None:
-            proc.kill()
-            proc.wait()
-        if folder is not None:
-            lib.remove_tree(folder)
-        if xvfb is not None:
-            xvfb.terminate()
+    print("ok: menu, About box and help reached and closed from the keyboard")
 
 
 if __name__ == "__main__":

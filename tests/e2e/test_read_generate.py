@@ -96,20 +96,9 @@ def box_text():
 
 def type_text(text, attempts=4):
     """Types text into the focused box, one character at a time; characters
-    outside the keymap are mapped to a spare key code by xdotool. That
-    remapping can lose a key press on a busy server, so the box's text is
-    read back and typed again until it arrived whole."""
-    for _ in range(attempts):
-        lib.xdotool("key", "--clearmodifiers", "ctrl+a")
-        lib.xdotool("key", "BackSpace")
-        for ch in text:
-            lib.xdotool("type", "--delay", "60", ch)
-            time.sleep(0.05)
-        got = box_text()
-        if got == text:
-            return
-        print(f"typed {text!r}, the box holds {got!r}; typing again", file=sys.stderr)
-    raise AssertionError(f"could not type {text!r} into the box")
+    outside the keymap are mapped to a spare key code by xdotool, and the
+    box's text is read back until it arrived whole."""
+    lib.type_checked(text, box_text, attempts=attempts)
 
 
 def pixels(png):

@@ -282,6 +282,49 @@ MAIN_TITLE = r"^Rowquill Ver\.1\.00$"
 
 
 @contextlib.contextmanager
+def running(argv, env, cwd, capture_output=False):
+    """A started program (program_argv's wrapping applied). Afterwards one
+    still running is killed; with capture_output its stdout and stderr, read
+    together, are printed when they hold anything."""
+    pipe = subprocess.PIPE if capture_output else None
+    proc = subprocess.Popen(program_argv(argv, env), cwd=cwd, env=env, stdout=pipe,
+                            stderr=subprocess.STDOUT if capture_output else None)
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        if capture_output:
+            output = proc.stdout.read().decode(errors="replace")
+            if output.strip():
+                print(output)
+
+
+def type_checked(text, read_back, attempts=4, delay_ms=60, pause=0.05, settle=0.0, before_each=None):
+    """Types text into the focused box one character at a time and reads it
+    back with read_back(), typing again until it arrived whole: xdotool maps
+    a character outside the keyboard map to a spare key code, and a busy
+    server can lose that press. before_each() runs before each attempt;
+    settle is the wait after each key that empties the box."""
+    got = None
+    for _ in range(attempts):
+        if before_each is not None:
+            before_each()
+        for keys in ("ctrl+a", "BackSpace"):
+            xdotool("key", "--clearmodifiers", keys)
+            time.sleep(settle)
+        for ch in text:
+            xdotool("type", "--delay", str(delay_ms), ch)
+            time.sleep(pause)
+        got = read_back()
+        if got == text:
+            return
+        print(f"typed {text!r}, the box holds {got!r}; typing again", file=sys.stderr)
+    raise AssertionError(f"could not type {text!r} into the box (it holds {got!r})")
+
+
+@contextlib.contextmanager
 def window_run(prefix, extra_env=None):
     """The real program, copied into a scratch program folder and started from
     a scratch work folder on the test's display (a private Xvfb when none is
@@ -291,17 +334,13 @@ def window_run(prefix, extra_env=None):
     xvfb = ensure_display()
     folder = scratch_program_folder()
     work = scratch_dir(prefix=prefix)
-    proc = None
     try:
         env = private_env()
         env.update(extra_env or {})
-        proc = subprocess.Popen(program_argv([os.path.join(folder, "rowquill")], env), cwd=work, env=env)
-        main_wid = wait_for_window(MAIN_TITLE, pid=proc.pid)[0]
-        yield proc, main_wid, work
+        with running([os.path.join(folder, "rowquill")], env, work) as proc:
+            main_wid = wait_for_window(MAIN_TITLE, pid=proc.pid)[0]
+            yield proc, main_wid, work
     finally:
-        if proc is not None and proc.poll() is None:
-            proc.kill()
-            proc.wait()
         remove_tree(folder)
         remove_tree(work)
         if xvfb is not None:

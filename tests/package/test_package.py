@@ -186,22 +186,13 @@ def check_window(root, scratch):
     settings = os.path.join(config, "rowquill", "Inkmere")
     program = os.path.join(root, "usr/bin/rowquill")
     for run_number in (1, 2):
-        proc = subprocess.Popen(lib.program_argv([program], env), cwd=scratch, env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        try:
+        with lib.running([program], env, scratch, capture_output=True) as proc:
             if run_number == 1:
                 check(help_viewer_shows(proc), "the help viewer shows /usr/share/rowquill/Rowquill.hlp")
             else:
                 sw.main_window(proc)
             proc.send_signal(signal.SIGTERM)  # the session's end: the same exit processing
             check(sw.wait_exit(proc) == 0, "the window ends with exit code 0")
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            output = proc.stdout.read().decode(errors="replace")
-            if output.strip():
-                print(output)
         if run_number == 1:
             check(os.path.isfile(settings) and open(settings, "rb").read() == FRESH,
                   f"the first run writes {settings}")

@@ -159,9 +159,8 @@ def run_installed(prefix):
     settings = os.path.join(folder, "Inkmere")
     check(not os.path.exists(settings), "no settings file before the first run")
     env = lib.private_env()
-    proc = subprocess.Popen(lib.program_argv([os.path.join(prefix, "bin", "rowquill")], env),
-                            cwd=tempfile.gettempdir(), env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    try:
+    with lib.running([os.path.join(prefix, "bin", "rowquill")], env, tempfile.gettempdir(),
+                     capture_output=True) as proc:
         main = sw.main_window(proc)
         open_help_menu_item(main, 1)  # Rowquill　ヘルプ
         viewer = wait_titled(proc.pid, "Rowquill ヘルプ")
@@ -175,13 +174,6 @@ def run_installed(prefix):
 
         proc.send_signal(signal.SIGTERM)  # the session's end: the same exit processing
         check(sw.wait_exit(proc) == 0, "the program ends with exit code 0")
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        output = proc.stdout.read().decode(errors="replace")
-        if output.strip():
-            print(output)
     check(os.path.isfile(settings), f"settings file written in the installed folder {folder}")
     if os.path.isfile(settings):
         text = open(settings, "rb").read()

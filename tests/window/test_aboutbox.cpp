@@ -291,24 +291,26 @@ TEST(AboutBoxTest, EveryKeyClosesTheBoxButTabAlone) {
     }
 }
 
-// The About command through the main window, with the box as start-up
-// creates it.
+// The About command through the main window, with the box the window makes
+// for itself.
 struct AboutSession : rqtest::HookedDialogs {
-    std::unique_ptr<rq::TRowquill> w;
-    AboutSession() {
-        w = std::make_unique<rq::TRowquill>();
-        rq::AboutBox = new rq::TAboutBox(w.get());
-    }
-    ~AboutSession() {
-        delete rq::AboutBox;
-        rq::AboutBox = nullptr;
-        w.reset();
-    }
+    std::unique_ptr<rq::TRowquill> w = std::make_unique<rq::TRowquill>();
 };
+
+TEST(AboutBoxTest, MainWindowOwnsOneHiddenAboutBox) {
+    AboutSession s;
+    const QList<rq::TAboutBox*> boxes = s.w->findChildren<rq::TAboutBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(boxes[0]->isVisible());
+    EXPECT_EQ(boxes[0]->windowTitle(), "Ver.1.00");
+    QPointer<rq::TAboutBox> box = boxes[0];
+    s.w.reset();
+    EXPECT_TRUE(box.isNull()) << "goes with its window";
+}
 
 TEST(AboutBoxTest, AboutCommandShowsVersionAtTheSamePlaceEveryTime) {
     AboutSession s;
-    rq::TAboutBox& box = *rq::AboutBox;
+    rq::TAboutBox& box = *s.w->findChild<rq::TAboutBox*>();
     struct Seen {
         QString version;
         QPoint place;

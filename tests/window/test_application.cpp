@@ -257,20 +257,20 @@ TEST(FileDialogFilters, ClassicPairsBecomeQtEntries) {
 
 TEST(FileDialogHook, ConfirmReplacesTheNameCancelKeepsEverything) {
     rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Save);
-    d.FileName = QStringLiteral("/before.twp");
+    d.setFileName(QStringLiteral("/before.twp"));
     d.FilterIndex = 1;
     QString answer;
     rq::ui::FileDialog::setHook([&](const rq::ui::FileDialog& seen) {
-        EXPECT_EQ(seen.FileName, QStringLiteral("/before.twp"));
+        EXPECT_EQ(seen.fileName(), QStringLiteral("/before.twp"));
         return answer;
     });
     answer = QString();  // cancel
-    EXPECT_FALSE(d.Execute(nullptr));
-    EXPECT_EQ(d.FileName, QStringLiteral("/before.twp"));
+    EXPECT_TRUE(d.choose(nullptr).isNull());
+    EXPECT_EQ(d.fileName(), QStringLiteral("/before.twp"));
 
     answer = QStringLiteral("/x/../chosen.twp");
-    EXPECT_TRUE(d.Execute(nullptr));
-    EXPECT_EQ(d.FileName, QStringLiteral("/chosen.twp"));  // absolute and clean
+    EXPECT_FALSE(d.choose(nullptr).isNull());
+    EXPECT_EQ(d.fileName(), QStringLiteral("/chosen.twp"));  // absolute and clean
     rq::ui::FileDialog::setHook({});
 }
 
@@ -290,7 +290,7 @@ TEST_F(RealFileDialog, OpenStartsFromItsStateAndAcceptsANameThatDoesNotExist) {
     d.Title = QStringLiteral("ヘルプ原料ファイル");
     d.Filter = QStringLiteral("テキスト|*.txt|CSVファイル|*.csv|R7ファイル|*.r7|すべてのファイル|*.*");
     d.FilterIndex = 2;
-    d.FileName = folder + QStringLiteral("/old.csv");
+    d.setFileName(folder + QStringLiteral("/old.csv"));
 
     QString title, filter, suffix, directory;
     bool nonNative = false, opens = false, anyFile = false;
@@ -308,7 +308,7 @@ TEST_F(RealFileDialog, OpenStartsFromItsStateAndAcceptsANameThatDoesNotExist) {
         dlg->selectFile(QStringLiteral("missing.r7"));
         static_cast<QDialog*>(dlg)->accept();
     });
-    ASSERT_TRUE(d.Execute(nullptr));
+    ASSERT_FALSE(d.choose(nullptr).isNull());
     EXPECT_EQ(title, QStringLiteral("ヘルプ原料ファイル"));
     EXPECT_EQ(filter, QStringLiteral("CSVファイル"));  // entries show their descriptions only
     EXPECT_TRUE(suffix.isEmpty());
@@ -316,13 +316,13 @@ TEST_F(RealFileDialog, OpenStartsFromItsStateAndAcceptsANameThatDoesNotExist) {
     EXPECT_TRUE(nonNative);
     EXPECT_TRUE(opens);
     EXPECT_TRUE(anyFile);
-    EXPECT_EQ(d.FileName, folder + QStringLiteral("/missing.r7"));
+    EXPECT_EQ(d.fileName(), folder + QStringLiteral("/missing.r7"));
     EXPECT_EQ(d.FilterIndex, 3);
 
     // Cancel: nothing changes.
     whenModalShows([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-    EXPECT_FALSE(d.Execute(nullptr));
-    EXPECT_EQ(d.FileName, folder + QStringLiteral("/missing.r7"));
+    EXPECT_TRUE(d.choose(nullptr).isNull());
+    EXPECT_EQ(d.fileName(), folder + QStringLiteral("/missing.r7"));
     EXPECT_EQ(d.FilterIndex, 3);
 }
 
@@ -330,7 +330,7 @@ TEST_F(RealFileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
     rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Save);
     d.Filter = QStringLiteral("tomewright|*.twp");
     d.DefaultExt = QStringLiteral("twp");
-    d.FileName = folder + QStringLiteral("/new");
+    d.setFileName(folder + QStringLiteral("/new"));
     whenModalShows([](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dlg, nullptr);
@@ -338,11 +338,11 @@ TEST_F(RealFileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
         EXPECT_EQ(dlg->defaultSuffix(), QStringLiteral("twp"));
         static_cast<QDialog*>(dlg)->accept();
     });
-    ASSERT_TRUE(d.Execute(nullptr));
-    EXPECT_EQ(d.FileName, folder + QStringLiteral("/new.twp"));
+    ASSERT_FALSE(d.choose(nullptr).isNull());
+    EXPECT_EQ(d.fileName(), folder + QStringLiteral("/new.twp"));
 
     // An existing file: the dialog asks; "No" keeps the dialog open.
-    d.FileName = folder + QStringLiteral("/exists.twp");
+    d.setFileName(folder + QStringLiteral("/exists.twp"));
     bool asked = false;
     whenModalShows([&](QWidget* w) {
         auto* dlg = qobject_cast<QFileDialog*>(w);
@@ -357,9 +357,9 @@ TEST_F(RealFileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
         });
         static_cast<QDialog*>(dlg)->accept();
     });
-    EXPECT_FALSE(d.Execute(nullptr));
+    EXPECT_TRUE(d.choose(nullptr).isNull());
     EXPECT_TRUE(asked);
-    EXPECT_EQ(d.FileName, folder + QStringLiteral("/exists.twp"));
+    EXPECT_EQ(d.fileName(), folder + QStringLiteral("/exists.twp"));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
         s.setTexts(QString::fromUtf8(c.title), QString::fromUtf8(c.copyright),
                    QString::fromUtf8(c.lineBreak));
         s.ui.BitBtn1->setFocus();
-        const int maxBefore = s.ui.ProgressBar1->Max();
+        const int maxBefore = s.ui.ProgressBar1->maximum();
         s.generate();
         ASSERT_EQ(s.boxes.size(), 1u) << s.boxTexts().join("|").toStdString();
         EXPECT_EQ(s.boxes[0].text, QString::fromUtf8(c.text));
@@ -89,7 +89,7 @@ TEST(GenerateCommandTest, EachCheckStopsWithItsMessageAndFocus) {
         QWidget* expected = c.focusEdit ? static_cast<QWidget*>(s.ui.*c.focusEdit) : s.ui.OriginalCSVReadBtn;
         EXPECT_EQ(focusOf(*s.w), expected);
         EXPECT_EQ(s.saveCalls, 0);
-        EXPECT_EQ(s.ui.ProgressBar1->Max(), maxBefore);
+        EXPECT_EQ(s.ui.ProgressBar1->maximum(), maxBefore);
     }
 }
 
@@ -205,13 +205,13 @@ TEST(GenerateCommandTest, CancelledSaveDialogWritesNothingAndSaysNothing) {
     Session s;
     s.read(s.file("apple.csv", kApple));
     s.setTexts("T", "C", "");
-    const QString before = s.w->saveDialog().FileName;
+    const QString before = s.w->saveDialog().fileName();
     s.generate();  // no answer queued: the dialog is cancelled
     EXPECT_EQ(s.saveCalls, 1);
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.w->saveDialog().FileName, before);
-    EXPECT_EQ(s.ui.ProgressBar1->Position(), 0);
-    EXPECT_EQ(s.ui.ProgressBar1->Max(), 100);
+    EXPECT_EQ(s.w->saveDialog().fileName(), before);
+    EXPECT_EQ(s.ui.ProgressBar1->value(), 0);
+    EXPECT_EQ(s.ui.ProgressBar1->maximum(), 100);
     EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QStringList{"*.twp"}, QDir::Files).size(), 0);
 }
 
@@ -260,7 +260,7 @@ TEST(GenerateCommandTest, ProgressBarStartsEmptyAndEndsFullOnEveryRun) {
     s.read(s.file("rows.csv", "H1,H2\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\n"));
     s.setTexts("T", "C", "");
     rq::ui::StepProgressBar& bar = *s.ui.ProgressBar1;
-    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_EQ(bar.value(), 0);
 
     // Each run, the first one and the next ones alike, ends with the bar
     // full: the position does not carry over and wrap.
@@ -268,9 +268,8 @@ TEST(GenerateCommandTest, ProgressBarStartsEmptyAndEndsFullOnEveryRun) {
         SCOPED_TRACE(name);
         s.saveAnswers.push_back(s.path(name));
         s.generate();
-        EXPECT_EQ(bar.Max(), 5);
-        EXPECT_EQ(bar.Position(), 5);
-        EXPECT_EQ(bar.value(), bar.maximum());  // what the user sees
+        EXPECT_EQ(bar.maximum(), 5);
+        EXPECT_EQ(bar.value(), 5);
     }
     EXPECT_TRUE(s.boxes.empty());
 }
@@ -286,18 +285,17 @@ TEST(GenerateCommandTest, FailedRunLeavesTheBarWhereTheWriteStopped) {
     rq::ui::StepProgressBar& bar = *s.ui.ProgressBar1;
     s.saveAnswers.push_back(s.path("full.twp"));
     s.generate();
-    ASSERT_EQ(bar.Position(), 60000);
+    ASSERT_EQ(bar.value(), 60000);
 
     rq::fault::arm(4, ENOSPC, rq::fault::Mode::FromThenOn);
     s.saveAnswers.push_back(s.path("failed.twp"));
     s.generate();
     rq::fault::disarm();
     ASSERT_EQ(s.boxes.size(), 1u);
-    EXPECT_EQ(bar.Max(), 60000);
+    EXPECT_EQ(bar.maximum(), 60000);
     // Started over at the minimum, stopped part-way.
-    EXPECT_GT(bar.Position(), 0);
-    EXPECT_LT(bar.Position(), 60000);
-    EXPECT_EQ(bar.value(), bar.Position());
+    EXPECT_GT(bar.value(), 0);
+    EXPECT_LT(bar.value(), 60000);
 }
 
 // After a good read and a project written from it, a read that fails in any
@@ -348,7 +346,7 @@ TEST(GenerateCommandTest, AFailedReadKeepsTheLoadedFileToGenerateFrom) {
                 s.generate();
                 firstProject = readBytes(s.path("first.twp"));
                 ASSERT_NE(firstProject.find("//End//"), std::string::npos);
-                ASSERT_EQ(s.ui.ProgressBar1->Position(), 2);
+                ASSERT_EQ(s.ui.ProgressBar1->value(), 2);
                 s.ui.PagePreview1->trigger();
                 preview = qobject_cast<rq::PagePreview*>(s.w->pagePreview());
                 ASSERT_NE(preview, nullptr);
@@ -374,7 +372,7 @@ TEST(GenerateCommandTest, AFailedReadKeepsTheLoadedFileToGenerateFrom) {
             EXPECT_EQ(ReadState::of(*s.w), before);
             EXPECT_EQ(s.ui.LabelBtn->toolTip(), toolTip);
             if (loadedBefore) {
-                EXPECT_EQ(s.ui.StringGrid1->Row(), 2);
+                EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).row(), 2);
                 preview->refresh();
                 EXPECT_EQ(preview->pageBytes(), page);
             }
@@ -385,7 +383,7 @@ TEST(GenerateCommandTest, AFailedReadKeepsTheLoadedFileToGenerateFrom) {
             if (loadedBefore) {
                 EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
                 EXPECT_EQ(readBytes(s.path("second.twp")), firstProject);
-                EXPECT_EQ(s.ui.ProgressBar1->Position(), 2);
+                EXPECT_EQ(s.ui.ProgressBar1->value(), 2);
             } else {
                 ASSERT_EQ(s.boxes.size(), 1u);
                 EXPECT_EQ(s.boxes[0].text, QString::fromUtf8("オリジナルCSVまだ読まれていません"));
@@ -437,7 +435,7 @@ TEST(GenerateCommandTest, WriterFailureShowsTheErrorAndKeepsThePreviousFile) {
         EXPECT_EQ(readBytes(target), before);
         EXPECT_EQ(QDir(s.dir.qtPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), filesBefore);
         // The maximum is set before the file is opened.
-        EXPECT_EQ(s.ui.ProgressBar1->Max(), 1);
+        EXPECT_EQ(s.ui.ProgressBar1->maximum(), 1);
     }
 }
 
@@ -511,14 +509,33 @@ TEST(ErrorBoxTest, AFailedFileNamesTheFileAndTheCauseBelowTheUnchangedText) {
     }
 }
 
-TEST(GenerateCommandTest, MojitocrlfTurnsEveryOccurrenceIntoCRLF) {
-    Session s;
-    EXPECT_EQ(s.w->Mojitocrlf("a\x81\x5e"
-                              "b\x81\x5e",
-                              "\x81\x5e"),
-              "a\r\nb\r\n");
-    EXPECT_EQ(s.w->Mojitocrlf("a /b/c", " /"), "a\r\nb/c");
-    EXPECT_EQ(s.w->Mojitocrlf("none", "/"), "none");
+// The explanation as written: every occurrence of the line-break text, left
+// to right, becomes CR LF, where a character starts (表 is 95 5C: its trail
+// byte is no "\").
+TEST(GenerateCommandTest, LineBreakTextTurnsEveryOccurrenceIntoCRLF) {
+    struct Case {
+        const char* name;
+        const char* explanation;  // CP932
+        const char* lineBreak;    // as typed
+        const char* written;
+    };
+    const Case cases[] = {
+        {"double-byte text, at the end too", "a\x81\x5e" "b\x81\x5e", "／", "a\r\nb\r\n"},
+        {"two bytes, found once", "a /b/c", " /", "a\r\nb/c"},
+        {"not found", "none", "/", "none"},
+        {"never inside a character", "\x95\x5c\\x", "\\", "\x95\x5c\r\nx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.read(s.file("source.csv", std::string("A,B,C\r\nt,") + c.explanation + ",k\r\n"));
+        s.setTexts("T", "C", QString::fromUtf8(c.lineBreak));
+        const QString out = s.path("out.twp");
+        s.saveAnswers.push_back(out);
+        s.generate();
+        EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
+        EXPECT_NE(readBytes(out).find(std::string("\\par\\pard\r\n") + c.written + "\r\n"), std::string::npos);
+    }
 }
 
 }  // namespace

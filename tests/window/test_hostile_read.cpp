@@ -125,8 +125,8 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
         s.read(s.file("next.csv", "P,Q,R\r\n1,2,3\r\n"));
     }
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.ui.StringGrid1->RowCount(), 2);
-    EXPECT_EQ(s.ui.StringGrid1->ColCount(), 4);
+    EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).rowCount(), 2);
+    EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).colCount(), 4);
     EXPECT_EQ(rqtest::items(s.ui.ExpGroup), QStringList({"P", "Q", "R"}));
 }
 

@@ -153,18 +153,17 @@ TEST_F(MainWindowTest, EveryControlHasItsNamePlaceCaptionAndVisibility) {
 TEST_F(MainWindowTest, ControlsAreOfTheirKindsWithTheirSettings) {
     rq::TRowquill& w = make();
     const rqtest::Controls ui(w);
-    EXPECT_EQ(ui.StringGrid1->RowCount(), 1);
-    EXPECT_EQ(ui.StringGrid1->ColCount(), 1);
-    EXPECT_EQ(ui.StringGrid1->FixedRows(), 0);
-    EXPECT_EQ(ui.StringGrid1->FixedCols(), 0);
+    EXPECT_EQ(rqtest::GridTerms(*ui.StringGrid1).rowCount(), 1);
+    EXPECT_EQ(rqtest::GridTerms(*ui.StringGrid1).colCount(), 1);
+    EXPECT_EQ(rqtest::GridTerms(*ui.StringGrid1).fixedRows(), 0);
+    EXPECT_EQ(rqtest::GridTerms(*ui.StringGrid1).fixedCols(), 0);
     for (rq::ui::RadioGroup* g : {ui.TitleGroup, ui.ExpGroup, ui.keygroup}) {
         EXPECT_EQ(g->itemCount(), 0);
         EXPECT_EQ(g->ItemIndex(), -1);
     }
-    EXPECT_EQ(ui.ProgressBar1->Min(), 0);
-    EXPECT_EQ(ui.ProgressBar1->Max(), 100);
-    EXPECT_EQ(ui.ProgressBar1->Step(), 1);
-    EXPECT_EQ(ui.ProgressBar1->Position(), 0);
+    EXPECT_EQ(ui.ProgressBar1->minimum(), 0);
+    EXPECT_EQ(ui.ProgressBar1->maximum(), 100);
+    EXPECT_EQ(ui.ProgressBar1->value(), 0);
     EXPECT_EQ(ui.ProgressBar1->orientation(), Qt::Horizontal);
     EXPECT_FALSE(ui.BitBtn1->icon().isNull());
     EXPECT_TRUE(ui.OriginalCSVReadBtn->icon().isNull());
@@ -567,16 +566,16 @@ TEST_F(MainWindowTest, SettingsRoundTripThroughTheWindowsLifetime) {
         SCOPED_TRACE(c.what);
         removeSettings();
         make();
-        EXPECT_TRUE(window->openDialog().FileName.isEmpty());
-        EXPECT_TRUE(window->saveDialog().FileName.isEmpty());
-        window->openDialog().FileName = c.source;
-        window->saveDialog().FileName = c.project;
+        EXPECT_TRUE(window->openDialog().fileName().isEmpty());
+        EXPECT_TRUE(window->saveDialog().fileName().isEmpty());
+        window->openDialog().setFileName(c.source);
+        window->saveDialog().setFileName(c.project);
         window.reset();
         EXPECT_EQ(readAll(settingsFile()),
                   "[TWPsub]\r\nCurFile=" + c.source.toUtf8() + "\r\nTwpFile=" + c.project.toUtf8() + "\r\n");
         make();
-        EXPECT_EQ(window->openDialog().FileName, c.source);
-        EXPECT_EQ(window->saveDialog().FileName, c.project);
+        EXPECT_EQ(window->openDialog().fileName(), c.source);
+        EXPECT_EQ(window->saveDialog().fileName(), c.project);
         window.reset();
     }
     EXPECT_TRUE(boxes.empty());
@@ -587,9 +586,9 @@ TEST_F(MainWindowTest, SettingsKeepOtherContentAndReplaceInPlace) {
              "; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\ncurfile=/old.csv\r\nkeep=yes\r\n"
              "TwpFile=/old.twp\r\n");
     make();
-    EXPECT_EQ(window->openDialog().FileName, QStringLiteral("/old.csv"));
-    EXPECT_EQ(window->saveDialog().FileName, QStringLiteral("/old.twp"));
-    window->openDialog().FileName = QStringLiteral("/new.csv");
+    EXPECT_EQ(window->openDialog().fileName(), QStringLiteral("/old.csv"));
+    EXPECT_EQ(window->saveDialog().fileName(), QStringLiteral("/old.twp"));
+    window->openDialog().setFileName(QStringLiteral("/new.csv"));
     window.reset();
     const QByteArray after = readAll(settingsFile());
     EXPECT_TRUE(after.startsWith("; mine\r\n[other]\r\nx=1\r\n[twpsub]\r\n")) << after.toStdString();
@@ -603,7 +602,7 @@ TEST_F(MainWindowTest, SettingsKeepStoredBytesUnlessANewFileWasChosen) {
     const QByteArray odd = QByteArray("/home/u/caf\xe9\x80.csv");
     writeAll(settingsFile(), "[TWPsub]\r\nCurFile=" + odd + "\r\nTwpFile=" + odd + "\r\n");
     make();
-    window->saveDialog().FileName = QStringLiteral("/新しい.twp");  // chosen in the save dialog
+    window->saveDialog().setFileName(QStringLiteral("/新しい.twp"));  // chosen in the save dialog
     window.reset();
     EXPECT_EQ(readAll(settingsFile()), "[TWPsub]\r\nCurFile=" + odd +
                                            "\r\nTwpFile=" + QStringLiteral("/新しい.twp").toUtf8() + "\r\n");
@@ -611,14 +610,14 @@ TEST_F(MainWindowTest, SettingsKeepStoredBytesUnlessANewFileWasChosen) {
 
 TEST_F(MainWindowTest, ANameWithALineBreakCannotAddLinesToTheSettingsFile) {
     make();
-    window->openDialog().FileName = QStringLiteral("/x\r\n[TWPsub]\r\nTwpFile=/evil.twp");
-    window->saveDialog().FileName = QStringLiteral("/good.twp");
+    window->openDialog().setFileName(QStringLiteral("/x\r\n[TWPsub]\r\nTwpFile=/evil.twp"));
+    window->saveDialog().setFileName(QStringLiteral("/good.twp"));
     window.reset();
     const QByteArray after = readAll(settingsFile());
     EXPECT_EQ(after.count("\r\n"), 3) << after.toStdString();
     EXPECT_FALSE(after.contains("evil"));
     make();
-    EXPECT_EQ(window->saveDialog().FileName, QStringLiteral("/good.twp"));
+    EXPECT_EQ(window->saveDialog().fileName(), QStringLiteral("/good.twp"));
 }
 
 TEST_F(MainWindowTest, AnUnwritableSettingsFileIsReportedOnceAtDestruction) {
@@ -626,7 +625,7 @@ TEST_F(MainWindowTest, AnUnwritableSettingsFileIsReportedOnceAtDestruction) {
     ASSERT_TRUE(QDir().mkpath(settingsFile()));
     make();
     EXPECT_TRUE(boxes.empty());  // reading a folder gives empty names, no error
-    window->openDialog().FileName = QStringLiteral("/in.csv");
+    window->openDialog().setFileName(QStringLiteral("/in.csv"));
     window.reset();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, settingsFile() + QStringLiteral(" に書き込めません."));
@@ -651,11 +650,11 @@ TEST_F(MainWindowTest, ADamagedSettingsFileGivesEmptyOrPartialNamesWithoutAnErro
         removeSettings();
         writeAll(settingsFile(), c.bytes);
         make();
-        EXPECT_EQ(window->openDialog().FileName, QString::fromUtf8(c.source));
+        EXPECT_EQ(window->openDialog().fileName(), QString::fromUtf8(c.source));
         window.reset();
         EXPECT_TRUE(boxes.empty());
         make();
-        EXPECT_EQ(window->openDialog().FileName, QString::fromUtf8(c.source));
+        EXPECT_EQ(window->openDialog().fileName(), QString::fromUtf8(c.source));
         window.reset();
     }
 }

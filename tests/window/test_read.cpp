@@ -133,20 +133,20 @@ TEST(ReadCommandTest, LoadsTheTableAndTheColumnChoices) {
         EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join("|").toStdString();
 
         const rq::ui::StringGrid& g = *s.ui.StringGrid1;
-        ASSERT_EQ(g.RowCount(), static_cast<int>(c.cells.size()));
-        ASSERT_EQ(g.ColCount(), static_cast<int>(c.widths.size()));
-        EXPECT_EQ(g.FixedRows(), 1);
-        EXPECT_EQ(g.FixedCols(), 1);
-        for (int r = 0; r < g.RowCount(); ++r)
-            for (int col = 0; col < g.ColCount(); ++col)
-                EXPECT_EQ(g.Cell(col, r), c.cells[static_cast<std::size_t>(r)][col])
+        ASSERT_EQ(rqtest::GridTerms(g).rowCount(), static_cast<int>(c.cells.size()));
+        ASSERT_EQ(rqtest::GridTerms(g).colCount(), static_cast<int>(c.widths.size()));
+        EXPECT_EQ(rqtest::GridTerms(g).fixedRows(), 1);
+        EXPECT_EQ(rqtest::GridTerms(g).fixedCols(), 1);
+        for (int r = 0; r < rqtest::GridTerms(g).rowCount(); ++r)
+            for (int col = 0; col < rqtest::GridTerms(g).colCount(); ++col)
+                EXPECT_EQ(rqtest::GridTerms(g).cell(col, r), c.cells[static_cast<std::size_t>(r)][col])
                     << "cell " << col << "," << r;
-        for (int col = 0; col < g.ColCount(); ++col)
-            EXPECT_EQ(g.ColWidth(col), c.widths[static_cast<std::size_t>(col)]) << "column " << col;
-        EXPECT_EQ(g.RowHeight(0), 24);
-        for (int r = 1; r < g.RowCount(); ++r) EXPECT_EQ(g.RowHeight(r), 18) << "row " << r;
-        EXPECT_EQ(g.Col(), 1);
-        EXPECT_EQ(g.Row(), 1);
+        for (int col = 0; col < rqtest::GridTerms(g).colCount(); ++col)
+            EXPECT_EQ(rqtest::GridTerms(g).colWidth(col), c.widths[static_cast<std::size_t>(col)]) << "column " << col;
+        EXPECT_EQ(rqtest::GridTerms(g).rowHeight(0), 24);
+        for (int r = 1; r < rqtest::GridTerms(g).rowCount(); ++r) EXPECT_EQ(rqtest::GridTerms(g).rowHeight(r), 18) << "row " << r;
+        EXPECT_EQ(rqtest::GridTerms(g).col(), 1);
+        EXPECT_EQ(rqtest::GridTerms(g).row(), 1);
 
         for (const rq::ui::RadioGroup* grp : {s.ui.TitleGroup, s.ui.ExpGroup, s.ui.keygroup})
             EXPECT_EQ(items(grp), c.headerItems);
@@ -158,7 +158,7 @@ TEST(ReadCommandTest, LoadsTheTableAndTheColumnChoices) {
         EXPECT_TRUE(s.w->document().loaded());
         EXPECT_TRUE(s.ui.LabelBtn->isVisibleTo(s.w->clientArea()));
         EXPECT_EQ(s.ui.LabelBtn->text(), "source file.csv");
-        EXPECT_EQ(s.w->openDialog().FileName, path);
+        EXPECT_EQ(s.w->openDialog().fileName(), path);
     }
 }
 
@@ -173,13 +173,13 @@ TEST(ReadCommandTest, ASecondSmallerReadLeavesNothingOfTheFirst) {
     s.read(s.file("big.csv", "a,b,c,d,e\r\n1,2,3,4,5\r\n6,7,8,9,10\r\n"));
     s.read(s.file("small.csv", "x\r\ny\r\n"));
     const rq::ui::StringGrid& g = *s.ui.StringGrid1;
-    EXPECT_EQ(g.RowCount(), 2);
-    EXPECT_EQ(g.ColCount(), 2);
-    EXPECT_EQ(g.Cell(1, 0), "x");
-    EXPECT_EQ(g.Cell(1, 1), "y");
-    EXPECT_EQ(g.Cell(2, 1), "");
-    EXPECT_EQ(g.Cell(1, 2), "");
-    EXPECT_EQ(g.ColWidth(1), 8);
+    EXPECT_EQ(rqtest::GridTerms(g).rowCount(), 2);
+    EXPECT_EQ(rqtest::GridTerms(g).colCount(), 2);
+    EXPECT_EQ(rqtest::GridTerms(g).cell(1, 0), "x");
+    EXPECT_EQ(rqtest::GridTerms(g).cell(1, 1), "y");
+    EXPECT_EQ(rqtest::GridTerms(g).cell(2, 1), "");
+    EXPECT_EQ(rqtest::GridTerms(g).cell(1, 2), "");
+    EXPECT_EQ(rqtest::GridTerms(g).colWidth(1), 8);
     for (const rq::ui::RadioGroup* grp : {s.ui.TitleGroup, s.ui.ExpGroup, s.ui.keygroup}) {
         EXPECT_EQ(items(grp), QStringList{"x"});
         EXPECT_EQ(grp->ItemIndex(), 0);
@@ -335,9 +335,9 @@ TEST(ReadCommandTest, FileVanishingAfterItsReadIsShownWhole) {
     EXPECT_FALSE(QFileInfo::exists(vanishing));
     EXPECT_TRUE(s.boxes.empty());
     const rq::ui::StringGrid& g = *s.ui.StringGrid1;
-    EXPECT_EQ(g.RowCount(), 2);
-    EXPECT_EQ(g.ColCount(), 4);
-    EXPECT_EQ(g.Cell(3, 1), "3");
+    EXPECT_EQ(rqtest::GridTerms(g).rowCount(), 2);
+    EXPECT_EQ(rqtest::GridTerms(g).colCount(), 4);
+    EXPECT_EQ(rqtest::GridTerms(g).cell(3, 1), "3");
     EXPECT_EQ(items(s.ui.TitleGroup), (QStringList{"P", "Q", "R"}));
     EXPECT_TRUE(s.w->document().loaded());
     EXPECT_TRUE(s.ui.LabelBtn->isVisible());
@@ -391,8 +391,8 @@ TEST(ReadCommandTest, ManyHeaderFieldsAllBecomeChoices) {
     s.read(path);
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.boxes.empty());
-    EXPECT_EQ(s.ui.StringGrid1->ColCount(), fields + 1);
-    EXPECT_EQ(s.ui.StringGrid1->Cell(fields, 1), QString::number(fields - 1));
+    EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).colCount(), fields + 1);
+    EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).cell(fields, 1), QString::number(fields - 1));
     for (const rq::ui::RadioGroup* grp : {s.ui.TitleGroup, s.ui.ExpGroup, s.ui.keygroup}) {
         ASSERT_EQ(grp->itemCount(), fields);
         EXPECT_EQ(grp->item(fields - 1), QString("f%1").arg(fields - 1));

@@ -54,7 +54,7 @@ TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
             EXPECT_EQ(s.boxes[0].caption, "Rowquill");
             EXPECT_FALSE(s.w->document().loaded());
             EXPECT_FALSE(s.ui.LabelBtn->isVisibleTo(s.w->clientArea()));
-            EXPECT_EQ(s.ui.StringGrid1->RowCount(), 1);
+            EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).rowCount(), 1);
             s.boxes.clear();
             s.saveAnswers.push_back(out);
             s.generate();
@@ -87,12 +87,12 @@ TEST(ReadEncodingsTest, TheChoiceHoldsForLaterReads) {
     s.ui.EncodingShiftJis1->trigger();
     s.read(utf8);
     s.read(utf8);
-    EXPECT_EQ(s.ui.StringGrid1->Cell(1, 1),
+    EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).cell(1, 1),
               QString::fromUtf8("陦ｨ險育ｮ\uFFFD"));  // UTF-8 bytes drawn as CP932
     s.ui.EncodingAuto1->trigger();
     s.read(utf8);
-    EXPECT_EQ(s.ui.StringGrid1->Cell(1, 1), QString::fromUtf8("表計算"));
-    EXPECT_EQ(s.ui.StringGrid1->ColWidth(1), 48);  // 6 CP932 bytes
+    EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).cell(1, 1), QString::fromUtf8("表計算"));
+    EXPECT_EQ(rqtest::GridTerms(*s.ui.StringGrid1).colWidth(1), 48);  // 6 CP932 bytes
     EXPECT_TRUE(s.boxes.empty());
 }
 

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QToolButton>
 #include <deque>
@@ -23,6 +24,18 @@
 #include "WindowKit.h"
 
 namespace rqtest {
+
+// A header and two rows; the first explanation holds "／" (81 5E).
+inline const std::string kAppleAndPear =
+    "Name,Text,Keys,Price\r\nApple,A red\x81\x5e"
+    "fruit,fruit,120\r\nPear,Green,pear,90\r\n";
+
+// Shows `w` as the active window, as a user's click would leave it.
+inline void showActive(QWidget& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
 
 inline std::unique_ptr<rq::TRowquill> newMainWindow() {
     rq::ui::setApplicationTitle(QStringLiteral("Rowquill"));
@@ -100,17 +113,17 @@ struct ReadState {
         ReadState s;
         const Controls ui(w);
         const rq::ui::StringGrid& g = *ui.StringGrid1;
-        s.rows = g.RowCount();
-        s.cols = g.ColCount();
-        s.fixedRows = g.FixedRows();
-        s.fixedCols = g.FixedCols();
+        s.rows = rqtest::GridTerms(g).rowCount();
+        s.cols = rqtest::GridTerms(g).colCount();
+        s.fixedRows = rqtest::GridTerms(g).fixedRows();
+        s.fixedCols = rqtest::GridTerms(g).fixedCols();
         for (int r = 0; r < s.rows; ++r) {
             QStringList row;
-            for (int c = 0; c < s.cols; ++c) row << g.Cell(c, r);
+            for (int c = 0; c < s.cols; ++c) row << rqtest::GridTerms(g).cell(c, r);
             s.cells.push_back(row);
-            s.heights.push_back(g.RowHeight(r));
+            s.heights.push_back(rqtest::GridTerms(g).rowHeight(r));
         }
-        for (int c = 0; c < s.cols; ++c) s.widths.push_back(g.ColWidth(c));
+        for (int c = 0; c < s.cols; ++c) s.widths.push_back(rqtest::GridTerms(g).colWidth(c));
         for (const rq::ui::RadioGroup* grp : {ui.TitleGroup, ui.ExpGroup, ui.keygroup}) {
             s.groupItems.push_back(items(grp));
             s.indexes.push_back(grp->ItemIndex());

@@ -164,21 +164,9 @@ def type_text(text, attempts=4, window=None):
     # reread the keyboard map.
     if x11keys.map_characters(text):
         time.sleep(1.0)
-    got = None
-    for _ in range(attempts):
-        if window is not None:
-            # On a busy machine a dialog may take the focus late.
-            focus(window)
-        key("ctrl+a")
-        key("BackSpace")
-        for ch in text:
-            lib.xdotool("type", "--delay", "80", ch)
-            time.sleep(0.08)
-        got = box_text()
-        if got == text:
-            return
-        print(f"typed {text!r}, the box holds {got!r}; typing again", file=sys.stderr)
-    raise AssertionError(f"could not type {text!r} into the box (it holds {got!r})")
+    # On a busy machine a dialog may take the focus late.
+    lib.type_checked(text, box_text, attempts=attempts, delay_ms=80, pause=0.08, settle=0.15,
+                     before_each=None if window is None else lambda: focus(window))
 
 
 def dialog_of(pid, title, timeout=30.0):
