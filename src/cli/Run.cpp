@@ -1,6 +1,5 @@
 #include "cli/Run.h"
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
@@ -10,35 +9,15 @@
 #include "cli/CliOptions.h"
 #include "cli/Convert.h"
 #include "cli/HelpText.h"
+#include "commonutil/DisplayText.h"
 #include "platform/console.h"
-#include "platform/path_names.h"
 
 namespace {
 
-// A message may quote a file name or an option as given, and those may hold
-// control characters: each is shown as \xHH (and a backslash as \\, where
-// it is no separator of names), so every error stays one line and nothing
-// reaches the terminal as a command.
-std::string escapeControls(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b == '\\' && !rq::kBackslashSeparates) {
-            out += "\\\\";
-        } else if (b < 0x20 || b == 0x7F) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", b);
-            out += code;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
+// A message may quote a file name or an option as given: displayText keeps
+// it one line that nothing in it can command or reorder.
 int fail(int status, const std::string& message) {
-    rq::console::write(rq::console::Stream::Err, "rowquill-cli: " + escapeControls(message) + "\n");
+    rq::console::write(rq::console::Stream::Err, "rowquill-cli: " + rq::displayText(message) + "\n");
     return status;
 }
 

@@ -21,9 +21,32 @@ struct SettingsHome {
     bool userFolder = false;
 };
 
+// Where an install of the system layout keeps its data, seen from the
+// program folder: the package puts the programs in /usr/bin and the help
+// file in /usr/share/rowquill/.
+constexpr const char* kInstalledDataFolder = "../share/rowquill/";
+
+// The program folder of an install of the system layout: a folder named
+// "bin" with our data folder beside it. Such a folder holds other programs
+// too and is the system's, not a place for one user's settings.
+bool isSystemLayout(const std::string& program) {
+    std::string folder = program;
+    while (folder.size() > 1 && (folder.back() == '/' || (kBackslashSeparates && folder.back() == '\\')))
+        folder.pop_back();
+    return nameOf(folder) == "bin" && native::nameExists(program + kInstalledDataFolder);
+}
+
+// A portable program folder: the user's own (the build tree, an unpacked
+// zip) and not an install. Only then may the settings live beside the
+// program, so that no user ever reads or writes another's settings there.
+bool keepsSettingsBeside(const std::string& program) {
+    if (isSystemLayout(program) || !detail::folderOwnedByUser(program)) return false;
+    return native::nameExists(program + kSettingsName) || detail::folderWritable(program);
+}
+
 SettingsHome settingsHome() {
     const std::string program = programFolder();
-    if (native::nameExists(program + kSettingsName) || detail::folderWritable(program)) return {program, false};
+    if (keepsSettingsBeside(program)) return {program, false};
     const std::string user = detail::userSettingsFolder();
     if (user.empty()) return {program, false};
     return {user, true};
@@ -53,7 +76,7 @@ std::string settingsFilePathForWriting() {
 std::string helpFilePath() {
     const std::string beside = programFolder() + kHelpName;
     if (native::nameExists(beside)) return beside;
-    const std::string installed = programFolder() + "../share/rowquill/" + kHelpName;
+    const std::string installed = programFolder() + kInstalledDataFolder + kHelpName;
     if (native::nameExists(installed)) return installed;
     return beside;
 }

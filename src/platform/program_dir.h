@@ -14,9 +14,11 @@ void overrideProgramFolder(const std::string& folder);
 
 // Where the settings file "Inkmere" lives. This is the one place that
 // decides it; docs/install.md tells users the same rule:
-//  1. in the program folder, when a file of that name is already there or
-//     the running user may create files in the folder (a program folder of
-//     one's own: the build tree, a per-user install, an unpacked zip);
+//  1. in the program folder when it is a portable one: it belongs to the
+//     running user, it is not an install of the system layout (a folder
+//     named bin with ../share/rowquill/ beside it, as the package lays out
+//     /usr/bin), and a file of that name is already there or the user may
+//     create files in it (the build tree, an unpacked zip);
 //  2. else in the user's configuration folder:
 //     $XDG_CONFIG_HOME/rowquill/Inkmere (~/.config/rowquill/Inkmere when
 //     XDG_CONFIG_HOME is unset, empty or relative) on POSIX systems,
@@ -24,9 +26,13 @@ void overrideProgramFolder(const std::string& folder);
 //     folder);
 //  3. when the system names no such folder either, in the program folder
 //     (writing it then fails with the usual message).
-// "May create files" is, on POSIX systems, the system's access check for
-// the effective user (which knows read-only mounts and ACLs) and, for root,
-// whom that check lets write nearly everywhere, also the folder's
+// So an installed program keeps settings per user, root and administrators
+// included, and a file one user left in a folder of another's is never read.
+// "Belongs to" is the folder's owner: the effective user on POSIX systems,
+// the token's user on Windows (a file system without owners, FAT, counts as
+// the user's). "May create files" is, on POSIX systems, the system's access
+// check for the effective user (which knows read-only mounts and ACLs) and,
+// for root, whom that check lets write nearly everywhere, also the folder's
 // permission bits as they apply to root's own user and group: a folder made
 // read-only is read-only for root too. On Windows it is the access check of
 // the folder's security descriptor against the process's token.
@@ -48,6 +54,9 @@ namespace detail {
 // tell.
 std::string executablePath();
 
+// Whether `folder` belongs to the running user (see settingsFilePath).
+bool folderOwnedByUser(const std::string& folder);
+
 // Whether the running user may create a file in `folder` (see
 // settingsFilePath for the rule each system applies).
 bool folderWritable(const std::string& folder);
@@ -57,7 +66,8 @@ bool folderWritable(const std::string& folder);
 std::string userSettingsFolder();
 
 // Creates `folder` (a userSettingsFolder()) and the missing folders above
-// it. Returns false when it cannot.
+// it. Returns false when it cannot, and creates nothing when the name leads
+// through a link the file layer would refuse to write through.
 bool makeSettingsFolder(const std::string& folder);
 }  // namespace detail
 

@@ -5,9 +5,12 @@
 // keep beside a file (a backup ".items.twp.backup", a copy tool's
 // ".items.twp.AbC123" still being transferred) never have it, so the sweep
 // of leftovers, which removes only names of this form, never reaches them.
+// Nor does it reach a file of our name with a second hard link: our
+// temporary files have one, so another name is someone's data.
 // Both systems' sides make and sweep the files by this one rule.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,15 +22,33 @@ inline constexpr std::size_t kSuffixLength = 6;
 inline constexpr std::string_view kMarker = "rowquill-";
 inline constexpr std::string_view kEnding = ".tmp";
 
-// ".<name>.rowquill-" for the target's name. A name is cut to its first 200
-// bytes (between characters), so the whole stays within the 255 bytes a
-// file name may have.
+// A short hash of a whole name (32-bit FNV-1a, eight hex digits): it tells
+// apart two long names that share their first 200 bytes.
+inline std::string nameHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out(8, '0');
+    for (int i = 7; i >= 0; --i, h >>= 4) out[static_cast<std::size_t>(i)] = kHex[h & 0xF];
+    return out;
+}
+
+// ".<name>.rowquill-" for the target's name. A name longer than 200 bytes is
+// cut to its first 200 (between characters) and the hash of the whole name
+// follows, ".<cut>~<hash>.rowquill-", so the whole stays within the 255
+// bytes a file name may have and the sweep for one long name never matches
+// another's leftovers. A name of 200 bytes or fewer cannot look like a cut
+// one: that form is at least 209 bytes.
 inline std::string prefixFor(const std::string& target) {
     const std::string name = nameOf(target);
     std::size_t keep = std::min<std::size_t>(name.size(), 200);
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
     std::string prefix(1, '.');
     prefix.append(name, 0, keep);
+    if (keep < name.size()) {
+        prefix += '~';
+        prefix += nameHash(name);
+    }
     prefix += '.';
     prefix += kMarker;
     return prefix;

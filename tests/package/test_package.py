@@ -11,7 +11,9 @@ names, the --encoding values and files; then, from a copy unpacked with
 `dpkg-deb -x` whose folders are made read-only, that rowquill-cli converts
 a golden case to the golden bytes and the window (on an Xvfb of its own)
 finds the installed help file and keeps its settings in a private
-XDG_CONFIG_HOME.
+XDG_CONFIG_HOME even where /usr/bin is writable and holds an older
+settings file; and that the package's purge removes that file and nothing in
+the home folders.
 """
 import os
 import re
@@ -180,6 +182,14 @@ def help_viewer_shows(proc):
 
 
 def check_window(root, scratch):
+    # As root sees /usr/bin: writable, and holding the settings file an older
+    # version wrote there. The installed program keeps its own per user.
+    bin_folder = os.path.join(root, "usr/bin")
+    older = os.path.join(bin_folder, "Inkmere")
+    older_bytes = b"[TWPsub]\r\nCurFile=/root/root.csv\r\nTwpFile=/root/root.twp\r\n"
+    os.chmod(bin_folder, 0o755)
+    with open(older, "wb") as f:
+        f.write(older_bytes)
     config = os.path.join(scratch, "config")
     env = lib.private_env()
     env["XDG_CONFIG_HOME"] = config
@@ -203,8 +213,36 @@ def check_window(root, scratch):
                 f.write(names)
         else:
             check(open(settings, "rb").read() == names, "the second run keeps the names stored there")
-    written = [os.path.join(d, n) for d, _, ns in os.walk(root) for n in ns if n.startswith("Inkmere")]
+    check(open(older, "rb").read() == older_bytes, "the older settings file in /usr/bin is neither read nor written")
+    os.remove(older)
+    os.chmod(bin_folder, 0o555)
+    written = [os.path.join(d, n) for d, _, ns in os.walk(root) for n in ns if "Inkmere" in n]
     check(not written, f"nothing written into the unpacked package: {written}")
+
+
+def check_purge(deb, scratch):
+    """The maintainer script, run as dpkg runs it on a system under
+    DPKG_ROOT: a purge removes the settings file an older version left in
+    /usr/bin and its temporary files, and nothing else; a remove keeps it."""
+    control = os.path.join(scratch, "control")
+    subprocess.run(["dpkg-deb", "-e", deb, control], check=True)
+    postrm = os.path.join(control, "postrm")
+    check(os.path.isfile(postrm) and os.stat(postrm).st_mode & 0o777 == 0o755, "the package has a postrm, mode 0755")
+    system = os.path.join(scratch, "system")
+    home = os.path.join(system, "home/user")
+    left = ["usr/bin/Inkmere", "usr/bin/.Inkmere.rowquill-AbC123.tmp"]
+    kept = ["usr/bin/other-program", "usr/bin/.Inkmere.backup", "home/user/.config/rowquill/Inkmere",
+            "home/user/Inkmere", "root/.config/rowquill/Inkmere"]
+    for name in left + kept:
+        os.makedirs(os.path.dirname(os.path.join(system, name)), exist_ok=True)
+        with open(os.path.join(system, name), "wb") as f:
+            f.write(b"[TWPsub]\r\n")
+    env = dict(os.environ, DPKG_ROOT=system, HOME=home)
+    for action, gone in (("remove", []), ("purge", left)):
+        r = run([postrm, action], env=env)
+        check(r.returncode == 0, f"postrm {action} succeeds: {r.stderr}")
+        present = [n for n in left + kept if os.path.exists(os.path.join(system, n))]
+        check(present == [n for n in left + kept if n not in gone], f"after postrm {action}: {present}")
 
 
 def main():
@@ -228,6 +266,7 @@ def main():
     cli = os.path.join(root, "usr/bin/rowquill-cli")
     check_completion(root, cli, files)
     check_cli(cli, scratch)
+    check_purge(deb, scratch)
 
     os.environ.pop("DISPLAY", None)
     xvfb = lib.start_xvfb()

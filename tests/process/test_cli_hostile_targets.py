@@ -116,17 +116,33 @@ class Refusals(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertIn(b"\\par\\pard\r\n" + explanation + b"\r\n\r\n", f.read("out.twp"))
 
-    def test_control_characters_in_file_names_are_escaped(self):
-        f = Folder(self)
-        for name in ("no\nsuch.csv", "bell\x07\x1b[31m.csv"):
-            with self.subTest(repr(name)):
-                r = cli([f.file(name), "-o", f.output])
-                err = r.stderr.decode()
-                self.assertEqual(r.returncode, 1, err)
-                self.assertEqual(err.count("\n"), 1, err)
-                self.assertFalse(any(ord(c) < 0x20 for c in err[:-1]), repr(err))
-                self.assertIn(name.replace("\n", "\\x0A").replace("\x07", "\\x07").replace("\x1b", "\\x1B"),
-                              err)
+    def test_names_and_options_are_shown_escaped(self):
+        # name, how the name or option is given (folder, text -> arguments),
+        # exit status, the bytes it is given as, how stderr shows them
+        missing = lambda f, t: [os.path.join(f.path.encode(), t), "-o", f.output]
+        column = lambda f, t: [f.source, "-o", f.output, b"--title-column", t]
+        cases = [
+            ("newline", missing, 1, b"no\nsuch.csv", b"no\\x0Asuch.csv"),
+            ("bell and ESC", missing, 1, b"bell\x07\x1b[31m.csv", b"bell\\x07\\x1B[31m.csv"),
+            ("C1 CSI U+009B", missing, 1, b"a\xc2\x9b2J.csv", b"a\\xC2\\x9B2J.csv"),
+            ("C1 NEL U+0085", missing, 1, b"a\xc2\x85.csv", b"a\\xC2\\x85.csv"),
+            ("raw 0x9B", missing, 1, b"a\x9b2J.csv", b"a\\x9B2J.csv"),
+            ("not UTF-8", missing, 1, b"bad\xff\xfe.csv", b"bad\\xFF\\xFE.csv"),
+            ("RLO U+202E", missing, 1, b"vsc.\xe2\x80\xaetxt", b"vsc.\\xE2\\x80\\xAEtxt"),
+            ("isolate U+2067", missing, 1, b"\xe2\x81\xa7a.csv", b"\\xE2\\x81\\xA7a.csv"),
+            ("RLO in an option", column, 2, b"1\xe2\x80\xae2", b"1\\xE2\\x80\\xAE2"),
+            ("CSI in an option", column, 2, b"\xc2\x9b1", b"\\xC2\\x9B1"),
+        ]
+        for name, argv, status, given, shown in cases:
+            with self.subTest(name):
+                f = Folder(self)
+                r = cli(argv(f, given))
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
+                self.assertIn(shown, r.stderr)
+                line = r.stderr[:-1].decode("utf-8")  # no byte that is not UTF-8 is left
+                self.assertFalse([c for c in line if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F
+                                  or 0x202A <= ord(c) <= 0x202E or 0x2066 <= ord(c) <= 0x2069], repr(line))
 
 
 class StandardOutput(unittest.TestCase):

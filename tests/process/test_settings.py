@@ -157,24 +157,33 @@ class SettingsFileTest(sw.OwnDisplayTest):
         self.assertEqual(sorted(os.listdir(os.path.dirname(path))), ["Inkmere"])
 
     def test_read_only_folder_with_a_file_already_there_uses_that_file(self):
-        folder = self.scratch()
-        path = os.path.join(folder, "Inkmere")
-        with open(path, "wb") as f:
-            f.write(b"[TWPsub]\r\nCurFile=/a.csv\r\nTwpFile=/b.twp\r\n")
-        open(os.path.join(folder, "output.log"), "ab").close()
-        os.chmod(folder, 0o555)
-        config = lib.scratch_dir(self, prefix="rowquill-config-")
-        env = lib.private_env()
-        env["XDG_CONFIG_HOME"] = config
-        proc, wid = self.run_program(folder, env)
-        close_by_exit_button(proc, wid)
-        # The folder is read-only (for root too): the replacement cannot be
+        # The names the file holds come back unchanged: the file would get the
+        # bytes it has, so it is left alone and nothing is refused. Stored with
+        # a blank after "=", the same names would be written in other bytes:
+        # the folder is read-only (for root too), the replacement cannot be
         # made there, and the box says so.
-        box = lib.wait_for_window("^Rowquill$", pid=proc.pid)[0]
-        time.sleep(0.2)
-        sw.press_return(box)
-        self.assertEqual(sw.wait_exit(proc), 0)
-        self.assertEqual(os.listdir(config), [])  # nothing went to the config folder
+        for stored, refused in ((b"CurFile=/a.csv\r\nTwpFile=/b.twp\r\n", False),
+                                (b"CurFile= /a.csv\r\nTwpFile=/b.twp\r\n", True)):
+            with self.subTest(refused=refused):
+                folder = self.scratch()
+                path = os.path.join(folder, "Inkmere")
+                with open(path, "wb") as f:
+                    f.write(b"[TWPsub]\r\n" + stored)
+                open(os.path.join(folder, "output.log"), "ab").close()
+                os.chmod(folder, 0o555)
+                config = lib.scratch_dir(self, prefix="rowquill-config-")
+                env = lib.private_env()
+                env["XDG_CONFIG_HOME"] = config
+                proc, wid = self.run_program(folder, env)
+                close_by_exit_button(proc, wid)
+                if refused:
+                    box = lib.wait_for_window("^Rowquill$", pid=proc.pid)[0]
+                    time.sleep(0.2)
+                    sw.press_return(box)
+                self.assertEqual(sw.wait_exit(proc), 0)  # an unexpected box would keep it running
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), b"[TWPsub]\r\n" + stored)
+                self.assertEqual(os.listdir(config), [])  # nothing went to the config folder
 
     def test_when_the_config_folder_cannot_be_made_either_the_box_says_so_once(self):
         folder = self.read_only_folder()

@@ -103,6 +103,72 @@ TEST(SettingsHome, ProgramFolderFirstElseTheUsersConfigurationFolder) {
     }
 }
 
+// Settings never cross between users: an install of the system layout (the
+// package's /usr/bin) and a folder of another user keep them per user, even
+// when a file of that name is there and the folder is writable.
+TEST(SettingsHome, OnlyAPortableFolderOfTheUsersOwnHoldsThem) {
+    ScratchDir dir;
+    const std::string config = dir.path() + "/config";
+    ScopedEnv configEnv("XDG_CONFIG_HOME", config.c_str());
+    const struct {
+        const char* name;
+        const char* programFolder;  // under the scratch folder
+        bool dataFolderBeside;      // ../share/rowquill/ exists
+        bool anotherUsersFolder;    // needs root to set up
+        bool portable;
+    } cases[] = {
+        {"the package's layout", "/pkg/usr/bin/", true, false, false},
+        {"a bin folder without our data folder", "/zip/bin/", false, false, true},
+        {"the data folder beside a folder not named bin", "/lib/x/", true, false, true},
+        {"another user's folder, writable by all", "/theirs/", false, true, false},
+        {"another user's package layout", "/root/usr/bin/", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.anotherUsersFolder && ::geteuid() != 0) continue;  // chown needs root
+        const std::string program = dir.path() + c.programFolder;
+        std::filesystem::create_directories(program);
+        if (c.dataFolderBeside) std::filesystem::create_directories(program + "../share/rowquill");
+        writeFile(program + "Inkmere", "[TWPsub]\r\nCurFile=/their/file.csv\r\n");
+        if (c.anotherUsersFolder) {
+            ASSERT_EQ(::chown(program.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(program.c_str(), 0777), 0);
+        }
+        overrideProgramFolder(program);
+        const std::string expected = (c.portable ? program : config + "/rowquill/") + "Inkmere";
+        EXPECT_EQ(settingsFilePath(), expected);
+        EXPECT_EQ(settingsFilePathForWriting(), expected);
+        overrideProgramFolder("");
+    }
+}
+
+// XDG_CONFIG_HOME through a link planted in a sticky, world-writable folder
+// by another user: the write is refused, and nothing is made behind the link
+// before that.
+TEST(SettingsHome, NoFolderIsMadeBehindALinkTheWriterRefuses) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    ScratchDir dir;
+    ScratchDir programDir;
+    ASSERT_EQ(::chmod(programDir.path().c_str(), 0555), 0);
+    const std::string shared = dir.path() + "/shared";
+    const std::string planted = dir.path() + "/planted";
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_directories(planted);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::symlink(planted.c_str(), (shared + "/config").c_str()), 0);
+    ASSERT_EQ(::lchown((shared + "/config").c_str(), 65534, 65534), 0);
+    ScopedEnv configEnv("XDG_CONFIG_HOME", (shared + "/config").c_str());
+    overrideProgramFolder(programDir.path() + "/");
+
+    const std::string file = settingsFilePathForWriting();
+    EXPECT_EQ(file, shared + "/config/rowquill/Inkmere");
+    EXPECT_TRUE(std::filesystem::is_empty(planted));
+    EXPECT_THROW(profile::writeString(file, "TWPsub", "CurFile", "a"), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_empty(planted));
+    overrideProgramFolder("");
+    ::chmod(programDir.path().c_str(), 0755);
+}
+
 TEST(SettingsHome, TheConfigurationFolderIsMadePrivateAndTheFileWrittenThere) {
     ScratchDir dir;
     ScratchDir programDir;

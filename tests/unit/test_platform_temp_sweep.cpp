@@ -88,7 +88,28 @@ TEST(TemporaryNames, CarryTheMarkerAndTheEndingAndNothingElseMatches) {
     // byte is inside the 67th.
     std::string longName;
     for (int i = 0; i < 70; ++i) longName += "\xe3\x81\x82";
-    EXPECT_EQ(temp_names::prefixFor(longName), "." + longName.substr(0, 198) + ".rowquill-");
+    const std::string cut = temp_names::prefixFor(longName);
+    EXPECT_EQ(cut.substr(0, 200), "." + longName.substr(0, 198) + "~");
+    EXPECT_EQ(cut.size(), 1 + 198 + 1 + 8 + 1 + 9u);
+    EXPECT_LE(temp_names::nameFor(longName, "AbC123").size(), 255u);
+    EXPECT_EQ(temp_names::prefixFor(longName.substr(0, 198)), "." + longName.substr(0, 198) + ".rowquill-");
+}
+
+// Two long names that differ only after their first 200 bytes: the sweep
+// for one leaves the other's leftover alone.
+TEST(TemporarySweep, ALongNameSweepsOnlyItsOwnLeftovers) {
+    ScratchDir dir;
+    const std::string stem(200, 'b');
+    const std::string a = dir / (stem + " A.twp");
+    const std::string b = dir / (stem + " B.twp");
+    EXPECT_NE(temp_names::prefixFor(a), temp_names::prefixFor(b));
+    const std::string leftoverOfA = temp_names::nameFor(a, "Left01");
+    testing::writeFile(dir / leftoverOfA, "half of A");
+    EXPECT_FALSE(isOurTemporary(leftoverOfA, b));
+    writeWholeFile(b, "B");
+    EXPECT_EQ(testing::readFile(dir / leftoverOfA), "half of A");
+    writeWholeFile(a, "A");
+    EXPECT_FALSE(std::filesystem::exists(testing::fsPath(dir / leftoverOfA)));
 }
 
 // The writer's temporary file has our name while it is written, and a second
@@ -152,6 +173,12 @@ TEST(TemporarySweep, RemovesOnlyOurOwnLeftoversThatNobodyHolds) {
         survivors.emplace_back(foreign, "another user's");
     }
 #endif
+    // A file of our name that is also someone's data under another name.
+    testing::writeFile(dir / "notes.txt", "a user's notes");
+    std::filesystem::create_hard_link(testing::fsPath(dir / "notes.txt"),
+                                      testing::fsPath(dir / ".items.twp.rowquill-Hard01.tmp"));
+    survivors.emplace_back("notes.txt", "a user's notes");
+    survivors.emplace_back(".items.twp.rowquill-Hard01.tmp", "a user's notes");
     survivors.emplace_back(".items.twp.rowquill-fold01.tmp", "<folder>");
     {
         HeldLikeAWriter held(dir / ".items.twp.rowquill-held01.tmp");

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -245,6 +246,67 @@ TEST(ProfileRead, MillionsOfBlankLinesCostNoMemoryPerLine) {
             << (blank[0] == '\r' && blank[1] ? "CR LF"
                 : blank[0] == '\r'           ? "CR"
                                              : "LF");
+    }
+}
+
+// A file of tens of megabytes after its keys is read only as far as the
+// keys: within an address space far smaller than the file, the values come
+// back and writing the value a key already holds leaves the file alone.
+TEST(ProfileRead, OnlyAsFarAsTheKeysNeed) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    ScratchDir dir;
+    const std::string path = dir / "Inkmere";
+    const std::string keys = "[TWPsub]\r\nCurFile=/home/u/a.csv\r\n[Other]\r\n";
+    writeFile(path, keys + std::string(64u << 20, 'x') + "\r\nTwpFile=later\r\n");
+    EXPECT_TRUE(withinAddressSpace(std::size_t{16} << 20, [&] {
+        return profile::readString(path, "TWPsub", "CurFile", kDefault) == "/home/u/a.csv" &&
+               // the section ends before the filler: no need to read on
+               profile::readString(path, "TWPsub", "TwpFile", kDefault) == kDefault &&
+               (profile::writeString(path, "TWPsub", "CurFile", "/home/u/a.csv"), true);
+    }));
+    EXPECT_EQ(profile::readString(path, "Other", "TwpFile", kDefault), "later");
+}
+
+// The file would get the bytes it has: it is not replaced (same file, same
+// modification time). Any other value, even one differing only in how it is
+// stored, replaces it.
+TEST(ProfileWrite, TheBytesItHasAreNotWrittenAgain) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* value;
+        bool rewritten;
+    } cases[] = {
+        {"the same value", "[TWPsub]\r\nCurFile=/a.csv\r\nTwpFile=t\r\n", "/a.csv", false},
+        {"the same value in the last line without end", "[TWPsub]\r\nCurFile=/a.csv", "/a.csv", false},
+        {"a quoted value with its blanks", "[TWPsub]\r\nCurFile=\" a \"\r\n", " a ", false},
+        {"the same spelling of the key ignored", "[twpsub]\r\ncurfile=/a.csv\r\n", "/a.csv", false},
+        {"a blank after =", "[TWPsub]\r\nCurFile= /a.csv\r\n", "/a.csv", true},
+        {"another value", "[TWPsub]\r\nCurFile=/a.csv\r\n", "/b.csv", true},
+        {"the key missing", "[TWPsub]\r\nTwpFile=t\r\n", "/a.csv", true},
+        {"the key only in a later section of the name", "[TWPsub]\r\n[TWPsub]\r\nCurFile=/a.csv\r\n",
+         "/a.csv", true},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "Inkmere";
+        writeFile(path, c.file);
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        profile::writeString(path, "TWPsub", "CurFile", c.value);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        const bool same = after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec;
+        EXPECT_EQ(!same, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_EQ(readFile(path), c.file);
+        }
+        EXPECT_EQ(profile::readString(path, "TWPsub", "CurFile", kDefault), c.value);
     }
 }
 

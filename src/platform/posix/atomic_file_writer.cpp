@@ -96,7 +96,7 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
         struct stat now {};
         if (::fcntl(fd, F_OFD_SETLK, &lk) == 0 && ::fstat(fd, &opened) == 0 &&
             ::lstat(path.c_str(), &now) == 0 && opened.st_dev == now.st_dev && opened.st_ino == now.st_ino &&
-            opened.st_ino == before.st_ino)
+            opened.st_ino == before.st_ino && opened.st_nlink == 1)
             ::unlink(path.c_str());
         ::close(fd);
     }

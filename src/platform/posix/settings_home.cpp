@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/io_error.h"
 #include "platform/path_names.h"
+#include "platform/posix/link_rules.h"
 #include "platform/program_dir.h"
 
 namespace rq::detail {
@@ -37,7 +39,24 @@ bool bitsAllowCreating(const struct stat& st) {
 
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
+// Missing folders are made readable by their user alone, as the base
+// folder rule asks.
+bool makeFolders(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty() || path == "/") return false;
+    if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    if (errno != ENOENT) return false;
+    if (!makeFolders(folderOf(path))) return false;
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
 }  // namespace
+
+bool folderOwnedByUser(const std::string& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+}
 
 bool folderWritable(const std::string& folder) {
     struct stat st {};
@@ -68,16 +87,16 @@ std::string userSettingsFolder() {
     return base + ".config/rowquill/";
 }
 
-// Missing folders are made readable by their user alone, as the base
-// folder rule asks.
 bool makeSettingsFolder(const std::string& folder) {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty() || path == "/") return false;
-    if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
-    if (errno != ENOENT) return false;
-    if (!makeSettingsFolder(folderOf(path))) return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    // The settings file is written through the same link rule: a folder made
+    // behind a link the writer then refuses would be left to whoever planted
+    // it.
+    try {
+        checkLinksFollowable(folder);
+    } catch (const EInOutError&) {
+        return false;
+    }
+    return makeFolders(folder);
 }
 
 }  // namespace rq::detail

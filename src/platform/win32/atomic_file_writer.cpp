@@ -68,7 +68,19 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
             (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
             !temp_names::isTemporaryName(name, std::wstring_view(widePrefix)))
             continue;
-        ::DeleteFileW(win::widen(inFolder(folder, win::narrow(name))).c_str());
+        // Opened for deleting, so a writer that still holds its file (no
+        // delete sharing) keeps it; removed only with a single link.
+        win::HandleGuard file(::CreateFileW(win::widen(inFolder(folder, win::narrow(name))).c_str(),
+                                            DELETE | FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (file.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file.get(), &info) ||
+            info.nNumberOfLinks != 1)
+            continue;
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }

@@ -50,6 +50,34 @@ bool folderWritable(const std::string& folder) {
     return allowed != FALSE;
 }
 
+// The folder's owner against the token's user. An elevated administrator's
+// files are owned by the Administrators group, not the user: such a folder
+// counts as not the user's, and the settings go to the user's own folder.
+// A file system without owners (FAT: an unpacked zip on a stick) is the
+// portable case, and so is a check the system cannot make.
+bool folderOwnedByUser(const std::string& folder) {
+    const std::wstring name = win::widen(folder);
+    DWORD needed = 0;
+    ::GetFileSecurityW(name.c_str(), OWNER_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0) return true;
+    std::vector<BYTE> descriptor(needed);
+    if (!::GetFileSecurityW(name.c_str(), OWNER_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+        return true;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!::GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || owner == nullptr) return true;
+
+    HANDLE process = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &process)) return true;
+    win::HandleGuard processGuard(process);
+    DWORD userSize = 0;
+    ::GetTokenInformation(process, TokenUser, nullptr, 0, &userSize);
+    if (userSize == 0) return true;
+    std::vector<BYTE> user(userSize);
+    if (!::GetTokenInformation(process, TokenUser, user.data(), userSize, &userSize)) return true;
+    return ::EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid) != FALSE;
+}
+
 // The known folder, not an environment variable: %APPDATA% can be unset or
 // changed by whoever starts the program.
 std::string userSettingsFolder() {
