@@ -1,6 +1,5 @@
 // The generate command: the checks of the page inputs, the save dialog, and
 // the writer call with the progress bar.
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +14,7 @@
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
 #include "ui/ModalWait.h"
+#include "ui/OsPath.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 
@@ -132,7 +132,7 @@ void TRowquill::generateCommand() {
         checkPageInputs(document_.loaded(), document_.path(), {title, copyright, lineBreak}, in);
     if (!goesOn({titleEdit_, copyrightEdit_, lineBreakEdit_, readButton_}, check)) return;
     if (!saveDialog_.Execute(this)) return;
-    if (targetIsTheSource(document_.path(), QFile::encodeName(saveDialog_.FileName).toStdString())) {
+    if (targetIsTheSource(document_.path(), ui::osPath(saveDialog_.FileName))) {
         ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください")
                            .arg(saveDialog_.FileName),
                        QStringLiteral("注意"), ui::MessageBoxFlags::Ok);
@@ -153,7 +153,7 @@ void TRowquill::writeProject(const QString& fileName, PageInputs in) {
     // counted so far; the table cannot change meanwhile (no input).
     std::atomic<int> pages{0};
     const int start = progressBar_->Position();
-    const std::string path = QFile::encodeName(fileName).toStdString();
+    const std::string path = ui::osPath(fileName);
     ui::runModal(
         [&] {
             writeProjectFile(path, table, in, [&pages] { pages.fetch_add(1, std::memory_order_relaxed); });

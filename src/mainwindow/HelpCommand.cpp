@@ -1,11 +1,11 @@
 // The Help menu's two commands of the main window.
-#include <QFile>
 #include <QLabel>
 
 #include "aboutbox/TAboutBox.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/program_dir.h"
 #include "ui/HelpViewer.h"
+#include "ui/OsPath.h"
 
 namespace rq {
 
@@ -20,7 +20,7 @@ void TRowquill::aboutCommand() {
 // window.
 void TRowquill::helpCommand() {
     const std::string path = helpFilePath();
-    ui::helpContents(this, QFile::decodeName(QByteArray::fromStdString(path)));
+    ui::helpContents(this, ui::qtPath(path));
 }
 
 }  // namespace rq

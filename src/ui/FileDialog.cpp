@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/path_names.h"
+#include "ui/OsPath.h"
 
 namespace rq::ui {
 
@@ -90,13 +91,13 @@ bool FileDialog::Execute(QWidget* owner) {
 
 void FileDialog::setFileNameBytes(const std::string& bytes) {
     storedBytes_ = bytes;
-    FileName = QString::fromStdString(nameFromSettingsBytes(bytes));
+    FileName = qtPath(nameFromSettingsBytes(bytes));
     storedName_ = FileName;
 }
 
 std::string FileDialog::fileNameBytes() const {
     if (FileName == storedName_) return storedBytes_;
-    return settingsBytesFromName(FileName.toStdString());
+    return settingsBytesFromName(osPath(FileName));
 }
 
 }  // namespace rq::ui

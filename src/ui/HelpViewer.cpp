@@ -1,6 +1,5 @@
 #include "ui/HelpViewer.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +15,7 @@
 #include <exception>
 
 #include "platform/file_io.h"
+#include "ui/OsPath.h"
 
 namespace rq::ui {
 
@@ -59,7 +59,7 @@ public:
         const QString path = name.toLocalFile();
         const bool page = type == QTextDocument::HtmlResource;
         try {
-            const ByteBuffer bytes = readWholeFile(QFile::encodeName(path).toStdString(), kHelpFileLimit);
+            const ByteBuffer bytes = readWholeFile(osPath(path), kHelpFileLimit);
             return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
         } catch (const FileTooLarge&) {
             if (page) return tooLargePage(path);
