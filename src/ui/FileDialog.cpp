@@ -16,6 +16,17 @@ FileDialog::Hook& hookStore() {
     return hook;
 }
 
+// On Windows the system's own open and save dialogs, which Windows users
+// know (their columns, their Japanese, their places). They require the
+// folder of a typed name to exist, where Qt's widgets let the read report
+// the missing folder. Elsewhere Qt's widgets: the dialogs of the desktops
+// differ, and the keyboard-driven tests know Qt's.
+#ifdef Q_OS_WIN
+constexpr bool kSystemDialogs = true;
+#else
+constexpr bool kSystemDialogs = false;
+#endif
+
 QString absoluteName(const QString& name) {
     return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
 }
@@ -51,7 +62,7 @@ bool FileDialog::Execute(QWidget* owner) {
     }
 
     QFileDialog dialog(owner, Title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !kSystemDialogs);
     // The filter list shows each entry's description alone ("CSVファイル"),
     // without its patterns.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);

@@ -22,8 +22,9 @@ public:
     QString DefaultExt;   // without the dot ("twp"); empty for none
     QString FileName;     // full name; the initial and the chosen one
 
-    // Shows the dialog modally (Qt's own, non-native dialog). Returns true
-    // when the user confirmed; FileName and FilterIndex then hold the choice.
+    // Shows the dialog modally (the system's own on Windows, Qt's widgets
+    // elsewhere). Returns true when the user confirmed; FileName and
+    // FilterIndex then hold the choice.
     bool Execute(QWidget* owner);
 
     // File names as the settings file stores them (settingsBytesFromName in
