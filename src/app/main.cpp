@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "ui/ProgramIcon.h"
+#include "ui/WidgetReport.h"
 #include "aboutbox/TAboutBox.h"
 #ifndef Q_OS_WIN
 #include "app/SignalExit.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new ShellStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(rq::ui::windowFont(12));
     loadQtTranslations(app);
+    rq::ui::reportWidgetsWhenAsked(app);
 
     rq::InstanceLock lock("rowquill");
     if (!lock.held()) {

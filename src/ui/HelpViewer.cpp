@@ -16,6 +16,7 @@
 
 #include "platform/file_io.h"
 #include "ui/OsPath.h"
+#include "ui/ScreenArea.h"
 
 namespace rq::ui {
 
@@ -141,7 +142,7 @@ private:
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(owner->frameGeometry().center());
         if (const QScreen* screen = owner->screen()) {
-            const QRect area = screen->availableGeometry();
+            const QRect area = placeableArea(*screen);
             frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
             frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
         }
