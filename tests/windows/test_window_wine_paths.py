@@ -94,9 +94,11 @@ class JapaneseNamesUnderWine(ww.WineWindowCase):
                 self.golden_run(p.pid, main, case, out, source=source)
                 with open(out, "rb") as f:
                     self.assertEqual(f.read(), golden)
+                # The shipped guide, not the viewer's page for a file it
+                # cannot open.
                 page = self.help_page_text(p.pid)
-                self.assertIn("Rowquill", page)
-                self.assertNotIn("開けません", page)
+                self.assertIn("Rowquill でできること", page)
+                self.assertNotIn("ヘルプファイル Rowquill.hlp がプログラムと同じフォルダーにあり", page)
                 ww.focus(main)
                 sw.close_box(main)
                 self.assertEqual(sw.wait_exit(p, timeout=ww.HANG_GUARD), 0)
