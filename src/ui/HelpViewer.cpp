@@ -143,6 +143,14 @@ private:
         frame.moveCenter(owner->frameGeometry().center());
         if (const QScreen* screen = owner->screen()) {
             const QRect area = placeableArea(*screen);
+            // Never larger than the screen (a small one, or a large scale):
+            // the frame, which the system knows once the window exists,
+            // included.
+            create();
+            const QSize edges = frameGeometry().size() - geometry().size();
+            resize(size().boundedTo(area.size() - edges));
+            frame.setSize(size() + edges);
+            frame.moveCenter(owner->frameGeometry().center());
             frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
             frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
         }
