@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "ProgramVersion.h"
 #include "ui/ProgramIcon.h"
@@ -20,6 +21,11 @@ namespace {
 constexpr int kBoxWidth = 298;
 constexpr int kBoxHeight = 178;
 constexpr int kPanelEdge = 2;  // the sunken window edge around the panel's client area
+// The places of the labels sized to their text, in the panel's client area,
+// and the least room kept between such a label and the panel's edge.
+constexpr QPoint kVersionAt{88, 48};
+constexpr QPoint kCopyrightAt{112, 80};
+constexpr int kLabelMargin = 4;
 
 const QColor kBoxColour(255, 128, 255);
 const QColor kPanelColour(128, 255, 128);
@@ -128,11 +134,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 
     Version = makeLabel(Panel1, QStringLiteral("Version"), boxFont(false));
     Version->setObjectName(QStringLiteral("Version"));
-    Version->move(client + QPoint(88, 48));
+    Version->move(client + kVersionAt);
 
     Copyright = makeLabel(Panel1, QStringLiteral("Copyright (C) 2026 Rowquill"), boxFont(true));
     Copyright->setObjectName(QStringLiteral("Copyright"));
-    Copyright->move(client + QPoint(112, 80));
+    Copyright->move(client + kCopyrightAt);
 
     Comments = makeLabel(Panel1, QString(), boxFont(false));
     Comments->setObjectName(QStringLiteral("Comments"));
@@ -149,8 +155,17 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 }
 
 void TAboutBox::fitAutoSizeLabels() {
-    Version->adjustSize();
-    Copyright->adjustSize();
+    // A label sized to its text keeps the layout's place while the panel
+    // holds it there; a face that draws the text wider than the layout's
+    // did (another face, another system's rendering) moves it left, never
+    // off the panel's client area, rather than cutting the text off.
+    const QRect client = Panel1->contentsRect();
+    for (auto [label, place] : {std::pair{Version, kVersionAt}, std::pair{Copyright, kCopyrightAt}}) {
+        label->adjustSize();
+        const int right = client.right() + 1 - kLabelMargin;
+        label->move(std::max(client.left(), std::min(client.left() + place.x(), right - label->width())),
+                    client.top() + place.y());
+    }
     // Word wrap keeps the width up to the panel's right margin; the height
     // follows the text, at least one line.
     const int width = Panel1->contentsRect().right() - 8 - Comments->x();

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "ui/ProgramIcon.h"
+#include "ui/WidgetReport.h"
 #ifndef Q_OS_WIN
 #include "app/SignalExit.h"
 #endif
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new ShellStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setFont(rq::ui::windowFont(12));
     loadQtTranslations(app);
+    rq::ui::reportWidgetsWhenAsked(app);
 
     rq::InstanceLock lock("rowquill");
     if (!lock.held()) {

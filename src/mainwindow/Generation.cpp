@@ -1,6 +1,5 @@
 // The generate command: the checks of the page inputs, the save dialog, and
 // the writer call with the progress bar.
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +13,7 @@
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
 #include "ui/ModalWait.h"
+#include "ui/OsPath.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 
@@ -128,7 +128,7 @@ void TRowquill::generateCommand() {
     if (!goesOn({titleEdit_, copyrightEdit_, lineBreakEdit_, readButton_}, check)) return;
     const QString target = saveDialog_.choose(this);
     if (target.isNull()) return;
-    if (targetIsTheSource(document_.path(), QFile::encodeName(target).toStdString())) {
+    if (targetIsTheSource(document_.path(), ui::osPath(target))) {
         ui::MessageBox(QStringLiteral("「%1」は原料ファイルと同じファイルです。別の名前を指定してください").arg(target),
                        QStringLiteral("注意"), ui::MessageBoxFlags::Ok);
         return;
@@ -146,7 +146,7 @@ void TRowquill::writeProject(const QString& fileName, PageInputs in) {
     // The pages are written off the window's thread, which shows the pages
     // counted so far; the table cannot change meanwhile (no input).
     std::atomic<int> pages{0};
-    const std::string path = QFile::encodeName(fileName).toStdString();
+    const std::string path = ui::osPath(fileName);
     ui::runModal(
         [&] {
             writeProjectFile(path, table, in, [&pages] { pages.fetch_add(1, std::memory_order_relaxed); });

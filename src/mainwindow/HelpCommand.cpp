@@ -1,5 +1,4 @@
 // The Help menu's two commands of the main window.
-#include <QFile>
 #include <QLabel>
 
 #include "ProgramVersion.h"
@@ -7,6 +6,7 @@
 #include "mainwindow/TRowquill.h"
 #include "platform/program_dir.h"
 #include "ui/HelpViewer.h"
+#include "ui/OsPath.h"
 
 namespace rq {
 
@@ -20,7 +20,7 @@ void TRowquill::aboutCommand() {
 // window.
 void TRowquill::helpCommand() {
     const std::string path = helpFilePath();
-    ui::helpContents(this, QFile::decodeName(QByteArray::fromStdString(path)));
+    ui::helpContents(this, ui::qtPath(path));
 }
 
 }  // namespace rq

@@ -14,6 +14,7 @@
 #include "project/PageView.h"
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
+#include "ui/ScreenArea.h"
 
 namespace rq {
 
@@ -114,8 +115,11 @@ void PagePreview::placeBesideOwner() {
     const QWidget* owner = parentWidget();
     const QScreen* screen = owner->screen();
     if (screen == nullptr) return;
-    // Before its first showing the window's frame is not known yet: the
-    // owner's is the likely one.
+    // The system knows the frame of a window that exists (Windows at once;
+    // X11 only once a window manager has framed it): before its first
+    // showing the preview is made, so that its own frame is counted.
+    create();
+    // Where the frame is still unknown, the owner's is the likely one.
     QSize frame = frameGeometry().size() - geometry().size();
     if (!isVisible() && frame.isNull()) frame = owner->frameGeometry().size() - owner->geometry().size();
     // The buttons of the owner's window (the file name shown under the
@@ -132,7 +136,7 @@ void PagePreview::placeBesideOwner() {
         if (b->window() == owner && b->isVisible() && !inView(b))
             controls |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
     const QRect at = placement(owner->frameGeometry(), controls, kPreferredSize + frame, kLeastSize + frame,
-                               screen->availableGeometry());
+                               ui::placeableArea(*screen));
     resize(at.size() - frame);
     move(at.topLeft());
 }

@@ -1,6 +1,5 @@
 // The read command: the whole file into a table, its header line (row 0) into
 // the three column choices, the table into the document the grid shows.
-#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QStringList>
@@ -13,15 +12,13 @@
 #include "source/SourceTable.h"
 #include "ui/BusyCursor.h"
 #include "ui/ModalWait.h"
+#include "ui/OsPath.h"
 #include "ui/RadioGroup.h"
 #include "ui/StringGrid.h"
 
 namespace rq {
 
 namespace {
-
-// File names are the operating system's bytes, not CP932.
-std::string osPath(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
 QString buttonCaption(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 
@@ -47,7 +44,7 @@ void TRowquill::readSource() {
     // a read that fails in any way leaves the file loaded before (or the
     // window as at start) shown and usable.
     const QString fileName = openDialog_.fileName();
-    std::string path = osPath(fileName);
+    std::string path = ui::osPath(fileName);
     const SourceEncoding encoding = encodingChoice_;
     SourceTable table;
     ui::runModal([&table, &path, encoding] { table = SourceTable::load(path, encoding); });

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -16,6 +15,7 @@
 #include <QWidget>
 
 #include "platform/io_error.h"
+#include "ui/OsPath.h"
 
 namespace rq::ui {
 
@@ -117,7 +117,7 @@ QString exceptionDetails(const std::exception& e) {
     if (io == nullptr) return {};
     QStringList lines;
     if (!io->path().empty()) {
-        const QString name = QFile::decodeName(QByteArray::fromStdString(io->path()));
+        const QString name = qtPath(io->path());
         lines << QStringLiteral("ファイル: ") + QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
     }
     const std::string cause = ioErrorCause(io->code(), io->path());

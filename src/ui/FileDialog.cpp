@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/path_names.h"
+#include "ui/OsPath.h"
 
 namespace rq::ui {
 
@@ -14,6 +15,17 @@ FileDialog::Hook& hookStore() {
     static FileDialog::Hook hook;
     return hook;
 }
+
+// On Windows the system's own open and save dialogs, which Windows users
+// know (their columns, their Japanese, their places). They require the
+// folder of a typed name to exist, where Qt's widgets let the read report
+// the missing folder. Elsewhere Qt's widgets: the dialogs of the desktops
+// differ, and the keyboard-driven tests know Qt's.
+#ifdef Q_OS_WIN
+constexpr bool kSystemDialogs = true;
+#else
+constexpr bool kSystemDialogs = false;
+#endif
 
 QString absoluteName(const QString& name) {
     return name.isEmpty() ? name : QFileInfo(name).absoluteFilePath();
@@ -50,7 +62,7 @@ QString FileDialog::choose(QWidget* owner) {
     }
 
     QFileDialog dialog(owner, Title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, !kSystemDialogs);
     // The filter list shows each entry's description alone ("CSVファイル"),
     // without its patterns.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
@@ -90,13 +102,13 @@ QString FileDialog::choose(QWidget* owner) {
 
 void FileDialog::setFileNameBytes(const std::string& bytes) {
     storedBytes_ = bytes;
-    fileName_ = QString::fromStdString(nameFromSettingsBytes(bytes));
+    fileName_ = qtPath(nameFromSettingsBytes(bytes));
     storedName_ = fileName_;
 }
 
 std::string FileDialog::fileNameBytes() const {
     if (fileName_ == storedName_) return storedBytes_;
-    return settingsBytesFromName(fileName_.toStdString());
+    return settingsBytesFromName(osPath(fileName_));
 }
 
 }  // namespace rq::ui

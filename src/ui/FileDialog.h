@@ -21,8 +21,8 @@ public:
     int FilterIndex = 1;  // 1-based: 1 is the first description|pattern pair
     QString DefaultExt;   // without the dot ("twp"); empty for none
 
-    // Shows the dialog modally (Qt's own, non-native dialog), starting from
-    // fileName(). Returns the full name the user confirmed, which fileName()
+    // Shows the dialog modally (the system's own on Windows, Qt's widgets
+    // elsewhere), starting from fileName(). Returns the full name the user confirmed, which fileName()
     // and FilterIndex then hold, or a null QString when the user cancelled
     // (nothing changes).
     QString choose(QWidget* owner);

@@ -1,6 +1,5 @@
 #include "ui/HelpViewer.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +15,8 @@
 #include <exception>
 
 #include "platform/file_io.h"
+#include "ui/OsPath.h"
+#include "ui/ScreenArea.h"
 
 namespace rq::ui {
 
@@ -59,7 +60,7 @@ public:
         const QString path = name.toLocalFile();
         const bool page = type == QTextDocument::HtmlResource;
         try {
-            const ByteBuffer bytes = readWholeFile(QFile::encodeName(path).toStdString(), kHelpFileLimit);
+            const ByteBuffer bytes = readWholeFile(osPath(path), kHelpFileLimit);
             return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
         } catch (const FileTooLarge&) {
             if (page) return tooLargePage(path);
@@ -141,7 +142,15 @@ private:
         QRect frame(QPoint(0, 0), size());
         frame.moveCenter(owner->frameGeometry().center());
         if (const QScreen* screen = owner->screen()) {
-            const QRect area = screen->availableGeometry();
+            const QRect area = placeableArea(*screen);
+            // Never larger than the screen (a small one, or a large scale):
+            // the frame, which the system knows once the window exists,
+            // included.
+            create();
+            const QSize edges = frameGeometry().size() - geometry().size();
+            resize(size().boundedTo(area.size() - edges));
+            frame.setSize(size() + edges);
+            frame.moveCenter(owner->frameGeometry().center());
             frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
             frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
         }

@@ -23,6 +23,7 @@
 #include "TestFiles.h"
 #include "ui/Application.h"
 #include "ui/FileDialog.h"
+#include "ui/OsPath.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 #include "ui/StringGrid.h"
@@ -34,9 +35,9 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
 
 namespace rqtest {
 
-// File names are the system's bytes; Qt holds them decoded.
-inline std::string osPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-inline QString qtPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+// The program's own conversion between Qt's names and the system's.
+using rq::ui::osPath;
+using rq::ui::qtPath;
 
 // The scratch folder (TestFiles.h) with names in Qt's terms.
 class ScratchFolder : public rq::testing::ScratchDir {

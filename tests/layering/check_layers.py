@@ -7,7 +7,9 @@ below, nothing else: the arrows of the layer picture only point down. The
 folders of the three core layers (platform, commonutil and source, project)
 and the command-line tool include no Qt header. Only src/platform/win32/
 includes the Win32 headers, and only the platform layer includes its own
-posix/ and win32/ sides. Every .cpp, .h and .inl file
+posix/ and win32/ sides. Only src/ui/OsPath turns Qt's file names into the
+system's and back (Qt's own conversions give the ANSI code page on
+Windows, where the platform layer takes UTF-8). Every .cpp, .h and .inl file
 under src/ must be named in a CMakeLists.txt, since the targets list their
 sources one by one.
 
@@ -44,6 +46,10 @@ WINDOWS_HEADER = re.compile(r"^(windows|winbase|winnt|shellapi|shlobj|io|direct)
 # Each system's side of the platform layer, which only the layer itself
 # includes.
 PLATFORM_SIDE = re.compile(r"^platform/(posix|win32)/")
+# Qt's own conversions of file names to bytes, which only the one helper
+# may use.
+NAME_BYTES = re.compile(r"\b(QFile::encodeName|QFile::decodeName|toLocal8Bit|fromLocal8Bit)\b")
+NAME_HELPER = {"src/ui/OsPath.cpp", "src/ui/OsPath.h"}
 
 
 def offences(root):
@@ -62,6 +68,9 @@ def offences(root):
                 rel = f"src/{sub}/{name}"
                 with open(os.path.join(dirpath, name), encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
+                        if rel not in NAME_HELPER and NAME_BYTES.search(line):
+                            found.append(f"{rel}:{number}: file names become bytes in ui/OsPath only "
+                                         f"(osPath, qtPath)")
                         m = INCLUDE.match(line)
                         if not m:
                             continue

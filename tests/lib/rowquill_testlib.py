@@ -245,14 +245,15 @@ def screenshot(path, window="root"):
     subprocess.run(["import", "-window", window, path], check=True)
 
 
-def start_xvfb():
-    """Starts an Xvfb of the caller's own and points DISPLAY at it.
+def start_xvfb(screen="1280x1024x24"):
+    """Starts an Xvfb of the caller's own (one screen of `screen`: width,
+    height and depth) and points DISPLAY at it.
 
     -noreset: Xvfb otherwise resets when its last client leaves, and a
     program started during that moment cannot connect. Returns the process.
     """
     r, w = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+    proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen,
                              "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
                             stderr=subprocess.DEVNULL)
     os.close(w)

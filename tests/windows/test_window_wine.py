@@ -36,6 +36,10 @@ PREFIX = os.environ.get("ROWQUILL_WINE_PREFIX", "")
 LOCALES = os.environ.get("ROWQUILL_LOCALE_DIR", "")
 FONT_LISTER = os.environ.get("ROWQUILL_WIN_FONTS", "")
 SHOTS = os.environ.get("ROWQUILL_SCREENSHOT_DIR", "")
+WAIT_MUTEX = os.environ.get("ROWQUILL_WAIT_MUTEX", "")
+# Limits for waits on a condition that comes or never comes (a window, the
+# mutex): hang guards, generous enough for Wine on a loaded machine.
+HANG_GUARD = 300
 
 MAIN_TITLE = r"^Rowquill Ver\.1\.00$"
 REFUSAL = "^Rowquill二重起動$"
@@ -106,14 +110,22 @@ class Wine:
     def run(self, argv, timeout=120, **kw):
         return subprocess.run(argv, env=self.env, timeout=timeout, capture_output=True, **kw)
 
-    def start(self, folder):
+    def start(self, folder, env=None):
         log = open(os.path.join(os.path.dirname(folder), "output.log"), "ab")
         try:
             return subprocess.Popen(["wine", os.path.join(folder, "rowquill.exe")], cwd=folder,
-                                    env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                    env=dict(self.env, **(env or {})), stdin=subprocess.DEVNULL, stdout=log,
                                     stderr=subprocess.STDOUT)
         finally:
             log.close()
+
+    def wait_mutex_free(self):
+        """Returns once no process holds the program's single-instance mutex
+        (the hang guard fails the test)."""
+        if not WAIT_MUTEX:
+            return
+        r = self.run(["wine", WAIT_MUTEX, "rowquill", str(HANG_GUARD * 1000)], timeout=HANG_GUARD + 120)
+        assert r.returncode == 0, f"a copy of rowquill.exe still holds its mutex after {HANG_GUARD}s"
 
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=self.env, check=False)
@@ -169,7 +181,7 @@ def type_text(text, attempts=4, window=None):
                      before_each=None if window is None else lambda: focus(window))
 
 
-def dialog_of(pid, title, timeout=30.0):
+def dialog_of(pid, title, timeout=HANG_GUARD):
     wid = lib.wait_for_window(title, pid=pid, timeout=timeout)[0]
     focus(wid)
     return wid
@@ -194,7 +206,7 @@ def answer_file_dialog(pid, title, path, shot=None):
         lib.screenshot(after, "root")
         if SHOTS:
             shutil.copy(after, SHOTS)
-    lib.wait_gone(title, pid=pid, timeout=30)
+    lib.wait_gone(title, pid=pid, timeout=HANG_GUARD)
 
 
 def pixels(png):
@@ -228,10 +240,15 @@ def read_settings(folder):
 
 
 @unittest.skipUnless(ZIP and PREFIX, "set ROWQUILL_ZIP and ROWQUILL_WINE_PREFIX (ctest does)")
-class WindowUnderWine(unittest.TestCase):
+class WineWindowCase(unittest.TestCase):
+    """The display, the Wine prefix and server, a fresh copy of the unpacked
+    zip for each test, and the runs every Wine window test drives."""
+
+    SCREEN = "1280x1024x24"
+
     @classmethod
     def setUpClass(cls):
-        cls.xvfb = lib.start_xvfb()
+        cls.xvfb = lib.start_xvfb(cls.SCREEN)
         cls.wine = Wine()
         cls.root = lib.scratch_dir(prefix="rowquill-wine-")
 
@@ -255,15 +272,35 @@ class WindowUnderWine(unittest.TestCase):
                 p.kill()
                 p.wait()
 
-    def start(self, folder=None):
-        p = self.wine.start(folder or self.folder)
+    def start(self, folder=None, env=None):
+        """Starts rowquill.exe. Unless a copy of this test is still running
+        (a test of the second start), first waits until no copy holds the
+        single-instance mutex: under Wine the mutex goes some time after the
+        previous copy's Unix process has ended, and a copy started meanwhile
+        would be refused."""
+        if not any(p.poll() is None for p in self.procs):
+            self.wine.wait_mutex_free()
+        p = self.wine.start(folder or self.folder, env)
         self.procs.append(p)
         return p
 
     def main_window(self, proc):
-        wid = lib.wait_for_window(MAIN_TITLE, pid=proc.pid, timeout=60)[0]
-        time.sleep(1.0)  # first paint
-        return wid
+        """The main window of `proc`, once it shows. Fails at once when the
+        copy ends or is refused as a second copy; the limit is a hang guard
+        for a start that neither shows a window nor ends."""
+        end = time.time() + HANG_GUARD
+        while True:
+            ids = lib.xdotool("search", "--onlyvisible", "--all", "--pid", str(proc.pid), "--name", MAIN_TITLE,
+                              check=False).stdout.split()
+            if ids:
+                time.sleep(1.0)  # first paint
+                return ids[0]
+            self.assertIsNone(proc.poll(), "rowquill.exe ended before its main window showed")
+            refused = lib.xdotool("search", "--onlyvisible", "--all", "--pid", str(proc.pid), "--name", REFUSAL,
+                                  check=False).stdout.split()
+            self.assertEqual(refused, [], "refused as a second copy: another copy still holds the mutex")
+            self.assertLess(time.time(), end, f"no main window within {HANG_GUARD}s (hang guard)")
+            time.sleep(0.2)
 
     def shot(self, name, wid):
         path = os.path.join(self.work, name)
@@ -271,56 +308,6 @@ class WindowUnderWine(unittest.TestCase):
         if SHOTS:
             shutil.copy(path, os.path.join(SHOTS, name))
         return path
-
-    def test_window_shows_title_controls_and_japanese_text(self):
-        # The faces the window asks for, as Windows programs see them.
-        faces = self.wine.run(["wine", FONT_LISTER]).stdout.decode("utf-8", "replace").splitlines()
-        self.assertTrue(set(JAPANESE_FACES) & set(faces), f"no Japanese face of the window's list: {faces}")
-
-        p = self.start()
-        wid = self.main_window(p)
-        self.assertEqual(lib.window_name(wid), "Rowquill Ver.1.00")
-        x, y, width, height = sw.geometry(wid)
-        screen = lib.xdotool("getdisplaygeometry").stdout.split()
-        self.assertEqual(width, 455)
-        self.assertGreater(height, sw.CLIENT_HEIGHT)
-        # Centred as a Windows window: its frame (title bar and borders,
-        # which Wine adds around the X window when no window manager does)
-        # is centred, so the client part sits lower by the title bar.
-        self.assertLessEqual(abs(x - (int(screen[0]) - width) // 2), 4)
-        self.assertTrue(0 <= y - (int(screen[1]) - height) // 2 <= 40, (y, height))
-
-        png = self.shot("windows-main.png", wid)
-        menu = height - sw.CLIENT_HEIGHT
-        # The three edit boxes are white; the buttons and the group boxes'
-        # Japanese captions carry text.
-        for name, (bx, by, bw, bh) in {"Titleedit": (99, 356, 222, 20), "LicenceEdit": (99, 380, 346, 20),
-                                       "CharForceCRLF": (408, 356, 33, 20)}.items():
-            self.assertGreater(share(png, (bx + 3, menu + by + 3, bx + bw - 3, menu + by + bh - 3), white), 0.9,
-                               name)
-        for name, (bx, by, bw, bh) in {"OriginalCSVReadBtn": (8, 8, 145, 25), "twpGenerateBtn": (168, 8, 121, 25),
-                                       "TitleGroup caption": (16, 160, 140, 14),
-                                       "Label1": (16, 358, 63, 12)}.items():
-            self.assertGreater(share(png, (bx + 2, menu + by + 2, bx + bw - 2, menu + by + bh - 2), ink), 0.04,
-                               name)
-        sw.close_box(wid)
-        self.assertEqual(sw.wait_exit(p, timeout=30), 0)
-
-    def test_second_start_is_refused_with_exit_code_0(self):
-        first = self.start()
-        self.main_window(first)
-        other = unpack(lib.scratch_dir(self, prefix="rowquill-wine-"))
-        second = self.start(other)
-        box = lib.wait_for_window(REFUSAL, pid=second.pid, timeout=60)[0]
-        time.sleep(0.5)
-        self.shot("windows-refusal.png", box)
-        self.assertEqual(sw.visible_windows(second.pid, "Rowquill Ver"), [])
-        sw.press_return(box)
-        self.assertEqual(sw.wait_exit(second, timeout=30), 0)
-        self.assertIsNone(first.poll())
-        self.assertFalse(os.path.exists(os.path.join(other, "Inkmere")))
-        sw.close_box(lib.wait_for_window(MAIN_TITLE, pid=first.pid)[0])
-        self.assertEqual(sw.wait_exit(first, timeout=30), 0)
 
     def read_by_keyboard(self, pid, main, source, shot=None):
         """The read command from the keyboard: F10 opens ファイル, its first
@@ -332,10 +319,11 @@ class WindowUnderWine(unittest.TestCase):
         answer_file_dialog(pid, OPEN_TITLE, windows_name(source), shot)
         time.sleep(1.0)
 
-    def golden_run(self, pid, main, case, out, shots=False):
-        """Reads the case's source, chooses its columns, types its texts and
-        writes the project file, all from the keyboard."""
-        self.read_by_keyboard(pid, main, os.path.join(lib.TEST_DATA, case["source"]),
+    def golden_run(self, pid, main, case, out, shots=False, source=None):
+        """Reads the case's source (or `source`, a copy of it), chooses its
+        columns, types its texts and writes the project file, all from the
+        keyboard."""
+        self.read_by_keyboard(pid, main, source or os.path.join(lib.TEST_DATA, case["source"]),
                               os.path.join(self.work, "windows-open-dialog.png") if shots else None)
         focus(main)
         if shots and SHOTS:
@@ -369,13 +357,65 @@ class WindowUnderWine(unittest.TestCase):
                            os.path.join(self.work, "windows-save-dialog.png") if shots else None)
         if shots and SHOTS:
             shutil.copy(os.path.join(self.work, "windows-save-dialog.png"), SHOTS)
-        end = time.time() + 30
+        end = time.time() + HANG_GUARD
         while not os.path.exists(out) and time.time() < end:
             time.sleep(0.2)
         time.sleep(1.0)
         if not os.path.exists(out):
             lib.screenshot(os.path.join(SHOTS or self.work, "windows-not-written.png"), "root")
             print("not written; the folder holds", os.listdir(os.path.dirname(out)), file=sys.stderr)
+
+
+class WindowUnderWine(WineWindowCase):
+    def test_window_shows_title_controls_and_japanese_text(self):
+        # The faces the window asks for, as Windows programs see them.
+        faces = self.wine.run(["wine", FONT_LISTER]).stdout.decode("utf-8", "replace").splitlines()
+        self.assertTrue(set(JAPANESE_FACES) & set(faces), f"no Japanese face of the window's list: {faces}")
+
+        p = self.start()
+        wid = self.main_window(p)
+        self.assertEqual(lib.window_name(wid), "Rowquill Ver.1.00")
+        x, y, width, height = sw.geometry(wid)
+        screen = lib.xdotool("getdisplaygeometry").stdout.split()
+        self.assertEqual(width, 455)
+        self.assertGreater(height, sw.CLIENT_HEIGHT)
+        # Centred as a Windows window: its frame (title bar and borders,
+        # which Wine adds around the X window when no window manager does)
+        # is centred, so the client part sits lower by the title bar.
+        self.assertLessEqual(abs(x - (int(screen[0]) - width) // 2), 4)
+        self.assertTrue(0 <= y - (int(screen[1]) - height) // 2 <= 40, (y, height))
+
+        png = self.shot("windows-main.png", wid)
+        menu = height - sw.CLIENT_HEIGHT
+        # The three edit boxes are white; the buttons and the group boxes'
+        # Japanese captions carry text.
+        for name, (bx, by, bw, bh) in {"Titleedit": (99, 356, 222, 20), "LicenceEdit": (99, 380, 346, 20),
+                                       "CharForceCRLF": (408, 356, 33, 20)}.items():
+            self.assertGreater(share(png, (bx + 3, menu + by + 3, bx + bw - 3, menu + by + bh - 3), white), 0.9,
+                               name)
+        for name, (bx, by, bw, bh) in {"OriginalCSVReadBtn": (8, 8, 145, 25), "twpGenerateBtn": (168, 8, 121, 25),
+                                       "TitleGroup caption": (16, 160, 140, 14),
+                                       "Label1": (16, 358, 63, 12)}.items():
+            self.assertGreater(share(png, (bx + 2, menu + by + 2, bx + bw - 2, menu + by + bh - 2), ink), 0.04,
+                               name)
+        sw.close_box(wid)
+        self.assertEqual(sw.wait_exit(p, timeout=HANG_GUARD), 0)
+
+    def test_second_start_is_refused_with_exit_code_0(self):
+        first = self.start()
+        self.main_window(first)
+        other = unpack(lib.scratch_dir(self, prefix="rowquill-wine-"))
+        second = self.start(other)
+        box = lib.wait_for_window(REFUSAL, pid=second.pid, timeout=HANG_GUARD)[0]
+        time.sleep(0.5)
+        self.shot("windows-refusal.png", box)
+        self.assertEqual(sw.visible_windows(second.pid, "Rowquill Ver"), [])
+        sw.press_return(box)
+        self.assertEqual(sw.wait_exit(second, timeout=HANG_GUARD), 0)
+        self.assertIsNone(first.poll())
+        self.assertFalse(os.path.exists(os.path.join(other, "Inkmere")))
+        sw.close_box(lib.wait_for_window(MAIN_TITLE, pid=first.pid)[0])
+        self.assertEqual(sw.wait_exit(first, timeout=HANG_GUARD), 0)
 
     def test_keyboard_run_writes_the_golden_bytes_and_the_settings_file(self):
         cases = {c["case"]: c for c in lib.golden_cases()}
@@ -394,7 +434,7 @@ class WindowUnderWine(unittest.TestCase):
                     self.assertIsNone(p.poll())
                     focus(main)
                     sw.close_box(main)
-                    self.assertEqual(sw.wait_exit(p, timeout=30), 0)
+                    self.assertEqual(sw.wait_exit(p, timeout=HANG_GUARD), 0)
                 finally:
                     # A run left open would refuse the next one.
                     if p.poll() is None:
@@ -413,11 +453,11 @@ class WindowUnderWine(unittest.TestCase):
         # The file read at the start goes: only the end of the session can
         # write it again.
         self.assertFalse(os.path.exists(os.path.join(self.folder, "Inkmere")))
-        r = self.wine.run(["wineboot", "--end-session"], timeout=120)
+        r = self.wine.run(["wineboot", "--end-session"], timeout=HANG_GUARD)
         self.assertEqual(r.returncode, 0, r.stderr)
         # Windows ends the process once it has answered the end of the
         # session (under Wine: a kill), so its exit code says nothing.
-        sw.wait_exit(p, timeout=60)
+        sw.wait_exit(p, timeout=HANG_GUARD)
         _, values = read_settings(self.folder)
         self.assertTrue(same_windows_name(values.get("CurFile", ""), windows_name(source)), values)
         self.assertEqual(values.get("TwpFile"), "")
@@ -428,7 +468,7 @@ class WindowUnderWine(unittest.TestCase):
         source = os.path.join(lib.TEST_DATA, "apple.csv")
         xdnd.drop_files(main, [source])
         # The name shows on the label button above the grid, in maroon.
-        end = time.time() + 20
+        end = time.time() + 60
         while time.time() < end:
             png = os.path.join(self.work, "dropped.png")
             lib.screenshot(png, main)
@@ -441,7 +481,7 @@ class WindowUnderWine(unittest.TestCase):
             time.sleep(0.5)
         self.assertGreater(maroon, 0.01, "the dropped file was not read")
         sw.close_box(main)
-        self.assertEqual(sw.wait_exit(p, timeout=30), 0)
+        self.assertEqual(sw.wait_exit(p, timeout=HANG_GUARD), 0)
         _, values = read_settings(self.folder)
         self.assertTrue(same_windows_name(values.get("CurFile", ""), windows_name(source)), values)
 
