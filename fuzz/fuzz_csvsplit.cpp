@@ -21,7 +21,6 @@
 
 #include "ReferenceRules.h"
 #include "fuzz_require.h"
-#include "commonutil/CommonUtil.h"
 #include "source/CsvSplit.h"
 #include "WordwiseSplit.h"
 #include "commonutil/WideScan.h"

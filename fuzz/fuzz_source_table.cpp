@@ -13,7 +13,7 @@
 
 #include "ReferenceRules.h"
 #include "fuzz_require.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "commonutil/WideScanTesting.h"
 #include "source/SourceTable.h"
 

@@ -8,7 +8,7 @@
 #include <climits>
 #include <utility>
 
-#include "commonutil/CommonUtil.h"
+#include "text/ReplaceAll.h"
 #include "mainwindow/TRowquill.h"
 #include "platform/file_io.h"
 #include "project/GenerationRules.h"

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "platform/file_io.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 #include "source/CsvSplit.h"
 #include "source/FieldScanner.h"
-#include "source/SourceDecoding.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq {
 
@@ -207,13 +207,6 @@ SourceDecodeError refusalAt(const PlaceCounter& place, bool unencodable, char32_
                                  0);
     return SourceDecodeError(SourceDecodeError::Kind::InvalidUtf8, place.line(), 0, 0, byte,
                              static_cast<std::size_t>(at + 1));
-}
-
-SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, LineEnd lineEnd,
-                                unsigned char byte, std::size_t fileOffset) {
-    PlaceCounter place(lineEnd);
-    place.feed(done);
-    return refusalAt(place, step.stop == Utf8Stop::Unencodable, step.character, byte, fileOffset);
 }
 
 }  // namespace rq

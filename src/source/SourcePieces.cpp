@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/file_io.h"
-#include "source/SourceDecoding.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq {
 

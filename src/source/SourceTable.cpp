@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "source/FieldScanner.h"
-#include "source/SourceDecoding.h"
+#include "text/Utf8ToCp932.h"
 #include "source/SourcePieces.h"
 
 namespace rq {

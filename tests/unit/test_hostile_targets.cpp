@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "platform/file_io.h"
 #include "platform/interrupt.h"
 #include "platform/io_error.h"

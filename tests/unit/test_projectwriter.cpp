@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commonutil/CommonUtil.h"
-#include "platform/cp932.h"
+#include "text/ReplaceAll.h"
+#include "text/cp932.h"
 #include "platform/io_error.h"
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"

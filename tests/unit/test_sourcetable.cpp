@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ReferenceRules.h"
-#include "commonutil/CommonUtil.h"
 #include "source/CsvSplit.h"
 #include "platform/io_error.h"
 #include "source/LineReader.h"

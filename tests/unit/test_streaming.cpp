@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ReferenceRules.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "platform/fault_injection.h"
 #include "platform/io_error.h"
 #include "project/ProjectWriter.h"

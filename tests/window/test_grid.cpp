@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "source/SourceTable.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
