@@ -40,10 +40,13 @@ struct Collector {
 };
 
 Lines wideSplit(std::string bytes, LineEnd rule, Kernel kernel) {
+    const std::size_t n = bytes.size();
+    bytes.append(rq::kScanPadding, '\0');
+    std::string out(n + rq::kScanPadding, '\0');
     Collector c;
-    c.data = bytes.data();
-    rq::FieldScanner<Collector, rq::FieldStore::InPlace> scanner(c, {rule, kernel});
-    scanner.scan(bytes.data(), bytes.size(), true);
+    c.data = out.data();
+    rq::FieldScanner<Collector, rq::FieldStore::Padded> scanner(c, {rule, kernel});
+    scanner.scan(bytes.data(), n, true, out.data());
     EXPECT_EQ(scanner.lines(), c.lines.size());
     return c.lines;
 }

@@ -14,6 +14,7 @@
 #include "platform/io_error.h"
 #include "platform/profile.h"
 #include "project/ProjectWriter.h"
+#include "MemoryTable.h"
 #include "TestFiles.h"
 
 namespace rq {
@@ -164,7 +165,7 @@ TEST(AtomicFileWriter, ASignalBeforeTheRenameKeepsThePreviousFile) {
 }
 
 TEST(ProjectWriter, RefusesLineBreaksInOneLineTexts) {
-    const SourceTable table = SourceTable::parse(std::string_view("A,B,C\r\nt,e,k\r\n"));
+    const SourceTable table = rq::testing::tableOf(std::string_view("A,B,C\r\nt,e,k\r\n"));
     const struct {
         const char* name;
         std::string title, copyright, lineBreak;

@@ -8,6 +8,7 @@
 #include "project/ProjectWriter.h"
 #include "source/PieceReader.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 #include "text/cp932.h"
 #include "GoldenTable.h"
 #include "TestFiles.h"
@@ -142,14 +143,14 @@ TEST(SourceDecoding, TablesHoldCp932Bytes) {
     };
     for (const ConvertCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const rq::SourceTable t = rq::SourceTable::parse(std::string_view(c.file), c.choice);
+        const rq::SourceTable t = rq::testing::tableOf(std::string_view(c.file), c.choice);
         ASSERT_EQ(t.rowCount(), c.rows.size());
         for (std::size_t r = 0; r < c.rows.size(); ++r)
             for (std::size_t col = 0; col < c.rows[r].size(); ++col)
                 EXPECT_EQ(t.cell(col + 1, r), c.rows[r][col]) << "cell " << col + 1 << "," << r;
     }
     // Widths count the CP932 bytes: 表計算 is 6 bytes (48 px), not 9.
-    const rq::SourceTable t = rq::SourceTable::parse(std::string_view("表計算,ｱｲｳ\nx,y\n"));
+    const rq::SourceTable t = rq::testing::tableOf(std::string_view("表計算,ｱｲｳ\nx,y\n"));
     EXPECT_EQ(t.columnWidthPx(1), 48u);
     EXPECT_EQ(t.columnWidthPx(2), 24u);
 }
@@ -179,7 +180,7 @@ TEST(SourceDecoding, RefusalsNameLineFieldAndCharacter) {
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            (void)rq::SourceTable::parse(std::string_view(c.file), c.choice);
+            (void)rq::testing::tableOf(std::string_view(c.file), c.choice);
             ADD_FAILURE() << "not refused";
         } catch (const rq::SourceDecodeError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
@@ -189,9 +190,9 @@ TEST(SourceDecoding, RefusalsNameLineFieldAndCharacter) {
     }
 }
 
-// A file is converted while it is read, a piece at a time; a buffer is
-// converted in place. Both must give the same table, or the same refusal,
-// also where a character or the decision lies past the first piece.
+// A file is converted while it is read, a piece at a time. Read in one piece
+// that holds it all, the same bytes must give the same table, or the same
+// refusal, also where a character or the decision lies past the first piece.
 TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
     const std::size_t piece = rq::PieceReader::kDefaultBytes;
     const std::string fill(piece - 5, 'a');
@@ -247,7 +248,9 @@ TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
             loadError = e.what();
         }
         try {
-            parsed = rq::SourceTable::parse(std::string_view(c.file), c.choice);
+            rq::LoadOptions whole;
+            whole.pieceBytes = c.file.size() + 1;
+            parsed = rq::testing::tableOf(std::string_view(c.file), c.choice, whole);
         } catch (const rq::SourceDecodeError& e) {
             parseError = e.what();
         }

@@ -16,6 +16,7 @@
 
 #include "text/cp932.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 #include "ui/RadioGroup.h"
 #include "ui/StepProgressBar.h"
 #include "ui/StringGrid.h"
@@ -46,7 +47,7 @@ const std::string kTenA = [] {
 }();
 
 TEST(StringGridTest, EmptyGridIsOneBlankCellWithoutFixedCells) {
-    const SourceTable table = SourceTable::parse("a,b\r\nc,d\r\n");
+    const SourceTable table = rq::testing::tableOf("a,b\r\nc,d\r\n");
     StringGrid g;
     g.setTable(table);
     g.applyLayout();
@@ -59,7 +60,7 @@ TEST(StringGridTest, EmptyGridIsOneBlankCellWithoutFixedCells) {
 }
 
 TEST(StringGridTest, TableBeforeLayoutShowsEveryCellPlainAtDefaultSizes) {
-    const SourceTable table = SourceTable::parse("Name,LongerHeader\r\nx,y\r\n");
+    const SourceTable table = rq::testing::tableOf("Name,LongerHeader\r\nx,y\r\n");
     StringGrid g;
     g.setTable(table);
     EXPECT_EQ(g.FixedRows(), 0);
@@ -75,7 +76,7 @@ TEST(StringGridTest, TableBeforeLayoutShowsEveryCellPlainAtDefaultSizes) {
 }
 
 TEST(StringGridTest, HeaderOnlyTableRefusesTheFirstDataCell) {
-    const SourceTable table = SourceTable::parse("H1,H2\r\n");
+    const SourceTable table = rq::testing::tableOf("H1,H2\r\n");
     StringGrid g;
     g.setTable(table);
     EXPECT_EQ(indexErrorOf(g, 1, 1), kIndexError);
@@ -87,7 +88,7 @@ TEST(StringGridTest, HeaderOnlyTableRefusesTheFirstDataCell) {
 }
 
 TEST(StringGridTest, LayoutMakesHeaderRowAndNumberColumnFixed) {
-    const SourceTable table = SourceTable::parse(kName + ",,C\r\n" + kTenA + ",,c1,extra\r\n\r\nz\r\n");
+    const SourceTable table = rq::testing::tableOf(kName + ",,C\r\n" + kTenA + ",,c1,extra\r\n\r\nz\r\n");
     StringGrid g;
     g.setTable(table);
     g.setCurrentCell(1, 1);
@@ -186,8 +187,8 @@ TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
     for (const auto& [name, bytes] : sources) {
         for (const auto& [beforeName, beforeBytes] : before) {
             SCOPED_TRACE(std::string(name) + ", " + beforeName);
-            const SourceTable shownBefore = SourceTable::parse(beforeBytes);
-            const SourceTable table = SourceTable::parse(bytes);
+            const SourceTable shownBefore = rq::testing::tableOf(beforeBytes);
+            const SourceTable table = rq::testing::tableOf(bytes);
             auto prepared = [&](StringGrid& g) {
                 if (beforeBytes.empty()) return;
                 g.setTable(shownBefore);
@@ -225,7 +226,7 @@ TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
 // The grid shows its owner's table without copying it; clearing the grid
 // leaves the table with its owner.
 TEST(StringGridTest, ClearingEmptiesTheGridAndLeavesTheTableToItsOwner) {
-    const SourceTable table = SourceTable::parse("a,b\r\nc,d\r\n");
+    const SourceTable table = rq::testing::tableOf("a,b\r\nc,d\r\n");
     StringGrid g;
     g.setTableWithLayout(table);
     EXPECT_EQ(&g.table(), &table);
@@ -263,7 +264,7 @@ TEST(StringGridTest, LongCellsAreDrawnFromTheirStartInACappedColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SourceTable table = SourceTable::parse(c.field + ",h\r\n" + c.field + ",y\r\n");
+        const SourceTable table = rq::testing::tableOf(c.field + ",h\r\n" + c.field + ",y\r\n");
         StringGrid g;
         g.setTable(table);
         g.setCurrentCell(1, 1);
@@ -278,7 +279,7 @@ TEST(StringGridTest, LongCellsAreDrawnFromTheirStartInACappedColumn) {
 }
 
 TEST(StringGridTest, UndecodableBytesAreDrawnAsReplacementAndKeptInTheTable) {
-    const SourceTable table = SourceTable::parse(std::string("H\r\nA\x81\r\n"));
+    const SourceTable table = rq::testing::tableOf(std::string("H\r\nA\x81\r\n"));
     StringGrid g;
     g.setTable(table);
     g.setCurrentCell(1, 1);
@@ -310,7 +311,7 @@ TEST(StringGridTest, LongTableLaysOutWithoutPerRowWork) {
     std::string bytes = "id,text\r\n";
     bytes.reserve(static_cast<std::size_t>(rows) * 12);
     for (int i = 1; i < rows; ++i) bytes += std::to_string(i) + ",row\r\n";
-    const SourceTable table = SourceTable::parse(bytes);
+    const SourceTable table = rq::testing::tableOf(bytes);
     StringGrid g;
     g.resize(450, 105);
     g.setTable(table);
@@ -335,7 +336,7 @@ TEST(StringGridTest, WideTableSetsItsWidthsInOnePass) {
         header += (i ? ",h" : "h") + std::to_string(i % 10);
         data += (i ? "," : "") + std::string(static_cast<std::size_t>(i % 3), 'x');
     }
-    const SourceTable table = SourceTable::parse(header + "\r\n" + data + "\r\n");
+    const SourceTable table = rq::testing::tableOf(header + "\r\n" + data + "\r\n");
     StringGrid g;
     g.resize(450, 105);
     g.show();
