@@ -70,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const Expected e = model(bytes);
 
-    check(rq::testing::tableOf(bytes, rq::SourceEncoding::ShiftJis), e);
+    // Pieces of a few KiB, not the program's half MiB: the inputs are small,
+    // and large buffers would cost most of each run's time.
+    rq::LoadOptions options;
+    options.pieceBytes = 4096;
+    check(rq::testing::tableOf(bytes, rq::SourceEncoding::ShiftJis, options), e);
     // Read in the smallest pieces, with the layout of a source of 4 GiB or
     // more: the same table.
     rq::LoadOptions small;
@@ -81,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Detection: read as Shift-JIS it is the same table; read as UTF-8 it is
     // the table of the converted bytes, or a refusal.
     try {
-        const rq::SourceTable detected = rq::testing::tableOf(bytes);
+        const rq::SourceTable detected = rq::testing::tableOf(bytes, rq::SourceEncoding::Auto, options);
         if (detected.format().encoding == rq::TextEncoding::ShiftJis) {
             check(detected, e);
         } else {
@@ -101,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2}) {
         if (!rq::widescan::available(k)) continue;
         const rq::widescan::ForcedKernel forced(k);
-        check(rq::testing::tableOf(bytes, rq::SourceEncoding::ShiftJis), e);
+        check(rq::testing::tableOf(bytes, rq::SourceEncoding::ShiftJis, options), e);
     }
     return 0;
 }
