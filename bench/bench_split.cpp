@@ -23,6 +23,7 @@
 #include "platform/file_io.h"
 #include "source/FieldScanner.h"
 #include "source/LineReader.h"
+#include "source/SourceFormat.h"
 #include "WordwiseSplit.h"
 
 namespace {
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
         const Figure old = median(runs, source, work, [](char* data, std::size_t n, Tally& t) {
             std::size_t w = 0;
             const std::string_view file = rq::cutAtEndOfFile(std::string_view(data, n));
-            rq::forEachLineByEndByte(file, rq::lineEndOf(file), [&](std::string_view line) {
+            rq::forEachLineByEndByte(file, rq::decideFormat(rq::SourceEncoding::ShiftJis, file).lineEnd, [&](std::string_view line) {
                 const std::size_t lineStart = w;
                 t.prevEnd = 0;
                 w += rq::csvSplitInto(line, data + lineStart, [&](std::size_t end) { t.field(end); });

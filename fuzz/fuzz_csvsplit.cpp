@@ -6,7 +6,7 @@
 // The same bytes taken as a whole file go through the wide splitter
 // (FieldScanner) with every scanning kernel this processor runs (AVX2, SSE2
 // and the portable fallback), under both line-end rules, in every storing
-// mode (in place, into a separate padded buffer, fields left where they are,
+// mode (into a separate padded buffer, fields left where they are,
 // counting only), whole and cut into pieces at line ends: every run must
 // give the model's lines and fields.
 #include <cstddef>
@@ -21,7 +21,6 @@
 
 #include "ReferenceRules.h"
 #include "fuzz_require.h"
-#include "commonutil/CommonUtil.h"
 #include "source/CsvSplit.h"
 #include "WordwiseSplit.h"
 #include "commonutil/WideScan.h"
@@ -115,7 +114,7 @@ Lines wideSplit(std::string_view bytes, rq::LineEnd rule, rq::widescan::Kernel k
                                                   : in.get();
         c.begin = 0;
         const bool ctrlZ = scanner.scan(in.get(), n, atEnd, out.get());
-        if constexpr (kStore == rq::FieldStore::InPlace || kStore == rq::FieldStore::Padded)
+        if constexpr (kStore == rq::FieldStore::Padded)
             FUZZ_REQUIRE(scanner.written() <= n);
         if (ctrlZ || atEnd) break;
         at = cut;
@@ -133,7 +132,7 @@ void checkWideSplitter(std::string_view bytes, std::size_t piece) {
         for (const Lines::value_type& l : expected) fields += l.size();
         for (const Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2}) {
             if (!rq::widescan::available(k)) continue;
-            FUZZ_REQUIRE(wideSplit<rq::FieldStore::InPlace>(bytes, rule, k, bytes.size()) == expected);
+            FUZZ_REQUIRE(wideSplit<rq::FieldStore::Padded>(bytes, rule, k, bytes.size()) == expected);
             FUZZ_REQUIRE(wideSplit<rq::FieldStore::Padded>(bytes, rule, k, piece) == expected);
             FUZZ_REQUIRE(wideSplit<rq::FieldStore::Views>(bytes, rule, k, piece) == expected);
             std::size_t counted = 0;

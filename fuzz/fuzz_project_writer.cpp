@@ -25,6 +25,7 @@
 #include "fuzz_require.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 #include "source/TwoPassSource.h"
 
 namespace {
@@ -200,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string source = in.ConsumeRemainingBytesAsString();
 
     const rq::SourceTable table =
-        rq::SourceTable::parse(std::string_view(source), rq::SourceEncoding::ShiftJis);
+        rq::testing::tableOf(std::string_view(source), rq::SourceEncoding::ShiftJis);
     // Keeps one input's output to tens of megabytes.
     if ((table.rowCount() - 1) * table.colCount() > 1'000'000) return 0;
     const std::size_t dataColumns = table.colCount() - 1;

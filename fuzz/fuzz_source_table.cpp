@@ -1,8 +1,9 @@
-// The source table over arbitrary file bytes: one row per line by the line
-// rules, the fields of each line by the splitter's rules, cells in bounds
-// and empty past a line's last field, colCount() - 1 the largest field count,
-// column widths from the longest field. Both parse() entry points agree,
-// and the same holds with every scanning kernel.
+// The source table over arbitrary file bytes, read by the program's own
+// reader (SourceTable::load over the bytes in memory): one row per line by
+// the line rules, the fields of each line by the splitter's rules, cells in
+// bounds and empty past a line's last field, colCount() - 1 the largest
+// field count, column widths from the longest field. The same holds in the
+// smallest pieces with 64-bit offsets, and with every scanning kernel.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,10 @@
 
 #include "ReferenceRules.h"
 #include "fuzz_require.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "commonutil/WideScanTesting.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 
 namespace {
 
@@ -68,22 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const Expected e = model(bytes);
 
-    const rq::SourceTable asBytes = rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis);
-    check(asBytes, e);
-
-    rq::ByteBuffer buffer(size);
-    if (size > 0) std::memcpy(buffer.data(), data, size);
-    rq::SourceTable table = rq::SourceTable::parse(std::move(buffer), rq::SourceEncoding::ShiftJis);
-    check(table, e);
+    // Pieces of a few KiB, not the program's half MiB: the inputs are small,
+    // and large buffers would cost most of each run's time.
+    rq::LoadOptions options;
+    options.pieceBytes = 4096;
+    check(rq::testing::tableOf(bytes, rq::SourceEncoding::ShiftJis, options), e);
+    // Read in the smallest pieces, with the layout of a source of 4 GiB or
+    // more: the same table.
+    rq::LoadOptions small;
+    small.pieceBytes = 64;
+    small.wideOffsets = true;
+    check(rq::testing::tableOf(bytes, rq::SourceEncoding::ShiftJis, small), e);
 
     // Detection: read as Shift-JIS it is the same table; read as UTF-8 it is
     // the table of the converted bytes, or a refusal.
     try {
-        const rq::SourceTable detected = rq::SourceTable::parse(bytes);
+        const rq::SourceTable detected = rq::testing::tableOf(bytes, rq::SourceEncoding::Auto, options);
         if (detected.format().encoding == rq::TextEncoding::ShiftJis) {
             check(detected, e);
         } else {
-            // The platform converter over the whole text is the oracle.
+            // The character-at-a-time converter over the whole text is the
+            // oracle.
             std::string_view text = bytes.substr(0, bytes.find('\x1a'));
             if (detected.format().byteOrderMark) text.remove_prefix(3);
             const rq::cp932::Encoded converted = rq::cp932::fromUtf8(text);
@@ -98,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Kernel k : {Kernel::Portable, Kernel::Sse2, Kernel::Avx2}) {
         if (!rq::widescan::available(k)) continue;
         const rq::widescan::ForcedKernel forced(k);
-        check(rq::SourceTable::parse(bytes, rq::SourceEncoding::ShiftJis), e);
+        check(rq::testing::tableOf(bytes, rq::SourceEncoding::ShiftJis, options), e);
     }
     return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The instruction-set extensions the wide kernels use, asked of the
 // processor once. Every kernel family (the CSV scan in commonutil/widescan/,
-// the UTF-8 converters in source/utf8/) chooses its kernel from these.
+// the UTF-8 converters in text/utf8tocp932/) chooses its kernel from these.
 //
 // The x86-64 kernels are written with GCC and Clang intrinsics and target
 // attributes: ROWQUILL_X86_64 says they are built. Every x86-64 processor

@@ -1,7 +1,7 @@
 #pragma once
 // A family of wide kernels that do one job alike, numbered from the
 // narrowest (the portable one, which every machine runs) up: the CSV scan
-// (WideScan.h) and the UTF-8 converter (source/utf8/Utf8ToCp932.h). The
+// (WideScan.h) and the UTF-8 converter (text/Utf8ToCp932.h). The
 // family's table holds each kernel's functions where this build and
 // processor run it (decided once, from cpu::features()); the selected
 // kernel is the best of them, the widest, unless a test has forced a

@@ -30,6 +30,11 @@ MarkApartFn markApartFunction(Kernel kernel) noexcept {
     return f != nullptr ? f->markApart : nullptr;
 }
 
+PairStartsFn pairStartsFunction(Kernel kernel) noexcept {
+    const KernelFunctions* f = family().functions(kernel);
+    return f != nullptr ? f->pairStarts : nullptr;
+}
+
 Kernel bestKernel() noexcept { return family().best(); }
 
 Kernel selectedKernel() noexcept { return family().selected(); }

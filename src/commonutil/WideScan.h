@@ -45,4 +45,10 @@ MarkApartFn markApartFunction(Kernel kernel) noexcept;
 void markTailApart(MarkApartFn mark, const char* p, std::size_t n, unsigned char lineEnd,
                    std::uint64_t& commas, std::uint64_t& others) noexcept;
 
+// Candidate starts of a search text among 64 positions: bit j is set when
+// p[j] == first and p[j + gap] == last, for j = 0 .. 63. Reads p[0 .. 63 +
+// gap]. The replace-all rule (text/ReplaceAll.h) finds its hits with it.
+using PairStartsFn = std::uint64_t (*)(const char* p, char first, char last, std::size_t gap);
+PairStartsFn pairStartsFunction(Kernel kernel) noexcept;
+
 }  // namespace rq::widescan

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "mainwindow/SourceDocument.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "project/PageView.h"
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"

@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "mainwindow/TRowquill.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "project/GenerationRules.h"
 #include "project/PageInputs.h"
 #include "source/SourceTable.h"

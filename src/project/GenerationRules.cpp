@@ -2,7 +2,7 @@
 
 #include "platform/atomic_file_writer.h"
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace rq {
 

@@ -11,9 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "commonutil/CommonUtil.h"
-#include "commonutil/ReplaceAll.h"
-#include "platform/cp932.h"
+#include "text/ReplaceAll.h"
+#include "text/cp932.h"
 #include "platform/file_io.h"
 #include "platform/huge_pages.h"
 #include "project/PageFormat.h"

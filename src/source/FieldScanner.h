@@ -21,11 +21,9 @@
 //
 // Storing modes (FieldStore):
 //   Count   - only reports where fields and lines end;
-//   InPlace - writes every line's fields back to the front of the buffer,
-//             one after the other, without separators, quotes or line ends
-//             (the write position never passes the read position, so no
-//             unread byte is overwritten);
-//   Padded  - the same into a separate output buffer, copying whole
+//   Padded  - writes every line's fields into a separate output buffer,
+//             one after the other, without separators, quotes or line
+//             ends, copying whole
 //             blocks of 64 and 32 bytes: the input must have kScanPadding
 //             readable bytes after its end, the output kScanPadding writable
 //             bytes after the last byte the fields fill;
@@ -50,7 +48,7 @@
 
 namespace rq {
 
-enum class FieldStore { Count, InPlace, Padded, Views };
+enum class FieldStore { Count, Padded, Views };
 inline constexpr std::size_t kScanPadding = 64;
 
 struct ScanOptions {
@@ -128,7 +126,7 @@ public:
     // Splits data[0, n). The bytes must end at a line end unless atEnd (the
     // physical end of the file follows them). Returns true when a Ctrl-Z
     // ended the file; nothing after it counts. written() is then the number
-    // of bytes the fields filled at `out` (data itself for InPlace).
+    // of bytes the fields filled at `out` (data itself for Views).
     bool scan(const char* data, std::size_t n, bool atEnd, char* out = nullptr) {
         if constexpr (kStore == FieldStore::Count) {
             return count(data, n, atEnd);
@@ -215,7 +213,7 @@ private:
     }
 
     bool split(const char* data, std::size_t n, bool atEnd, char* out) {
-        if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views)
+        if constexpr (kStore == FieldStore::Views)
             out = const_cast<char*>(data);
         Pass p{data, out, n, atEnd};
         p.lines = lines_;
@@ -417,7 +415,7 @@ private:
     }
 
     ROWQUILL_INLINE void flush(Pass& p, std::size_t pos) {
-        if constexpr (kStore == FieldStore::InPlace || kStore == FieldStore::Views) {
+        if constexpr (kStore == FieldStore::Views) {
             const std::size_t len = pos - p.runStart;
             if (p.w != p.runStart) detail::moveLeft(p.out + p.w, p.d + p.runStart, len);
             p.w += len;

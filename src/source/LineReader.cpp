@@ -11,9 +11,4 @@ std::string_view cutAtEndOfFile(std::string_view data) {
     return data.substr(0, static_cast<std::size_t>(static_cast<const char*>(eof) - data.data()));
 }
 
-LineEnd lineEndOf(std::string_view counted) noexcept {
-    if (counted.empty()) return LineEnd::Cr;
-    return std::memchr(counted.data(), '\r', counted.size()) != nullptr ? LineEnd::Cr : LineEnd::Lf;
-}
-
 }  // namespace rq

@@ -32,8 +32,4 @@ constexpr char lineEndByte(LineEnd rule) noexcept { return rule == LineEnd::Cr ?
 // The bytes of the file that count: everything before the first Ctrl-Z.
 std::string_view cutAtEndOfFile(std::string_view data);
 
-// The line-end rule of a file whose counting bytes (cutAtEndOfFile) are
-// `counted`, or of any part of it that holds a CR.
-LineEnd lineEndOf(std::string_view counted) noexcept;
-
 }  // namespace rq

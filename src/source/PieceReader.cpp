@@ -22,9 +22,9 @@ const char* lastByte(const char* p, std::size_t n, char b) {
 
 }  // namespace
 
-PieceReader::PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
+PieceReader::PieceReader(ReadSource& source, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
                          std::uint64_t to, Reads reads)
-    : file_(file),
+    : source_(source),
       rule_(rule),
       lineEnd_(lineEndByte(rule)),
       readBytes_(bufferBytes < 64 ? 64 : bufferBytes),
@@ -73,7 +73,7 @@ void PieceReader::startRead(std::size_t tail) {
     reading_ = true;
     // The search for a Ctrl-Z runs on the worker too.
     worker_.start([this, at, pos, n] {
-        const std::size_t got = n == 0 ? 0 : file_.readAt(pos, at, n);
+        const std::size_t got = n == 0 ? 0 : source_.readAt(pos, at, n);
         std::memset(at + got, 0, kScanPadding);
         const void* z = std::memchr(at, 0x1A, got);
         gotEnd_ = got == 0 || z != nullptr;

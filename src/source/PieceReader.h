@@ -1,5 +1,5 @@
 #pragma once
-// Reads a source file, or a stretch of it, in pieces of whole lines, for the
+// Reads a source, or a stretch of it, in pieces of whole lines, for the
 // splitter (FieldScanner) to take one piece at a time:
 //  - every piece but the last ends just after a line end: a CR, or under
 //    the LF-only rule an LF outside quotes (FieldScanner.h); a CR LF pair may
@@ -7,8 +7,8 @@
 //  - the last piece ends at the first Ctrl-Z or at the physical end, and
 //    nothing after a Ctrl-Z is read;
 //  - kScanPadding readable bytes follow every piece.
-// Reads go by offset (LockedReadFile::readAt), so several readers may share
-// one open file, each on a stretch of its own. Two buffers take turns: while
+// Reads go by offset (ReadSource::readAt), so several readers may share
+// one open source, each on a stretch of its own. Two buffers take turns: while
 // the caller works on a piece in one, the next read fills the other on a
 // thread of its own (BackgroundWorker.h), or, for a caller that keeps the
 // other core busy itself, in the caller's thread when it asks for the piece.
@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "commonutil/BackgroundWorker.h"
-#include "platform/file_io.h"
 #include "source/FieldScanner.h"
+#include "source/ReadSource.h"
 
 namespace rq {
 
@@ -38,7 +38,7 @@ public:
     // Reads the file's bytes [from, to): to the end by default. A stretch
     // that starts mid-file should start just after a line end, and one that
     // ends early should end just after one, so that its pieces are lines.
-    PieceReader(LockedReadFile& file, LineEnd rule, std::size_t bufferBytes = kDefaultBytes,
+    PieceReader(ReadSource& source, LineEnd rule, std::size_t bufferBytes = kDefaultBytes,
                 std::uint64_t from = 0, std::uint64_t to = UINT64_MAX, Reads reads = Reads::OnThread);
     ~PieceReader();  // waits for a read in flight
     PieceReader(const PieceReader&) = delete;
@@ -79,7 +79,7 @@ private:
     // just read start at `fresh` (0 when no line ends there).
     std::size_t wholeLines(const char* fresh, std::size_t got) const;
 
-    LockedReadFile& file_;
+    ReadSource& source_;
     LineEnd rule_;
     char lineEnd_;
     std::size_t readBytes_;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/cp932.h"
-#include "platform/file_io.h"
-#include "platform/utf8.h"
+#include "text/cp932.h"
+#include "source/ReadSource.h"
+#include "text/utf8.h"
 #include "source/CsvSplit.h"
 #include "source/FieldScanner.h"
-#include "source/SourceDecoding.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq {
 
@@ -141,14 +141,14 @@ SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexc
     return d.format();
 }
 
-FormatDecision probeFormat(LockedReadFile& file, SourceEncoding choice) {
+FormatDecision probeFormat(ReadSource& source, SourceEncoding choice) {
     constexpr std::size_t kProbe = std::size_t{256} << 10;
     std::unique_ptr<char[]> buf(new char[kProbe]);
     FormatDecision d(choice);
     // Nothing past the size the file had when it was opened is read.
-    const std::uint64_t size = file.sizeAtOpen();
+    const std::uint64_t size = source.sizeAtOpen();
     for (std::uint64_t at = 0; !d.lineEndKnown();) {
-        std::size_t got = file.readAt(at, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kProbe, size - at)));
+        std::size_t got = source.readAt(at, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kProbe, size - at)));
         at += got;
         bool last = got == 0 || at >= size;
         if (const void* z = std::memchr(buf.get(), 0x1A, got)) {
@@ -207,13 +207,6 @@ SourceDecodeError refusalAt(const PlaceCounter& place, bool unencodable, char32_
                                  0);
     return SourceDecodeError(SourceDecodeError::Kind::InvalidUtf8, place.line(), 0, 0, byte,
                              static_cast<std::size_t>(at + 1));
-}
-
-SourceDecodeError decodeErrorAt(const Utf8Step& step, std::string_view done, LineEnd lineEnd,
-                                unsigned char byte, std::size_t fileOffset) {
-    PlaceCounter place(lineEnd);
-    place.feed(done);
-    return refusalAt(place, step.stop == Utf8Stop::Unencodable, step.character, byte, fileOffset);
 }
 
 }  // namespace rq

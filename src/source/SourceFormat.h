@@ -1,6 +1,7 @@
 #pragma once
 // The source file's format: its text encoding and its line-end rule, decided
-// from its first bytes and the user's choice. Whatever the encoding, the
+// from its bytes (read until a CR settles the rule: the first read of most
+// files, the whole of a file without a CR) and the user's choice. Whatever the encoding, the
 // table, the grid and the writer see CP932 bytes only: a decoder turns each
 // piece of the file into CP932 at the door (SourcePieces.h).
 //
@@ -26,7 +27,7 @@
 
 namespace rq {
 
-class LockedReadFile;
+class ReadSource;
 
 // What the user asks for.
 enum class SourceEncoding { Auto, ShiftJis, Utf8 };
@@ -118,10 +119,10 @@ private:
 // The format of bytes held whole (cut at Ctrl-Z), as `choice` asks.
 SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexcept;
 
-// Reads the open file from its start only as far as the line-end rule and
-// (for Auto) a first guess at the encoding need: usually one read. Leaves
-// the file's position alone. Throws EInOutError.
-FormatDecision probeFormat(LockedReadFile& file, SourceEncoding choice);
+// Reads the source from its start only as far as the line-end rule and (for
+// Auto) a first guess at the encoding need: one read when a CR comes early,
+// to the end of a file without a CR. Throws EInOutError.
+FormatDecision probeFormat(ReadSource& source, SourceEncoding choice);
 
 // A UTF-8 source the program cannot read: a character CP932 lacks, or bytes
 // that are not UTF-8 in a file read as UTF-8. what() is the whole message.

@@ -3,33 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file_io.h"
-#include "source/SourceDecoding.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq {
 
 SourceChanged::SourceChanged(std::string path)
     : std::runtime_error("読み込みの途中でファイルが変更されました"), path_(std::move(path)) {}
 
-SourcePieces::SourcePieces(LockedReadFile& file, SourceEncoding choice, std::size_t bufferBytes)
-    : file_(file),
-      decision_(probeFormat(file, choice)),
-      reader_(file, decision_.format().lineEnd, bufferBytes, 0, file.sizeAtOpen()),
+SourcePieces::SourcePieces(ReadSource& source, SourceEncoding choice, std::size_t bufferBytes)
+    : source_(source),
+      decision_(probeFormat(source, choice)),
+      reader_(source, decision_.format().lineEnd, bufferBytes, 0, source.sizeAtOpen()),
       toFileEnd_(true) {}
 
-SourcePieces::SourcePieces(LockedReadFile& file, const SourceFormat& settled, std::size_t bufferBytes,
+SourcePieces::SourcePieces(ReadSource& source, const SourceFormat& settled, std::size_t bufferBytes,
                            std::uint64_t from, std::uint64_t to, PieceReader::Reads reads)
-    : file_(file),
+    : source_(source),
       decision_(FormatDecision::settled(settled)),
-      reader_(file, settled.lineEnd, bufferBytes, from, std::min<std::uint64_t>(to, file.sizeAtOpen()), reads),
-      toFileEnd_(to >= file.sizeAtOpen()) {}
+      reader_(source, settled.lineEnd, bufferBytes, from, std::min<std::uint64_t>(to, source.sizeAtOpen()), reads),
+      toFileEnd_(to >= source.sizeAtOpen()) {}
 
 PieceReader::Piece SourcePieces::next() {
     const PieceReader::Piece piece = reader_.next();
     if (piece.atEnd) {
         // Bytes after a Ctrl-Z do not count, whatever becomes of them.
-        if (toFileEnd_ && !reader_.endedAtCtrlZ() && file_.stamp().size != file_.sizeAtOpen())
-            throw SourceChanged(file_.path());
+        if (toFileEnd_ && !reader_.endedAtCtrlZ() && source_.stamp().size != source_.sizeAtOpen())
+            throw SourceChanged(source_.name());
         decision_.noteEnd();
     }
     if (!decision_.convertsUtf8()) return piece;
@@ -64,7 +63,7 @@ PieceReader::Piece SourcePieces::decodeUtf8(const PieceReader::Piece& piece) {
         std::unique_ptr<char[]> buf(new char[kRead]);
         for (std::uint64_t pos = 0; pos < at;) {
             const std::size_t got =
-                file_.readAt(pos, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kRead, at - pos)));
+                source_.readAt(pos, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kRead, at - pos)));
             if (got == 0) break;
             place.feed(std::string_view(buf.get(), got));
             pos += got;

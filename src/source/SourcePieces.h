@@ -43,12 +43,12 @@ private:
 class SourcePieces {
 public:
     // The whole file, its format probed as `choice` asks. Throws EInOutError.
-    SourcePieces(LockedReadFile& file, SourceEncoding choice,
+    SourcePieces(ReadSource& source, SourceEncoding choice,
                  std::size_t bufferBytes = PieceReader::kDefaultBytes);
     // The stretch [from, to) of a file whose format is settled (settled()
     // of a reader of the whole file); it starts and ends just after a line
     // end (PieceReader).
-    SourcePieces(LockedReadFile& file, const SourceFormat& settled, std::size_t bufferBytes, std::uint64_t from,
+    SourcePieces(ReadSource& source, const SourceFormat& settled, std::size_t bufferBytes, std::uint64_t from,
                  std::uint64_t to, PieceReader::Reads reads);
 
     // The format as far as it is known (the line-end rule always is).
@@ -72,7 +72,7 @@ private:
     // rest of the stretch).
     bool restIsUtf8(const PieceReader::Piece& piece, std::size_t from);
 
-    LockedReadFile& file_;
+    ReadSource& source_;
     FormatDecision decision_;
     PieceReader reader_;
     std::unique_ptr<char[]> converted_;  // a decoded piece

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "source/FieldScanner.h"
-#include "source/SourceDecoding.h"
+#include "source/ReadSource.h"
 #include "source/SourcePieces.h"
 
 namespace rq {
@@ -61,27 +61,12 @@ void reserveFor(std::uint64_t fileBytes, PodArray<Offset>& ends, PodArray<Offset
     rowFirst.push_back(0);
 }
 
-// Splits every line of the arena's bytes and compacts the fields to its
-// front (see FieldScanner).
-template <class Offset>
-ParseResult splitAllLines(char* base, std::size_t size, const ScanOptions& options, PodArray<Offset>& ends,
-                          PodArray<Offset>& rowFirst, PodArray<Offset>& maxBytes) {
-    reserveFor(size, ends, rowFirst);
-    TableBuilder<Offset> builder{ends, rowFirst, maxBytes};
-    FieldScanner<TableBuilder<Offset>, FieldStore::InPlace> scanner(builder, options);
-    scanner.scan(base, size, true);
-    ends.shrinkToFit();
-    rowFirst.shrinkToFit();
-    return {scanner.lines(), builder.widestLine, scanner.written()};
-}
-
 // Thrown when a file grows past what 32-bit offsets hold while it is read.
 struct NeedsWideOffsets {};
 
-// Splits each piece straight into the arena as it comes from `pieces`
-// (SourcePieces).
-template <class Offset, class Pieces>
-ParseResult readAllLines(Pieces& pieces, std::uint64_t sizeHint, ByteBuffer& arena,
+// Splits each piece straight into the arena as it comes from `pieces`.
+template <class Offset>
+ParseResult readAllLines(SourcePieces& pieces, std::uint64_t sizeHint, ByteBuffer& arena,
                          const ScanOptions& options, PodArray<Offset>& ends, PodArray<Offset>& rowFirst,
                          PodArray<Offset>& maxBytes) {
     reserveFor(sizeHint, ends, rowFirst);
@@ -114,29 +99,19 @@ SourceTable::SourceTable() {
     rowFirst_.push(0);
 }
 
-SourceTable SourceTable::parse(ByteBuffer bytes, SourceEncoding encoding) {
-    return parseBytes(std::move(bytes), false, encoding);
-}
-
-SourceTable SourceTable::parseWithWideOffsets(ByteBuffer bytes) {
-    return parseBytes(std::move(bytes), true, SourceEncoding::Auto);
-}
-
-SourceTable SourceTable::parse(std::string_view bytes, SourceEncoding encoding) {
-    ByteBuffer copy(bytes.size());
-    if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
-    return parse(std::move(copy), encoding);
-}
-
 SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding) {
-    // One open file, read a piece at a time, each piece split straight into
-    // the arena: the file's bytes pass through a small buffer that stays in
+    FileSource file(path);
+    return load(file, encoding);
+}
+
+SourceTable SourceTable::load(ReadSource& source, SourceEncoding encoding, const LoadOptions& options) {
+    // One open source, read a piece at a time, each piece split straight
+    // into the arena: the bytes pass through a small buffer that stays in
     // the processor's cache, and the arena is written once.
-    LockedReadFile file(path);
-    SourcePieces pieces(file, encoding);
+    SourcePieces pieces(source, encoding, options.pieceBytes);
     for (;;) {
         try {
-            SourceTable t = readWhole(pieces, file.sizeAtOpen(), pieces.format().lineEnd);
+            SourceTable t = readWhole(pieces, source.sizeAtOpen(), options.wideOffsets);
             t.format_ = pieces.format();
             return t;
         } catch (const EncodingChanged&) {
@@ -146,79 +121,30 @@ SourceTable SourceTable::load(const std::string& path, SourceEncoding encoding) 
     }
 }
 
-template <class Pieces>
-SourceTable SourceTable::readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd) {
+SourceTable SourceTable::readWhole(SourcePieces& pieces, std::uint64_t sizeHint, bool wideOffsets) {
     try {
-        return read(pieces, sizeHint, sizeHint >= kMax32 / 2, lineEnd);
+        return read(pieces, sizeHint, wideOffsets || sizeHint >= kMax32 / 2);
     } catch (const NeedsWideOffsets&) {
         pieces.restart();
-        return read(pieces, sizeHint, true, lineEnd);
+        return read(pieces, sizeHint, true);
     }
 }
 
-template <class Pieces>
-SourceTable SourceTable::read(Pieces& pieces, std::uint64_t sizeHint, bool wide, LineEnd lineEnd) {
+SourceTable SourceTable::read(SourcePieces& pieces, std::uint64_t sizeHint, bool wide) {
     SourceTable t;
     t.ends_ = OffsetArray();
     t.rowFirst_ = OffsetArray();
+    // Field indices never exceed byte offsets, so one width serves both.
     t.ends_.setWide(wide);
     t.rowFirst_.setWide(wide);
     t.maxBytes_.setWide(wide);
-    const ScanOptions options{lineEnd};
+    // The line-end rule is known from the probe on (SourceFormat.h).
+    const ScanOptions options{pieces.format().lineEnd};
     const ParseResult res =
         wide ? readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint64_t>(),
                             t.rowFirst_.as<std::uint64_t>(), t.maxBytes_.as<std::uint64_t>())
              : readAllLines(pieces, sizeHint, t.arena_, options, t.ends_.as<std::uint32_t>(),
                             t.rowFirst_.as<std::uint32_t>(), t.maxBytes_.as<std::uint32_t>());
-    t.rows_ = res.lines;
-    t.cols_ = 1 + res.widestLine;
-    t.arena_.shrink(static_cast<std::size_t>(res.written));
-    return t;
-}
-
-SourceTable SourceTable::parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding) {
-    std::string_view data = cutAtEndOfFile(bytes.view());
-    const SourceFormat format = decideFormat(encoding, data);
-    std::size_t size = data.size();
-    if (format.encoding == TextEncoding::Utf8) {
-        // Converted in the block it was read into: CP932 never needs more
-        // bytes than UTF-8, so the table stays in one arena. (The whole text
-        // was checked when the format was decided, so a stop here is final.)
-        const std::size_t mark = format.byteOrderMark ? kUtf8Mark.size() : 0;
-        const Utf8Step step = convertUtf8Piece(data.data() + mark, data.size() - mark, bytes.data(), true);
-        if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile) {
-            // The text before the stop is there only as its CP932 output,
-            // which has the same line ends, commas and quotes.
-            const std::size_t at = mark + step.read;
-            PlaceCounter place(format.lineEnd);
-            place.feed(std::string_view(bytes.data(), step.written));
-            throw refusalAt(place, step.stop == Utf8Stop::Unencodable, step.character,
-                            static_cast<unsigned char>(data[at]), at);
-        }
-        size = step.written;
-    }
-    return split(std::move(bytes), size, format, wideOffsets);
-}
-
-SourceTable SourceTable::split(ByteBuffer arena, std::size_t size, const SourceFormat& format,
-                               bool wideOffsets) {
-    SourceTable t;
-    t.arena_ = std::move(arena);
-    t.format_ = format;
-
-    // Field indices never exceed byte offsets, so one width serves both.
-    const bool wide = wideOffsets || size >= kMax32;
-    t.ends_ = OffsetArray();
-    t.rowFirst_ = OffsetArray();
-    t.ends_.setWide(wide);
-    t.rowFirst_.setWide(wide);
-    t.maxBytes_.setWide(wide);
-    char* const base = t.arena_.data();
-    const ScanOptions options{format.lineEnd};
-    const ParseResult res = wide ? splitAllLines(base, size, options, t.ends_.as<std::uint64_t>(),
-                                                 t.rowFirst_.as<std::uint64_t>(), t.maxBytes_.as<std::uint64_t>())
-                                 : splitAllLines(base, size, options, t.ends_.as<std::uint32_t>(),
-                                                 t.rowFirst_.as<std::uint32_t>(), t.maxBytes_.as<std::uint32_t>());
     t.rows_ = res.lines;
     t.cols_ = 1 + res.widestLine;
     t.arena_.shrink(static_cast<std::size_t>(res.written));

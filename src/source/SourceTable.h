@@ -10,29 +10,35 @@
 #include <vector>
 
 #include "platform/byte_buffer.h"
-#include "platform/file_read.h"
-#include "source/FieldScanner.h"
 #include "source/OffsetArray.h"
+#include "source/PieceReader.h"
 #include "source/SourceFormat.h"
 
 namespace rq {
+
+class ReadSource;
+class SourcePieces;
+
+// How SourceTable::load reads.
+struct LoadOptions {
+    // The bytes of each read (PieceReader).
+    std::size_t pieceBytes = PieceReader::kDefaultBytes;
+    // 64-bit offsets even for a small source, as a source of 4 GiB or more
+    // gets them: the layout then has its cases too.
+    bool wideOffsets = false;
+};
 
 class SourceTable {
 public:
     // An empty table: one row, one column, one empty cell.
     SourceTable();
 
-    // Parses a whole source file's bytes (consumes the buffer: a UTF-8 file
-    // is converted to CP932 and the fields are compacted, both in place).
-    // Throws SourceDecodeError for a UTF-8 file it cannot convert.
-    static SourceTable parse(ByteBuffer bytes, SourceEncoding encoding = SourceEncoding::Auto);
-    static SourceTable parse(std::string_view bytes,
-                             SourceEncoding encoding = SourceEncoding::Auto);  // copies first
-    // As parse(), with 64-bit offsets even for a small file (what a file of
-    // 4 GiB or more gets); lets tests cover that layout.
-    static SourceTable parseWithWideOffsets(ByteBuffer bytes);
-    // Reads and parses a file. Throws EInOutError or SourceDecodeError.
+    // Reads a source file, or the bytes of `source`, and splits it into the
+    // table, a piece at a time (SourcePieces). Throws EInOutError,
+    // SourceDecodeError and SourceChanged.
     static SourceTable load(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto);
+    static SourceTable load(ReadSource& source, SourceEncoding encoding = SourceEncoding::Auto,
+                            const LoadOptions& options = {});
 
     // How the file was read (encoding, mark, line ends).
     const SourceFormat& format() const noexcept { return format_; }
@@ -50,15 +56,11 @@ public:
     std::uint64_t columnWidthPx(std::size_t col) const noexcept { return 8 * maxFieldBytes(col); }
 
 private:
-    static SourceTable parseBytes(ByteBuffer bytes, bool wideOffsets, SourceEncoding encoding);
-    // The table of CP932 text arena[0..size) (already cut at Ctrl-Z).
-    static SourceTable split(ByteBuffer arena, std::size_t size, const SourceFormat& format, bool wideOffsets);
-    // The table of a file read piece by piece from `pieces` (whole lines of
-    // CP932 text); 64-bit offsets when the file is or turns out that large.
-    template <class Pieces>
-    static SourceTable readWhole(Pieces& pieces, std::uint64_t sizeHint, LineEnd lineEnd);
-    template <class Pieces>
-    static SourceTable read(Pieces& pieces, std::uint64_t sizeHint, bool wideOffsets, LineEnd lineEnd);
+    // The table of a source read piece by piece from `pieces` (whole lines
+    // of CP932 text); 64-bit offsets when asked for, or when the source is
+    // or turns out that large.
+    static SourceTable readWhole(SourcePieces& pieces, std::uint64_t sizeHint, bool wideOffsets);
+    static SourceTable read(SourcePieces& pieces, std::uint64_t sizeHint, bool wideOffsets);
 
     ByteBuffer arena_;
     // Field f of the whole table spans [ends_[f-1], ends_[f]) in the arena

@@ -59,7 +59,7 @@ TwoPassSource::TwoPassSource(const std::string& path, SourceEncoding encoding, s
 TwoPassSource::~TwoPassSource() = default;
 
 void TwoPassSource::checkStamp() const {
-    if (!(file_.stamp() == stamp_)) throw SourceChanged(file_.path());
+    if (!(file_.stamp() == stamp_)) throw SourceChanged(file_.name());
 }
 
 TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool midFile,
@@ -212,10 +212,10 @@ void TwoPassSource::forEachDataRow(const RowFn& onRow) {
         const PieceReader::Piece piece = reader_.next();
         rows.fields.start(piece.data, piece.size);
         const bool ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
-        if (rows.tooWide) throw SourceChanged(file_.path());
+        if (rows.tooWide) throw SourceChanged(file_.name());
         if (ctrlZ || piece.atEnd) break;
     }
-    if (scanner.lines() != outline_.lines) throw SourceChanged(file_.path());
+    if (scanner.lines() != outline_.lines) throw SourceChanged(file_.name());
     checkStamp();
 }
 

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_io.h"
 #include "source/FieldScanner.h"
 #include "source/LineFields.h"
+#include "source/ReadSource.h"
 #include "source/SourcePieces.h"
 
 namespace rq {
@@ -59,7 +59,7 @@ public:
     // onRow throws.
     void forEachDataRow(const RowFn& onRow);
 
-    const std::string& path() const noexcept { return file_.path(); }
+    const std::string& path() const noexcept { return file_.name(); }
 
 private:
     struct PartCount {
@@ -82,8 +82,8 @@ private:
     std::optional<std::uint64_t> splitPoint();
     void checkStamp() const;
 
-    LockedReadFile file_;
-    LockedReadFile::Stamp stamp_;
+    FileSource file_;
+    ReadSource::Stamp stamp_;
     SourcePieces reader_;
     ScanOptions options_;
     SourceOutline outline_;

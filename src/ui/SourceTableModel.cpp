@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
 namespace rq::ui {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "project/PageInputs.h"
 
 namespace rq::testing {

@@ -3,9 +3,9 @@
 built.
 
 Each folder may include headers of its own and of the folders listed for it
-below, nothing else: the arrows of the layer picture only point down. The
-folders of the three core layers (platform, commonutil and source, project)
-and the command-line tool include no Qt header. Only src/platform/win32/
+below, nothing else: the arrows of the layer picture only point down
+(project, source, text, commonutil, platform). The folders of the core's
+layers and the command-line tool include no Qt header. Only src/platform/win32/
 includes the Win32 headers, and only the platform layer includes its own
 posix/ and win32/ sides. Only src/ui/OsPath turns Qt's file names into the
 system's and back (Qt's own conversions give the ANSI code page on
@@ -20,14 +20,15 @@ import os
 import re
 import sys
 
-CORE = {"platform", "commonutil", "source", "project"}
+CORE = {"platform", "commonutil", "text", "source", "project"}
 
 # folder -> the folders it may include besides itself
 ALLOWED = {
     "platform": set(),
     "commonutil": {"platform"},
-    "source": {"commonutil", "platform"},
-    "project": {"source", "commonutil", "platform"},
+    "text": {"commonutil"},
+    "source": {"text", "commonutil", "platform"},
+    "project": {"source", "text", "commonutil", "platform"},
     "cli": CORE,
     "ui": CORE,
     "aboutbox": {"ui"} | CORE,

@@ -47,7 +47,7 @@ struct Read {
 
 Read readPieces(const std::string& path, rq::LineEnd rule, std::size_t bufferBytes) {
     Read r;
-    rq::LockedReadFile file(path);
+    rq::FileSource file(path);
     rq::fault::disarm();  // counts from here
     rq::PieceReader reader(file, rule, bufferBytes);
     for (;;) {
@@ -128,7 +128,7 @@ TEST(PieceReader, AFailedReadReachesTheCaller) {
         ASSERT_GT(calls, 3);
         for (long n = 1; n <= calls; ++n) {
             SCOPED_TRACE("read " + std::to_string(n) + " fails");
-            rq::LockedReadFile file(dir / "s.csv");
+            rq::FileSource file(dir / "s.csv");
             rq::PieceReader reader(file, rq::LineEnd::Cr, 256);
             rq::fault::arm(n, EIO);
             std::string got;

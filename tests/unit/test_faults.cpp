@@ -32,6 +32,7 @@
 #include "platform/profile.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 #include "FaultLoop.h"
 #include "TestFiles.h"
 
@@ -77,7 +78,7 @@ const FaultCase kCases[] = {
 // "Name,Text,Keys,Price" with one data row: a small project of one page.
 const rq::SourceTable& smallTable() {
     static const rq::SourceTable t =
-        rq::SourceTable::parse(std::string_view("Name,Text,Keys,Price\r\nApple,A red/fruit,fruit,120\r\n"));
+        rq::testing::tableOf(std::string_view("Name,Text,Keys,Price\r\nApple,A red/fruit,fruit,120\r\n"));
     return t;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,10 +40,13 @@ struct Collector {
 };
 
 Lines wideSplit(std::string bytes, LineEnd rule, Kernel kernel) {
+    const std::size_t n = bytes.size();
+    bytes.append(rq::kScanPadding, '\0');
+    std::string out(n + rq::kScanPadding, '\0');
     Collector c;
-    c.data = bytes.data();
-    rq::FieldScanner<Collector, rq::FieldStore::InPlace> scanner(c, {rule, kernel});
-    scanner.scan(bytes.data(), bytes.size(), true);
+    c.data = out.data();
+    rq::FieldScanner<Collector, rq::FieldStore::Padded> scanner(c, {rule, kernel});
+    scanner.scan(bytes.data(), n, true, out.data());
     EXPECT_EQ(scanner.lines(), c.lines.size());
     return c.lines;
 }
@@ -134,6 +139,28 @@ TEST(WideScan, KernelsMarkTheSameBytes) {
         for (Kernel k : kernels()) {
             rq::widescan::markFunction(k)(bytes.data(), 37, eol, got.data());
             EXPECT_EQ(got, expected) << rq::widescan::name(k);
+        }
+    }
+}
+
+// The 64-position candidate mask of the page writer's search, every
+// kernel's, against a byte-by-byte loop: every gap from 0 to 40, every start
+// position, bytes with the high bit set among them.
+TEST(WideScan, KernelsFindTheSamePairStarts) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'\x81', '\x5E', 'a', '\0', '\xFF'};
+    std::string bytes(64 + 40, 'a');
+    for (int round = 0; round < 400; ++round) {
+        for (char& c : bytes) c = alphabet[rng() % std::size(alphabet)];
+        const char first = alphabet[rng() % std::size(alphabet)];
+        const char last = alphabet[rng() % std::size(alphabet)];
+        for (std::size_t gap = 0; gap <= 40; ++gap) {
+            std::uint64_t want = 0;
+            for (std::size_t j = 0; j < 64; ++j)
+                if (bytes[j] == first && bytes[j + gap] == last) want |= std::uint64_t{1} << j;
+            for (Kernel k : kernels())
+                ASSERT_EQ(rq::widescan::pairStartsFunction(k)(bytes.data(), first, last, gap), want)
+                    << rq::widescan::name(k) << " round " << round << " gap " << gap;
         }
     }
 }

@@ -18,7 +18,6 @@
 #include <tuple>
 #include <vector>
 
-#include "commonutil/CommonUtil.h"
 #include "platform/file_io.h"
 #include "platform/io_error.h"
 #include "source/LineReader.h"

@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "platform/file_io.h"
 #include "platform/interrupt.h"
 #include "platform/io_error.h"
 #include "platform/profile.h"
 #include "project/ProjectWriter.h"
+#include "MemoryTable.h"
 #include "TestFiles.h"
 
 namespace rq {
@@ -164,7 +165,7 @@ TEST(AtomicFileWriter, ASignalBeforeTheRenameKeepsThePreviousFile) {
 }
 
 TEST(ProjectWriter, RefusesLineBreaksInOneLineTexts) {
-    const SourceTable table = SourceTable::parse(std::string_view("A,B,C\r\nt,e,k\r\n"));
+    const SourceTable table = rq::testing::tableOf(std::string_view("A,B,C\r\nt,e,k\r\n"));
     const struct {
         const char* name;
         std::string title, copyright, lineBreak;

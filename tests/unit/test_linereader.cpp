@@ -8,6 +8,7 @@
 
 #include "source/LineReader.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 
 using namespace std::string_literals;
 
@@ -63,7 +64,7 @@ TEST(LineReader, Rules) {
         {"open quotes end at a CR", "\"a\nb\r\nc\r\n", {"a\nb", "c"}},
     };
     for (const auto& c : cases) {
-        const rq::SourceTable t = rq::SourceTable::parse(c.data, rq::SourceEncoding::ShiftJis);
+        const rq::SourceTable t = rq::testing::tableOf(c.data, rq::SourceEncoding::ShiftJis);
         std::vector<std::string> got;
         for (std::size_t r = 0; r < t.rowCount(); ++r) {
             std::string line;
@@ -78,10 +79,14 @@ TEST(LineReader, Rules) {
 }
 
 TEST(LineReader, LineEndRuleFollowsTheBytesBeforeCtrlZ) {
-    EXPECT_EQ(rq::lineEndOf(""), rq::LineEnd::Cr);
-    EXPECT_EQ(rq::lineEndOf("a\nb"), rq::LineEnd::Lf);
-    EXPECT_EQ(rq::lineEndOf("a\nb\r"), rq::LineEnd::Cr);
-    EXPECT_EQ(rq::lineEndOf("abc"), rq::LineEnd::Lf);  // one line either way
+    const auto ruleOf = [](std::string_view bytes) {
+        return rq::decideFormat(rq::SourceEncoding::ShiftJis, rq::cutAtEndOfFile(bytes)).lineEnd;
+    };
+    EXPECT_EQ(ruleOf(""), rq::LineEnd::Cr);
+    EXPECT_EQ(ruleOf("a\nb"), rq::LineEnd::Lf);
+    EXPECT_EQ(ruleOf("a\nb\r"), rq::LineEnd::Cr);
+    EXPECT_EQ(ruleOf("abc"), rq::LineEnd::Lf);  // one line either way
+    EXPECT_EQ(ruleOf("a\nb\x1A\r"), rq::LineEnd::Lf);
 }
 
 TEST(LineReader, CutAtEndOfFile) {

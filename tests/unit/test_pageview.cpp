@@ -8,6 +8,7 @@
 #include "project/PageView.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST(PageViewTest, EachPageIsTheFilesPageAndReadsBackToItsParts) {
     };
     for (const PageCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const rq::SourceTable table = rq::SourceTable::parse(std::string_view(c.source));
+        const rq::SourceTable table = rq::testing::tableOf(std::string_view(c.source));
         const rq::PageInputs in = inputs(c.t, c.e, c.k, c.lineBreak);
         const std::string page = rq::projectPage(table, in, c.row);
 
@@ -136,7 +137,7 @@ TEST(PageViewTest, EachPageIsTheFilesPageAndReadsBackToItsParts) {
 }
 
 TEST(PageViewTest, NoPageOutsideTheDataRowsAndNothingReadFromOtherText) {
-    const rq::SourceTable table = rq::SourceTable::parse(std::string_view("a,b,c\r\nx,y,z\r\n"));
+    const rq::SourceTable table = rq::testing::tableOf(std::string_view("a,b,c\r\nx,y,z\r\n"));
     const rq::PageInputs in = inputs(1, 2, 3, "");
     EXPECT_EQ(rq::projectPage(table, in, 0), "");
     EXPECT_EQ(rq::projectPage(table, in, 2), "");

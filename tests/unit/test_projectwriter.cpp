@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "commonutil/CommonUtil.h"
-#include "platform/cp932.h"
+#include "text/ReplaceAll.h"
+#include "text/cp932.h"
 #include "platform/io_error.h"
 #include "project/GenerationRules.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 #include "GoldenTable.h"
 #include "TestFiles.h"
 
@@ -120,7 +121,7 @@ public:
 TEST(ProjectWriter, IdentifierGrowsPastSixDigits) {
     std::string source = "T,E,K\r\n";
     for (int r = 1; r <= 1000000; ++r) source += "t,e,k\r\n";
-    const auto table = rq::SourceTable::parse(source);
+    const auto table = rq::testing::tableOf(source);
     ASSERT_EQ(table.rowCount(), 1000001u);
     rq::PageInputs in;
     in.title = "x";
@@ -148,7 +149,7 @@ TEST(ProjectWriter, OtherColumnsOfWideRows) {
         header += (c > 1 ? "," : "") + ("h" + std::to_string(c));
         row += (c > 1 ? "," : "") + ("v" + std::to_string(c));
     }
-    const auto table = rq::SourceTable::parse(header + "\r\n" + row + ",past\r\n");
+    const auto table = rq::testing::tableOf(header + "\r\n" + row + ",past\r\n");
     rq::PageInputs in;
     in.title = "t";
     in.copyright = "c";
@@ -177,7 +178,7 @@ TEST(ProjectWriter, OtherColumnsOfWideRows) {
 TEST(ProjectWriter, CutPageKeepsWholeCharactersAndMarksTheCut) {
     const std::string ellipsis = "\x81\x63";
     const std::string a5 = "\x82\xA0\x82\xA0\x82\xA0\x82\xA0\x82\xA0";  // あ x5, 10 bytes
-    const auto table = rq::SourceTable::parse("Title,Body,Key,LongLabel1234\r\n" + a5 + ",12" + ellipsis +
+    const auto table = rq::testing::tableOf("Title,Body,Key,LongLabel1234\r\n" + a5 + ",12" + ellipsis +
                                               "45678xyz,12345678,x\r\n");
     rq::PageInputs in;
     in.title = "t";
@@ -201,7 +202,7 @@ TEST(ProjectWriter, CutPageKeepsWholeCharactersAndMarksTheCut) {
 }
 
 TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
-    const auto table = rq::SourceTable::parse(std::string_view("Title,Body\r\nOne,Two\r\n"));
+    const auto table = rq::testing::tableOf(std::string_view("Title,Body\r\nOne,Two\r\n"));
     rq::PageInputs in;
     in.titleColumn = in.explanationColumn = in.keywordColumn = 9;
     in.title = "t";

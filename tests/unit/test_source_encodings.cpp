@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
 #include "project/ProjectWriter.h"
-#include "source/SourceDecoding.h"
 #include "source/PieceReader.h"
 #include "source/SourceTable.h"
-#include "source/utf8/Utf8Testing.h"
+#include "MemoryTable.h"
+#include "text/cp932.h"
 #include "GoldenTable.h"
 #include "TestFiles.h"
 
@@ -144,14 +143,14 @@ TEST(SourceDecoding, TablesHoldCp932Bytes) {
     };
     for (const ConvertCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const rq::SourceTable t = rq::SourceTable::parse(std::string_view(c.file), c.choice);
+        const rq::SourceTable t = rq::testing::tableOf(std::string_view(c.file), c.choice);
         ASSERT_EQ(t.rowCount(), c.rows.size());
         for (std::size_t r = 0; r < c.rows.size(); ++r)
             for (std::size_t col = 0; col < c.rows[r].size(); ++col)
                 EXPECT_EQ(t.cell(col + 1, r), c.rows[r][col]) << "cell " << col + 1 << "," << r;
     }
     // Widths count the CP932 bytes: 表計算 is 6 bytes (48 px), not 9.
-    const rq::SourceTable t = rq::SourceTable::parse(std::string_view("表計算,ｱｲｳ\nx,y\n"));
+    const rq::SourceTable t = rq::testing::tableOf(std::string_view("表計算,ｱｲｳ\nx,y\n"));
     EXPECT_EQ(t.columnWidthPx(1), 48u);
     EXPECT_EQ(t.columnWidthPx(2), 24u);
 }
@@ -181,7 +180,7 @@ TEST(SourceDecoding, RefusalsNameLineFieldAndCharacter) {
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            (void)rq::SourceTable::parse(std::string_view(c.file), c.choice);
+            (void)rq::testing::tableOf(std::string_view(c.file), c.choice);
             ADD_FAILURE() << "not refused";
         } catch (const rq::SourceDecodeError& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
@@ -191,112 +190,9 @@ TEST(SourceDecoding, RefusalsNameLineFieldAndCharacter) {
     }
 }
 
-// The converter writes into the block it reads from: long mixed runs, every
-// sequence length, the output never overtaking the input.
-TEST(SourceDecoding, InPlaceConversionMatchesThePlatformConverter) {
-    std::string utf8;
-    for (int i = 0; i < 2000; ++i) {
-        utf8 += "ascii run of some length " + std::to_string(i) + ",";
-        utf8 += (i % 3 == 0) ? "表計算ソフト" : (i % 3 == 1) ? "ｱｲｳ§±" : "①髙～－";
-        utf8 += "\n";
-    }
-    const std::string expected = rq::cp932::fromUtf8(utf8).bytes;
-    ASSERT_FALSE(expected.empty());
-    std::string block = utf8;
-    const std::size_t n = rq::convertUtf8ToCp932(block.data(), block.size(), block.data(), rq::LineEnd::Lf);
-    EXPECT_EQ(block.substr(0, n), expected);
-}
-
-// The converter takes runs of ASCII and three-byte characters a block of
-// bytes at a time (64 with AVX-512, 32 with AVX2, where the processor has
-// them) and everything else one character at a time. With each kind of
-// block the processor has, each fragment is placed at every offset from a
-// block's start (after ASCII, and after three-byte characters), with text of
-// both kinds after it, and converted into a buffer of its own and in place:
-// the output is the platform converter's, and the stop, its place and the
-// character are the character-at-a-time rules'. Checking without converting
-// stops at the same places, a character CP932 lacks excepted.
-TEST(SourceDecoding, BlockConversionAgreesAtEveryOffset) {
-    using rq::Utf8Stop;
-    struct Fragment {
-        const char* name;
-        std::string bytes;
-        Utf8Stop stop;       // End: all of it converts
-        std::size_t at;      // where in the fragment it stops
-        char32_t character;  // when Unencodable
-    };
-    const Fragment fragments[] = {
-        {"dense kanji and kana", "日本語の文章を読み込みます表計算ソフト漢字仮名交じり文", Utf8Stop::End, 0,
-         0},
-        {"kanji met for the first time", "鬱蒼とした", Utf8Stop::End, 0, 0},
-        {"NEC and IBM extensions", "①Ⅰ髙", Utf8Stop::End, 0, 0},
-        {"two-byte characters with forms", "a§b±c", Utf8Stop::End, 0, 0},
-        {"half-width katakana: three bytes, one out", "ｱｲｳ表ｴｵ", Utf8Stop::End, 0, 0},
-        {"hangul: three bytes, no form", "表한", Utf8Stop::Unencodable, 3, U'\uD55C'},
-        {"a four-byte character", "表😀", Utf8Stop::Unencodable, 3, U'\U0001F600'},
-        {"an overlong three-byte form", "表\xE0\x80\xAF表", Utf8Stop::Invalid, 3, 0},
-        {"a surrogate", "表\xED\xA0\x80表", Utf8Stop::Invalid, 3, 0},
-        {"a lead byte without its continuations", "表\xE8\xA1x表", Utf8Stop::Invalid, 3, 0},
-        {"a stray continuation byte", "表\x81表", Utf8Stop::Invalid, 3, 0},
-        {"Ctrl-Z inside a run", "表計\x1A算", Utf8Stop::EndOfFile, 6, 0},
-    };
-    const std::string after =
-        ",x\r\n価格は一つ百円です,see the manual\r\n" + std::string(40, 'z') + "冷暗所で保管してください\r\n";
-    using rq::utf8::Kernel;
-    for (const Kernel kernel : {Kernel::Portable, Kernel::Avx2, Kernel::Avx512}) {
-        if (!rq::utf8::available(kernel)) continue;  // the processor lacks it
-        const rq::utf8::ForcedKernel forced(kernel);
-        SCOPED_TRACE(rq::utf8::name(kernel));
-        for (const Fragment& f : fragments) {
-            SCOPED_TRACE(f.name);
-            for (const bool kanjiBefore : {false, true}) {
-                for (std::size_t offset = 0; offset < 70; ++offset) {
-                    std::string before;
-                    if (kanjiBefore) {
-                        // Enough characters that converting in place leaves the
-                        // output far enough behind for blocks.
-                        for (int i = 0; i < 30; ++i) before += "表計算";
-                        before += std::string(offset, 'a');
-                    } else {
-                        before = std::string(offset, 'a');
-                    }
-                    const std::string text = before + f.bytes + after;
-                    const std::size_t stopAt = f.stop == Utf8Stop::End ? text.size() : before.size() + f.at;
-                    const std::string expected = rq::cp932::fromUtf8(text.substr(0, stopAt)).bytes;
-
-                    std::string apart(text.size(), '\0');
-                    const rq::Utf8Step step =
-                        rq::convertUtf8Piece(text.data(), text.size(), apart.data(), true);
-                    ASSERT_EQ(step.stop, f.stop) << offset << (kanjiBefore ? " after kanji" : "");
-                    EXPECT_EQ(step.read, stopAt) << offset;
-                    EXPECT_EQ(apart.substr(0, step.written), expected) << offset;
-                    if (f.stop == Utf8Stop::Unencodable) {
-                        EXPECT_EQ(step.character, f.character) << offset;
-                    }
-
-                    std::string inPlace = text;
-                    const rq::Utf8Step same =
-                        rq::convertUtf8Piece(inPlace.data(), inPlace.size(), inPlace.data(), true);
-                    EXPECT_EQ(same.stop, step.stop) << offset;
-                    EXPECT_EQ(same.read, step.read) << offset;
-                    EXPECT_EQ(inPlace.substr(0, same.written), expected) << offset;
-
-                    // Checking only: a character CP932 lacks is no stop.
-                    const rq::Utf8Step check =
-                        rq::convertUtf8Piece(text.data(), text.size(), nullptr, true, false);
-                    const bool lacking = f.stop == Utf8Stop::Unencodable;
-                    EXPECT_EQ(check.stop, lacking ? Utf8Stop::End : f.stop) << offset;
-                    EXPECT_EQ(check.read, lacking ? text.size() : stopAt) << offset;
-                    EXPECT_TRUE(check.multiByte) << offset;
-                }
-            }
-        }
-    }
-}
-
-// A file is converted while it is read, a piece at a time; a buffer is
-// converted in place. Both must give the same table, or the same refusal,
-// also where a character or the decision lies past the first piece.
+// A file is converted while it is read, a piece at a time. Read in one piece
+// that holds it all, the same bytes must give the same table, or the same
+// refusal, also where a character or the decision lies past the first piece.
 TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
     const std::size_t piece = rq::PieceReader::kDefaultBytes;
     const std::string fill(piece - 5, 'a');
@@ -352,7 +248,9 @@ TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
             loadError = e.what();
         }
         try {
-            parsed = rq::SourceTable::parse(std::string_view(c.file), c.choice);
+            rq::LoadOptions whole;
+            whole.pieceBytes = c.file.size() + 1;
+            parsed = rq::testing::tableOf(std::string_view(c.file), c.choice, whole);
         } catch (const rq::SourceDecodeError& e) {
             parseError = e.what();
         }

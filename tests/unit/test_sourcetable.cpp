@@ -1,33 +1,32 @@
 // Loading a whole source file into the table: cells, counts, widths.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReferenceRules.h"
-#include "commonutil/CommonUtil.h"
 #include "source/CsvSplit.h"
 #include "platform/io_error.h"
 #include "source/LineReader.h"
 #include "source/SourceTable.h"
+#include "GoldenTable.h"
+#include "MemoryTable.h"
+#include "TestFiles.h"
 
 using namespace std::string_literals;
 
 namespace {
 
-rq::ByteBuffer bufferOf(std::string_view bytes) {
-    rq::ByteBuffer b(bytes.size());
-    if (!bytes.empty()) std::memcpy(b.data(), bytes.data(), bytes.size());
-    return b;
-}
-
-// Both offset layouts must give the same table.
-enum class Layout { Narrow, Wide };
+// Both offset layouts must give the same table, and so must reading in
+// pieces of the smallest size, where most lines are cut between two reads.
+enum class Layout { Narrow, Wide, SmallPieces };
 rq::SourceTable parseAs(Layout layout, std::string_view bytes) {
-    return layout == Layout::Wide ? rq::SourceTable::parseWithWideOffsets(bufferOf(bytes))
-                                  : rq::SourceTable::parse(bytes);
+    rq::LoadOptions options;
+    options.wideOffsets = layout == Layout::Wide;
+    if (layout == Layout::SmallPieces) options.pieceBytes = 64;
+    return rq::testing::tableOf(bytes, rq::SourceEncoding::Auto, options);
 }
 
 // Rows as the grid shows them, data columns only ("" past a line's fields).
@@ -90,7 +89,7 @@ TEST_P(SourceTableLayouts, Cases) {
 }
 
 // Every cell the line model and the splitter give, on random files dense in
-// the bytes that matter; this drives the in-place compaction hard.
+// the bytes that matter; this drives the compaction into the arena hard.
 TEST_P(SourceTableLayouts, AgreesWithLineByLineSplitting) {
     std::mt19937 rng(777);
     const char alphabet[] = {'a', 'b', ',', ',', '"', '"', '\r', '\n', '\0', '\x83'};
@@ -112,8 +111,15 @@ TEST_P(SourceTableLayouts, AgreesWithLineByLineSplitting) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, SourceTableLayouts, ::testing::Values(Layout::Narrow, Layout::Wide),
-                         [](const auto& layout) { return layout.param == Layout::Wide ? "Wide" : "Narrow"; });
+INSTANTIATE_TEST_SUITE_P(Offsets, SourceTableLayouts,
+                         ::testing::Values(Layout::Narrow, Layout::Wide, Layout::SmallPieces),
+                         [](const auto& layout) {
+                             switch (layout.param) {
+                                 case Layout::Wide: return "Wide";
+                                 case Layout::SmallPieces: return "SmallPieces";
+                                 default: return "Narrow";
+                             }
+                         });
 
 TEST(SourceTable, EmptyTable) {
     const rq::SourceTable t;
@@ -125,7 +131,7 @@ TEST(SourceTable, EmptyTable) {
 }
 
 TEST(SourceTable, OutsideTheTableIsEmpty) {
-    const auto t = rq::SourceTable::parse(std::string_view("a,b\r\nc\r\n"));
+    const auto t = rq::testing::tableOf(std::string_view("a,b\r\nc\r\n"));
     EXPECT_EQ(t.cell(0, 0), "");  // column 0 is the caller's line number
     EXPECT_EQ(t.cell(3, 0), "");
     EXPECT_EQ(t.cell(1, 2), "");
@@ -138,7 +144,7 @@ TEST(SourceTable, ColumnWidthsFollowTheLongestField) {
     const std::string tenWide =
         "\x83\x41\x83\x43\x83\x45\x83\x47\x83\x49"
         "\x83\x4A\x83\x4C\x83\x4E\x83\x50\x83\x52";
-    const auto t = rq::SourceTable::parse("ab,,x\r\nabcd,,\r\n,," + tenWide + "\r\nz,,,seven77\r\n");
+    const auto t = rq::testing::tableOf("ab,,x\r\nabcd,,\r\n,," + tenWide + "\r\nz,,,seven77\r\n");
     EXPECT_EQ(t.columnWidthPx(1), 32u);   // "abcd"
     EXPECT_EQ(t.columnWidthPx(2), 0u);    // no byte in any row
     EXPECT_EQ(t.columnWidthPx(3), 160u);  // header "x" is shorter
@@ -150,13 +156,51 @@ TEST(SourceTable, NoLimitOnLineLengthOrFieldCount) {
     std::string file = "h\r\n";
     for (int i = 0; i < 100000; ++i) file += "f" + std::to_string(i) + ",";
     file += "\r\n" + std::string(10000, 'L') + "\r\n";
-    const auto t = rq::SourceTable::parse(file);
+    const auto t = rq::testing::tableOf(file);
     EXPECT_EQ(t.rowCount(), 3u);
     EXPECT_EQ(t.colCount(), 100002u);
     EXPECT_EQ(t.cell(100000, 1), "f99999");
     EXPECT_EQ(t.cell(100001, 1), "");
     EXPECT_EQ(t.cell(1, 2), std::string(10000, 'L'));
     EXPECT_EQ(t.maxFieldBytes(1), 10000u);
+}
+
+// A file and the same bytes in memory go through one reader: every golden
+// source, in every encoding its cases read it with, gives the same table and
+// format, or the same refusal.
+TEST(SourceTable, MemoryAndFileGiveTheSameTable) {
+    std::vector<std::pair<std::string, rq::SourceEncoding>> reads;
+    for (const rq::testing::GoldenCase& g : rq::testing::goldenCases(ROWQUILL_GOLDEN))
+        reads.emplace_back(g.source, rq::SourceEncoding::Auto);
+    for (const rq::testing::SourceCase& c : rq::testing::sourceCases(ROWQUILL_GOLDEN)) {
+        const rq::SourceEncoding encoding = c.encoding == "utf-8"       ? rq::SourceEncoding::Utf8
+                                            : c.encoding == "shift-jis" ? rq::SourceEncoding::ShiftJis
+                                                                        : rq::SourceEncoding::Auto;
+        reads.emplace_back(c.source, encoding);
+    }
+    ASSERT_GE(reads.size(), 10u);
+    for (const auto& [source, encoding] : reads) {
+        SCOPED_TRACE(source);
+        const std::string path = ROWQUILL_TEST_DATA "/" + source;
+        const std::string bytes = rq::testing::readFile(path);
+        std::string fileError, memoryError;
+        rq::SourceTable fromFile, fromMemory;
+        try {
+            fromFile = rq::SourceTable::load(path, encoding);
+        } catch (const rq::SourceDecodeError& e) {
+            fileError = e.what();
+        }
+        try {
+            fromMemory = rq::testing::tableOf(bytes, encoding);
+        } catch (const rq::SourceDecodeError& e) {
+            memoryError = e.what();
+        }
+        EXPECT_EQ(fileError, memoryError);
+        EXPECT_EQ(fromFile.format(), fromMemory.format());
+        EXPECT_EQ(gridOf(fromFile), gridOf(fromMemory));
+        for (std::size_t c = 1; c <= fromFile.colCount(); ++c)
+            EXPECT_EQ(fromFile.maxFieldBytes(c), fromMemory.maxFieldBytes(c)) << c;
+    }
 }
 
 TEST(SourceTable, LoadsAFileAndReportsAMissingOne) {

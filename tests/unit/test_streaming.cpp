@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "ReferenceRules.h"
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "platform/fault_injection.h"
 #include "platform/io_error.h"
 #include "project/ProjectWriter.h"
 #include "source/SourcePieces.h"
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 #include "source/TwoPassSource.h"
 #include "FaultLoop.h"
 #include "GoldenTable.h"
@@ -391,7 +392,7 @@ TEST(ChangingSource, GrowthWhileReadingIsAChangeNotEndlessReading) {
 #ifndef _WIN32
     writeFile(path, start);
     {
-        rq::LockedReadFile file(path);
+        rq::FileSource file(path);
         rq::SourcePieces pieces(file, rq::SourceEncoding::Auto);
         grow();
         std::size_t bytes = 0;
@@ -424,7 +425,7 @@ void expectRefusedEverywhere(const std::string& path, const std::string& text, c
     const std::pair<const char*, std::function<void()>> readers[] = {
         {"the first pass", [&] { (void)rq::TwoPassSource(path).survey(); }},
         {"the table read", [&] { (void)rq::SourceTable::load(path); }},
-        {"the table parse", [&] { (void)rq::SourceTable::parse(text); }},
+        {"the table parse", [&] { (void)rq::testing::tableOf(text); }},
     };
     for (const auto& [name, read] : readers) {
         try {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "source/SourceTable.h"
+#include "MemoryTable.h"
 #include "HangGuard.h"
 #include "test_read_support.h"
 
@@ -99,7 +100,7 @@ TEST_P(HostileWindowRead, GridHoldsEveryByte) {
         s.read(path);
     }
 
-    const rq::SourceTable core = rq::SourceTable::parse(std::string_view(bytes));
+    const rq::SourceTable core = rq::testing::tableOf(std::string_view(bytes));
     ASSERT_EQ(core.rowCount(), dc.rows);
     ASSERT_EQ(core.colCount(), dc.cols);
     EXPECT_EQ(s.w->document().loaded(), dc.loaded);

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "text/cp932.h"
 #include "source/SourceTable.h"
 #include "ui/StringGrid.h"
+#include "MemoryTable.h"
 #include "WindowKit.h"
 
 namespace {
@@ -39,7 +40,7 @@ const std::string kTenA = [] {
 }();
 
 TEST(StringGridTest, EmptyGridIsOneBlankCellWithoutFixedCells) {
-    const SourceTable table = SourceTable::parse("a,b\r\nc,d\r\n");
+    const SourceTable table = rq::testing::tableOf("a,b\r\nc,d\r\n");
     StringGrid g;
     g.setTable(table);
     g.applyLayout();
@@ -52,7 +53,7 @@ TEST(StringGridTest, EmptyGridIsOneBlankCellWithoutFixedCells) {
 }
 
 TEST(StringGridTest, TableBeforeLayoutShowsEveryCellPlainAtDefaultSizes) {
-    const SourceTable table = SourceTable::parse("Name,LongerHeader\r\nx,y\r\n");
+    const SourceTable table = rq::testing::tableOf("Name,LongerHeader\r\nx,y\r\n");
     StringGrid g;
     g.setTable(table);
     EXPECT_EQ(rqtest::GridTerms(g).fixedRows(), 0);
@@ -68,7 +69,7 @@ TEST(StringGridTest, TableBeforeLayoutShowsEveryCellPlainAtDefaultSizes) {
 }
 
 TEST(StringGridTest, HeaderOnlyTableRefusesTheFirstDataCell) {
-    const SourceTable table = SourceTable::parse("H1,H2\r\n");
+    const SourceTable table = rq::testing::tableOf("H1,H2\r\n");
     StringGrid g;
     g.setTable(table);
     EXPECT_EQ(indexErrorOf(g, 1, 1), kIndexError);
@@ -80,7 +81,7 @@ TEST(StringGridTest, HeaderOnlyTableRefusesTheFirstDataCell) {
 }
 
 TEST(StringGridTest, LayoutMakesHeaderRowAndNumberColumnFixed) {
-    const SourceTable table = SourceTable::parse(kName + ",,C\r\n" + kTenA + ",,c1,extra\r\n\r\nz\r\n");
+    const SourceTable table = rq::testing::tableOf(kName + ",,C\r\n" + kTenA + ",,c1,extra\r\n\r\nz\r\n");
     StringGrid g;
     g.setTable(table);
     g.setCurrentCell(1, 1);
@@ -179,8 +180,8 @@ TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
     for (const auto& [name, bytes] : sources) {
         for (const auto& [beforeName, beforeBytes] : before) {
             SCOPED_TRACE(std::string(name) + ", " + beforeName);
-            const SourceTable shownBefore = SourceTable::parse(beforeBytes);
-            const SourceTable table = SourceTable::parse(bytes);
+            const SourceTable shownBefore = rq::testing::tableOf(beforeBytes);
+            const SourceTable table = rq::testing::tableOf(bytes);
             auto prepared = [&](StringGrid& g) {
                 if (beforeBytes.empty()) return;
                 g.setTable(shownBefore);
@@ -218,7 +219,7 @@ TEST(StringGridTest, LayingOutInOneStepEqualsTheThreeSteps) {
 // The grid shows its owner's table without copying it; clearing the grid
 // leaves the table with its owner.
 TEST(StringGridTest, ClearingEmptiesTheGridAndLeavesTheTableToItsOwner) {
-    const SourceTable table = SourceTable::parse("a,b\r\nc,d\r\n");
+    const SourceTable table = rq::testing::tableOf("a,b\r\nc,d\r\n");
     StringGrid g;
     g.setTableWithLayout(table);
     EXPECT_EQ(&g.table(), &table);
@@ -256,7 +257,7 @@ TEST(StringGridTest, LongCellsAreDrawnFromTheirStartInACappedColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SourceTable table = SourceTable::parse(c.field + ",h\r\n" + c.field + ",y\r\n");
+        const SourceTable table = rq::testing::tableOf(c.field + ",h\r\n" + c.field + ",y\r\n");
         StringGrid g;
         g.setTable(table);
         g.setCurrentCell(1, 1);
@@ -271,7 +272,7 @@ TEST(StringGridTest, LongCellsAreDrawnFromTheirStartInACappedColumn) {
 }
 
 TEST(StringGridTest, UndecodableBytesAreDrawnAsReplacementAndKeptInTheTable) {
-    const SourceTable table = SourceTable::parse(std::string("H\r\nA\x81\r\n"));
+    const SourceTable table = rq::testing::tableOf(std::string("H\r\nA\x81\r\n"));
     StringGrid g;
     g.setTable(table);
     g.setCurrentCell(1, 1);
@@ -303,7 +304,7 @@ TEST(StringGridTest, LongTableLaysOutWithoutPerRowWork) {
     std::string bytes = "id,text\r\n";
     bytes.reserve(static_cast<std::size_t>(rows) * 12);
     for (int i = 1; i < rows; ++i) bytes += std::to_string(i) + ",row\r\n";
-    const SourceTable table = SourceTable::parse(bytes);
+    const SourceTable table = rq::testing::tableOf(bytes);
     StringGrid g;
     g.resize(450, 105);
     g.setTable(table);
@@ -328,7 +329,7 @@ TEST(StringGridTest, WideTableSetsItsWidthsInOnePass) {
         header += (i ? ",h" : "h") + std::to_string(i % 10);
         data += (i ? "," : "") + std::string(static_cast<std::size_t>(i % 3), 'x');
     }
-    const SourceTable table = SourceTable::parse(header + "\r\n" + data + "\r\n");
+    const SourceTable table = rq::testing::tableOf(header + "\r\n" + data + "\r\n");
     StringGrid g;
     g.resize(450, 105);
     g.show();

@@ -9,6 +9,7 @@ namespace rq::widescan {
 struct KernelFunctions {
     MarkFn mark;
     MarkApartFn markApart;
+    PairStartsFn pairStarts;
 };
 
 // Each kernel's functions where this build and processor run it, else

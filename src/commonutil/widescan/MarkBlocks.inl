@@ -35,12 +35,11 @@ ROWQUILL_KERNEL_TARGET void markApart(const char* p, std::size_t blocks, unsigne
     }
 }
 
-// Candidate starts of a search text (see pairStarts64 in CommonUtil.h;
-// the SSE2 and portable ones serve it).
-[[maybe_unused]] ROWQUILL_KERNEL_TARGET std::uint64_t pairStarts(const char* p, char first, char last, std::size_t gap) {
+// Candidate starts of a search text (see PairStartsFn in WideScan.h).
+ROWQUILL_KERNEL_TARGET std::uint64_t pairStarts(const char* p, char first, char last, std::size_t gap) {
     return (Block::load(p).eq(Byte(first)) & Block::load(p + gap).eq(Byte(last))).bits();
 }
 
-inline constexpr KernelFunctions kFunctions = {&mark, &markApart};
+inline constexpr KernelFunctions kFunctions = {&mark, &markApart, &pairStarts};
 
 #undef ROWQUILL_KERNEL_TARGET

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "commonutil/ByteScan.h"
-#include "commonutil/CommonUtil.h"
 #include "commonutil/widescan/Kernels.h"
 
 namespace rq::widescan::portable {
@@ -55,17 +54,3 @@ struct Block {
 }  // namespace rq::widescan::portable
 
 const rq::widescan::KernelFunctions* rq::widescan::portableKernel() noexcept { return &portable::kFunctions; }
-
-namespace rq {
-
-std::uint64_t pairStarts64Portable(const char* p, char first, char last, std::size_t gap) noexcept {
-    return widescan::portable::pairStarts(p, first, last, gap);
-}
-
-#ifndef ROWQUILL_X86_64
-std::uint64_t pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept {
-    return widescan::portable::pairStarts(p, first, last, gap);
-}
-#endif
-
-}  // namespace rq

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "commonutil/CommonUtil.h"
 #include "commonutil/widescan/Kernels.h"
 
 #ifdef ROWQUILL_X86_64
@@ -55,11 +54,6 @@ struct Block {
 }  // namespace rq::widescan::sse2
 
 const rq::widescan::KernelFunctions* rq::widescan::sse2Kernel() noexcept { return &sse2::kFunctions; }
-
-// SSE2 is always there: the search's pair finder uses it directly.
-std::uint64_t rq::pairStarts64(const char* p, char first, char last, std::size_t gap) noexcept {
-    return widescan::sse2::pairStarts(p, first, last, gap);
-}
 
 #else
 

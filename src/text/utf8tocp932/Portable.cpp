@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "commonutil/ByteScan.h"
-#include "platform/cp932.h"
-#include "source/utf8/Kernels.h"
-#include "source/utf8/PairCache.h"
+#include "text/cp932.h"
+#include "text/utf8tocp932/Kernels.h"
+#include "text/utf8tocp932/PairTable.h"
 
 namespace rq::utf8 {
 
@@ -74,6 +74,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
     Utf8Step step;
     bool multiByte = false;
     const bool wide = Convert ? steps.convert != nullptr : steps.check != nullptr;
+    [[maybe_unused]] const PairTable* const pairs = Convert ? &pairTable() : nullptr;
     // The wide steps' stores must not reach unread input: out may share the
     // block with in (then it never runs ahead of the reads).
     const auto inAt = reinterpret_cast<std::uintptr_t>(in), outAt = reinterpret_cast<std::uintptr_t>(out);
@@ -121,7 +122,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
                 if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap32(x);
                 if ((x & 0x00C0C0F0u) != 0x008080E0u) break;  // 1110xxxx 10xxxxxx 10xxxxxx
                 const char32_t cp = (x & 0x0Fu) << 12 | (x & 0x3F00u) >> 2 | (x >> 16 & 0x3Fu);
-                const std::uint32_t pair = pairAt(cp);
+                const std::uint32_t pair = (*pairs)[cp];
                 if (pair == 0) break;
                 const unsigned char two[2] = {static_cast<unsigned char>(pair),
                                               static_cast<unsigned char>(pair >> 8)};
@@ -147,7 +148,6 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
                 step.character = cp;
                 break;
             }
-            if (n == 2 && len == 3) rememberPair(cp, bytes);
             // Never more bytes than the sequence had: w stays behind p.
             w[0] = bytes[0];
             if (n == 2) w[1] = bytes[1];

@@ -15,17 +15,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
-#include "commonutil/CommonUtil.h"
-#include "platform/cp932.h"
+#include "commonutil/WideScan.h"
+#include "text/cp932.h"
 
 namespace rq {
+
+// Replaces every occurrence of `search` in `source` by `replacement`,
+// left to right, in one pass, by the rule above.
+std::string StrReplaceAll(std::string_view source, std::string_view search, std::string_view replacement);
+
+// StrReplaceAll's pass, appending the result to `out` (no temporary string).
+// Whenever no occurrence of `search` can include a byte of a replacement
+// (for example CR LF replacing a text without CR or LF) this is the same as
+// searching again from the start after every replacement.
+void appendReplaced(std::string& out, std::string_view source, std::string_view search,
+                    std::string_view replacement);
+
+// Position of the first occurrence of `search` in `text` at or after
+// `from`, or npos, byte for byte (character boundaries are forEachMatch's
+// business); an empty search text is never found.
+std::size_t findText(std::string_view text, std::string_view search, std::size_t from = 0) noexcept;
 
 // Hands `source` over in order: onText(piece) for the text between
 // occurrences (pieces may be empty), onMatch() for each occurrence.
 // `kPadded`: 64 readable bytes follow `source`; the hits are then found 64
-// positions at a time (pairStarts64) instead of one search call each.
+// positions at a time (the scan kernels' pair finder, widescan::PairStartsFn)
+// instead of one search call each.
 template <bool kPadded, class OnText, class OnMatch>
 void forEachMatch(std::string_view source, std::string_view search, OnText&& onText, OnMatch&& onMatch) {
     const std::size_t m = search.size();
@@ -50,9 +68,10 @@ void forEachMatch(std::string_view source, std::string_view search, OnText&& onT
         // The last window reads up to 63 + (m - 1) bytes past its start,
         // which is at most n - m: within the padding.
         if (m != 0 && source.size() >= m) {
+            const widescan::PairStartsFn pairStarts = widescan::pairStartsFunction(widescan::selectedKernel());
             const std::size_t lastStart = source.size() - m;
             for (std::size_t base = 0; base <= lastStart; base += 64) {
-                std::uint64_t starts = pairStarts64(source.data() + base, search[0], search[m - 1], m - 1);
+                std::uint64_t starts = pairStarts(source.data() + base, search[0], search[m - 1], m - 1);
                 if (lastStart - base < 63) starts &= (std::uint64_t{2} << (lastStart - base)) - 1;
                 for (; starts != 0; starts &= starts - 1) {
                     const std::size_t hit = base + static_cast<std::size_t>(std::countr_zero(starts));

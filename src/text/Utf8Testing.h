@@ -2,7 +2,7 @@
 // For tests and benchmarks only: runs the UTF-8 converter with a chosen
 // kernel instead of the processor's best.
 #include "commonutil/KernelFamily.h"
-#include "source/utf8/Utf8ToCp932.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq::utf8 {
 

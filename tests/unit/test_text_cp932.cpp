@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cp932.h"
-#include "platform/utf8.h"
+#include "text/cp932.h"
+#include "text/utf8.h"
 
 namespace rq {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "commonutil/CpuFeatures.h"
-#include "source/utf8/Utf8ToCp932.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq::utf8 {
 

@@ -1,6 +1,6 @@
-#include "platform/cp932.h"
+#include "text/cp932.h"
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 // Both directions through the program's own table (cp932_table.cpp), never
 // the system's converter: a file gives the same bytes on every system.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "source/utf8/Kernels.h"
-#include "source/utf8/PairCache.h"
+#include "text/utf8tocp932/Kernels.h"
+#include "text/utf8tocp932/PairTable.h"
 
 #ifdef ROWQUILL_X86_64
 #include <immintrin.h>
@@ -43,6 +43,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t convertBlocks(const 
                                                                           bool& multiByte) noexcept {
     const unsigned char* p = begin;
     char* w = out;
+    const std::uint32_t* const pairs = pairTable().data();
     std::uint32_t cps[64];
     for (std::size_t i = 32; i < 64; ++i) cps[i] = kNoCharacter;
     const __m256i ctrlZByte = _mm256_set1_epi8(0x1A);
@@ -114,7 +115,7 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t convertBlocks(const 
         for (std::size_t k = 0; k < 10; ++k) {
             const auto i = static_cast<std::size_t>(_tzcnt_u64(rest));
             rest = _blsr_u64(rest) | std::uint64_t{1} << 63;
-            const std::uint32_t pair = pairAt(cps[i]);
+            const std::uint32_t pair = pairs[cps[i]];
             known &= pair;
             const auto two = static_cast<std::uint16_t>(pair);
             std::memcpy(w + i - k, &two, 2);

@@ -1,9 +1,6 @@
-#include "commonutil/CommonUtil.h"
+#include "text/ReplaceAll.h"
 
 #include <cstring>
-
-#include "commonutil/ReplaceAll.h"
-#include "platform/cp932.h"
 
 namespace rq {
 

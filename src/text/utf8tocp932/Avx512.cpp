@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "source/utf8/Kernels.h"
-#include "source/utf8/PairCache.h"
+#include "text/utf8tocp932/Kernels.h"
+#include "text/utf8tocp932/PairTable.h"
 
 #ifdef ROWQUILL_X86_64
 #include <immintrin.h>
@@ -58,7 +58,7 @@ ROWQUILL_AVX512 inline Block512 blockForm(__m512i v) noexcept {
 //     the block's form; a sequence its end cuts off is left for the next step;
 //   - the code point that would start at every position is built a byte at a
 //     time, and those at the lead bytes are packed together;
-//   - gathers fetch their pairs from gPairs (16 characters, and the rest of
+//   - gathers fetch their pairs from the pair table (16 characters, and the rest of
 //     the at most 21 whole three-byte characters a 64-byte block holds);
 //   - each pair's bytes are spread back over its character's first two
 //     bytes, and the third bytes are packed out with everything else.
@@ -74,7 +74,7 @@ ROWQUILL_AVX512 std::size_t convertBlocks(const unsigned char* const begin, cons
     const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i known = _mm512_set1_epi32(static_cast<int>(kPairKnown));
-    const auto* const pairs = reinterpret_cast<const int*>(gPairs.data());
+    const auto* const pairs = reinterpret_cast<const int*>(pairTable().data());
     bool multi = false;
     while (
         end - p >= static_cast<std::ptrdiff_t>(kBlockIn) &&
