@@ -4,12 +4,6 @@
 
 namespace rq {
 
-std::string StrReplaceAll(std::string_view source, std::string_view search, std::string_view replacement) {
-    std::string result;
-    appendReplaced(result, source, search, replacement);
-    return result;
-}
-
 std::size_t findText(std::string_view text, std::string_view search, std::size_t from) noexcept {
     const std::size_t m = search.size();
     if (m == 0 || from > text.size() || text.size() - from < m) return std::string_view::npos;
@@ -30,12 +24,6 @@ std::size_t findText(std::string_view text, std::string_view search, std::size_t
         ++p;
     }
     return std::string_view::npos;
-}
-
-void appendReplaced(std::string& out, std::string_view source, std::string_view search,
-                    std::string_view replacement) {
-    forEachMatch<false>(
-        source, search, [&](std::string_view text) { out.append(text); }, [&] { out.append(replacement); });
 }
 
 }  // namespace rq

@@ -1,6 +1,6 @@
 #pragma once
-// The replace-all rule for CP932 text, behind both StrReplaceAll and the
-// forced line breaks of the project writer: every occurrence of the search
+// The replace-all rule for CP932 text, behind the forced line breaks of the
+// project writer: every occurrence of the search
 // text, left to right, that starts on a character boundary (a trail byte
 // never starts one: 表 is 95 5C, so "\" does not match inside it). An empty
 // search text is never found; what a replacement forms with the text after
@@ -23,24 +23,17 @@
 
 namespace rq {
 
-// Replaces every occurrence of `search` in `source` by `replacement`,
-// left to right, in one pass, by the rule above.
-std::string StrReplaceAll(std::string_view source, std::string_view search, std::string_view replacement);
-
-// StrReplaceAll's pass, appending the result to `out` (no temporary string).
-// Whenever no occurrence of `search` can include a byte of a replacement
-// (for example CR LF replacing a text without CR or LF) this is the same as
-// searching again from the start after every replacement.
-void appendReplaced(std::string& out, std::string_view source, std::string_view search,
-                    std::string_view replacement);
-
 // Position of the first occurrence of `search` in `text` at or after
 // `from`, or npos, byte for byte (character boundaries are forEachMatch's
 // business); an empty search text is never found.
 std::size_t findText(std::string_view text, std::string_view search, std::size_t from = 0) noexcept;
 
 // Hands `source` over in order: onText(piece) for the text between
-// occurrences (pieces may be empty), onMatch() for each occurrence.
+// occurrences (pieces may be empty), onMatch() for each occurrence, in one
+// left-to-right pass. Whenever no occurrence of `search` can include a byte
+// of what the caller puts for a match (CR LF for a text without CR or LF)
+// this is the same as searching again from the start after every
+// replacement.
 // `kPadded`: 64 readable bytes follow `source`; the hits are then found 64
 // positions at a time (the scan kernels' pair finder, widescan::PairStartsFn)
 // instead of one search call each.
@@ -61,7 +54,9 @@ void forEachMatch(std::string_view source, std::string_view search, OnText&& onT
         onText(source.substr(pos, hit - pos));
         onMatch();
         pos = hit + m;
-        boundary = hit;
+        // The walk goes on after the match, whatever its last byte: the
+        // bytes it took never count as lead bytes of what follows.
+        boundary = pos;
         from = pos;
     };
     if constexpr (kPadded) {

@@ -87,4 +87,27 @@ inline std::vector<std::string_view> splitLines(std::string_view data) {
     return splitLinesBy(data, counted.find('\r') == std::string_view::npos);
 }
 
+// Replace-all in CP932 text, walking the text one character at a time from
+// its start: at each character boundary, an occurrence of `search` is
+// replaced and the walk goes on after it; otherwise the character (two
+// bytes after a lead byte 81-9F or E0-FC, else one) is copied. An empty
+// search text is never found.
+inline std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!search.empty() && text.substr(i, search.size()) == search) {
+            out.append(replacement);
+            i += search.size();
+            continue;
+        }
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        const std::size_t n = lead && i + 1 < text.size() ? 2 : 1;
+        out.append(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
 }  // namespace reference

@@ -12,6 +12,7 @@
 #include "text/cp932.h"
 #include "platform/io_error.h"
 #include "project/GenerationRules.h"
+#include "ReferenceRules.h"
 #include "project/ProjectWriter.h"
 #include "source/SourceTable.h"
 #include "MemoryTable.h"
@@ -219,12 +220,12 @@ TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
 
 // The page writer replaces the break text in the explanation as it copies
 // it, deciding from the bytes just before a match whether the match starts a
-// character; it must agree with appendReplaced, which walks every character
-// from the start. Texts are drawn from lead bytes (81, 95), bytes that are
+// character; it must agree with the reference rule, which walks every
+// character from the start. Texts are drawn from lead bytes (81, 95), bytes that are
 // trail bytes and ASCII alike (5E, 5C), ASCII and half-width katakana (B1),
 // so runs of lead bytes of both parities stand before the matches. Both the
 // plain and the padded way of copying cells are checked.
-TEST(ProjectWriter, ExplanationBreaksAgreeWithAppendReplaced) {
+TEST(ProjectWriter, ExplanationBreaksAgreeWithTheCharacterWalk) {
     const char alphabet[] = {'\x81', '\x5E', '\x95', '\x5C', 'a', '\xB1'};
     const std::string searches[] = {"\x81\x5E", "^", "\\", "\x5C\x95", "a\x81", "\x95\x5C\x95", "\x5C\x95\x5C\x95" "a"};
     const std::string_view headerNames[] = {"T", "E", "K", "X"};
@@ -256,9 +257,7 @@ TEST(ProjectWriter, ExplanationBreaksAgreeWithAppendReplaced) {
         std::string text(rng() % 140, 'a');
         for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
         const std::string& search = searches[rng() % std::size(searches)];
-        std::string replaced;
-        rq::appendReplaced(replaced, text, search, "\r\n");
-        const std::string want = pageOf("", replaced, false);
+        const std::string want = pageOf("", reference::replaceAll(text, search, "\r\n"), false);
         for (const bool padded : {false, true})
             ASSERT_EQ(pageOf(search, text, padded), want) << "round " << round << (padded ? " padded" : "");
     }

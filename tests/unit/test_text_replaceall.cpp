@@ -7,17 +7,34 @@
 #include <string>
 
 #include "text/ReplaceAll.h"
+#include "ReferenceRules.h"
 
 using namespace std::string_literals;
 
 namespace {
+
+// The rule as the writer applies it, once over a plain string and once over
+// a padded one (the 64-at-a-time search); both must agree.
+std::string replaced(const std::string& source, const std::string& search, const std::string& replacement) {
+    std::string plain;
+    rq::forEachMatch<false>(
+        source, search, [&](std::string_view text) { plain.append(text); }, [&] { plain.append(replacement); });
+    std::string padded = source + std::string(64 + search.size(), '\xFF');
+    std::string wide;
+    rq::forEachMatch<true>(
+        std::string_view(padded.data(), source.size()), search, [&](std::string_view text) { wide.append(text); },
+        [&] { wide.append(replacement); });
+    EXPECT_EQ(plain, wide) << "plain and padded search disagree";
+    EXPECT_EQ(plain, reference::replaceAll(source, search, replacement)) << "the character walk disagrees";
+    return plain;
+}
 
 struct ReplaceCase {
     const char* name;
     std::string source, search, replacement, expected;
 };
 
-TEST(StrReplaceAll, Cases) {
+TEST(ReplaceAll, Cases) {
     const ReplaceCase cases[] = {
         {"empty search is never found", "abc", "", "X", "abc"},
         {"absent search", "abc", "z", "X", "abc"},
@@ -38,7 +55,7 @@ TEST(StrReplaceAll, Cases) {
         {"NUL bytes", "a\0b\0"s, "\0"s, "-", "a-b-"},
     };
     for (const auto& c : cases) {
-        const std::string got = rq::StrReplaceAll(c.source, c.search, c.replacement);
+        const std::string got = replaced(c.source, c.search, c.replacement);
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
@@ -46,7 +63,7 @@ TEST(StrReplaceAll, Cases) {
 // A break text of one byte that is also a trail byte (0x5C "\\", 0x5E "^",
 // 0x7C "|") must not cut a double-byte character: 表 95 5C, ソ 83 5C,
 // 十 8F 5C, ／ 81 5E, ゙ 81 4A...
-TEST(StrReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
+TEST(ReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
     const ReplaceCase cases[] = {
         {"0x5C inside 表 and ソ is left alone", "\x95\x5C\x83\x5C", "\\", "\r\n", "\x95\x5C\x83\x5C"},
         {"0x5C at a boundary between them breaks", "\x95\x5C\\\x83\x5C", "\\", "\r\n",
@@ -70,14 +87,17 @@ TEST(StrReplaceAll, MatchesStartOnlyAtCharacterBoundaries) {
          "b\x95\x5C\x81\x5E",
          "\x81\x5E", "\r\n", "a\r\nb\x95\x5C\r\n"},
         {"after a match the walk goes on from its end", "\x81\x5E\x83\x5C\\", "\x81\x5E", "", "\x83\x5C\\"},
+        // A search text that ends in a byte of the lead range: the next
+        // match right after it still starts a character.
+        {"a match's last byte never leads what follows", "\x5C\x95\x5C\x95", "\x5C\x95", "-", "--"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rq::StrReplaceAll(c.source, c.search, c.replacement), c.expected) << c.name;
+        EXPECT_EQ(replaced(c.source, c.search, c.replacement), c.expected) << c.name;
     }
 }
 
 // The replace pass's search, by its last byte, against the library's.
-TEST(StrReplaceAll, FindTextAgreesWithStringFind) {
+TEST(ReplaceAll, FindTextAgreesWithStringFind) {
     std::mt19937 rng(5);
     const char alphabet[] = {'\x81', '\x5e', 'a', '\0'};
     for (int round = 0; round < 2000; ++round) {
@@ -89,12 +109,6 @@ TEST(StrReplaceAll, FindTextAgreesWithStringFind) {
             search.empty() ? std::string::npos : std::string_view(text).find(search, from);
         ASSERT_EQ(rq::findText(text, search, from), want) << round;
     }
-}
-
-TEST(StrReplaceAll, AppendKeepsWhatWasThere) {
-    std::string out = "head:";
-    rq::appendReplaced(out, "a/b", "/", "\r\n");
-    EXPECT_EQ(out, "head:a\r\nb");
 }
 
 }  // namespace
