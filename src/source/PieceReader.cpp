@@ -36,7 +36,10 @@ PieceReader::PieceReader(ReadSource& source, LineEnd rule, std::size_t bufferByt
 
 PieceReader::~PieceReader() = default;
 
-void PieceReader::restart() {
+void PieceReader::restart(LineEnd rule) {
+    rule_ = rule;
+    lineEnd_ = lineEndByte(rule);
+    sawCr_ = false;
     if (reading_) {
         reading_ = false;
         try {
@@ -71,8 +74,9 @@ void PieceReader::startRead(std::size_t tail) {
     const std::uint64_t pos = readPos_;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(readBytes_, to_ - pos));
     reading_ = true;
-    // The search for a Ctrl-Z runs on the worker too.
-    worker_.start([this, at, pos, n] {
+    // The searches for a Ctrl-Z and a CR run on the worker too.
+    const bool watch = watchCr_;
+    worker_.start([this, at, pos, n, watch] {
         const std::size_t got = n == 0 ? 0 : source_.readAt(pos, at, n);
         std::memset(at + got, 0, kScanPadding);
         const void* z = std::memchr(at, 0x1A, got);
@@ -80,6 +84,7 @@ void PieceReader::startRead(std::size_t tail) {
         gotCtrlZ_ = z != nullptr;
         got_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - at) : got;
         gotAll_ = got;
+        gotCr_ = watch && std::memchr(at, '\r', got_) != nullptr;
     });
 }
 
@@ -88,6 +93,7 @@ std::size_t PieceReader::collect() {
     worker_.wait();
     eof_ = gotEnd_;
     ctrlZ_ = gotCtrlZ_;
+    sawCr_ = sawCr_ || gotCr_;
     readPos_ += gotAll_;
     return got_;
 }

@@ -53,8 +53,13 @@ public:
     // The next piece; after the last one, an empty piece with atEnd. The
     // piece stays valid until the next call. Throws EInOutError.
     Piece next();
-    // Starts over at the stretch's first byte.
-    void restart();
+    // Starts over at the stretch's first byte, under `rule` from now on.
+    void restart(LineEnd rule);
+    // Under the LF rule taken on a guess: whether the bytes read so far
+    // (before a Ctrl-Z) hold a CR, looked for on the reading thread. Reads
+    // ahead may have seen one in bytes not yet handed out.
+    void watchForCr(bool on) noexcept { watchCr_ = on; }
+    bool sawCr() const noexcept { return sawCr_; }
     // The bytes one read asks for: the size asked for, or more after a
     // longer line.
     std::size_t capacity() const noexcept { return readBytes_; }
@@ -96,6 +101,9 @@ private:
     std::size_t gotAll_ = 0;    // all its bytes
     bool gotEnd_ = false;       // it met the end or a Ctrl-Z
     bool gotCtrlZ_ = false;     // it met a Ctrl-Z
+    bool gotCr_ = false;        // it held a CR before any Ctrl-Z (when watched)
+    bool watchCr_ = false;
+    bool sawCr_ = false;
     bool ctrlZ_ = false;
     bool reading_ = false;
     bool eof_ = false;

@@ -14,17 +14,32 @@ SourcePieces::SourcePieces(ReadSource& source, SourceEncoding choice, std::size_
     : source_(source),
       decision_(probeFormat(source, choice)),
       reader_(source, decision_.format().lineEnd, bufferBytes, 0, source.sizeAtOpen()),
-      toFileEnd_(true) {}
+      toFileEnd_(true) {
+    reader_.watchForCr(!decision_.lineEndKnown());
+}
 
-SourcePieces::SourcePieces(ReadSource& source, const SourceFormat& settled, std::size_t bufferBytes,
+SourcePieces::SourcePieces(ReadSource& source, const SourcePieces& whole, std::size_t bufferBytes,
                            std::uint64_t from, std::uint64_t to, PieceReader::Reads reads)
     : source_(source),
-      decision_(FormatDecision::settled(settled)),
-      reader_(source, settled.lineEnd, bufferBytes, from, std::min<std::uint64_t>(to, source.sizeAtOpen()), reads),
-      toFileEnd_(to >= source.sizeAtOpen()) {}
+      decision_(whole.decision_),
+      reader_(source, decision_.format().lineEnd, bufferBytes, from,
+              std::min<std::uint64_t>(to, source.sizeAtOpen()), reads),
+      toFileEnd_(to >= source.sizeAtOpen()) {
+    reader_.watchForCr(!decision_.lineEndKnown());
+}
+
+void SourcePieces::restart() {
+    reader_.restart(decision_.format().lineEnd);
+    reader_.watchForCr(!decision_.lineEndKnown());
+}
 
 PieceReader::Piece SourcePieces::next() {
     const PieceReader::Piece piece = reader_.next();
+    if (!decision_.lineEndKnown() && reader_.sawCr()) {
+        // Read under the LF rule on a guess: a CR makes it the CR rule.
+        decision_.noteCr();
+        throw FormatChanged{};
+    }
     if (piece.atEnd) {
         // Bytes after a Ctrl-Z do not count, whatever becomes of them.
         if (toFileEnd_ && !reader_.endedAtCtrlZ() && source_.stamp().size != source_.sizeAtOpen())
@@ -53,12 +68,12 @@ PieceReader::Piece SourcePieces::decodeUtf8(const PieceReader::Piece& piece) {
             // UTF-8 either.
             if (step.stop != Utf8Stop::Unencodable || !restIsUtf8(piece, skip + step.read)) {
                 decision_.noteNotUtf8();
-                throw EncodingChanged{};
+                throw FormatChanged{};
             }
         }
         // The place in the table, from the file's bytes before the stop.
         const std::uint64_t at = piece.offset + skip + step.read;
-        PlaceCounter place(decision_.format().lineEnd);
+        PlaceCounter place(ruleForRefusal(at));
         constexpr std::size_t kRead = std::size_t{256} << 10;
         std::unique_ptr<char[]> buf(new char[kRead]);
         for (std::uint64_t pos = 0; pos < at;) {
@@ -73,6 +88,24 @@ PieceReader::Piece SourcePieces::decodeUtf8(const PieceReader::Piece& piece) {
     }
     decision_.noteUtf8(step.multiByte);
     return {converted_.get(), step.written, piece.atEnd, piece.offset};
+}
+
+LineEnd SourcePieces::ruleForRefusal(std::uint64_t at) {
+    if (reader_.sawCr()) return LineEnd::Cr;
+    if (decision_.lineEndKnown()) return decision_.format().lineEnd;
+    // Only a refusal reads the rest here: a table is never made.
+    constexpr std::size_t kRead = std::size_t{256} << 10;
+    std::unique_ptr<char[]> buf(new char[kRead]);
+    for (std::uint64_t pos = at; pos < source_.sizeAtOpen();) {
+        const std::size_t got = source_.readAt(pos, buf.get(), kRead);
+        if (got == 0) break;
+        const char* const z = static_cast<const char*>(std::memchr(buf.get(), 0x1A, got));
+        const std::size_t n = z ? static_cast<std::size_t>(z - buf.get()) : got;
+        if (std::memchr(buf.get(), '\r', n) != nullptr) return LineEnd::Cr;
+        if (z) break;
+        pos += got;
+    }
+    return LineEnd::Lf;
 }
 
 bool SourcePieces::restIsUtf8(const PieceReader::Piece& piece, std::size_t from) {
