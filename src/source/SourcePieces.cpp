@@ -16,6 +16,7 @@ SourcePieces::SourcePieces(ReadSource& source, SourceEncoding choice, std::size_
       reader_(source, decision_.format().lineEnd, bufferBytes, 0, source.sizeAtOpen()),
       toFileEnd_(true) {
     reader_.watchForCr(!decision_.lineEndKnown());
+    reader_.decodeUtf8(decision_.convertsUtf8(), decision_.format().byteOrderMark);
 }
 
 SourcePieces::SourcePieces(ReadSource& source, const SourcePieces& whole, std::size_t bufferBytes,
@@ -26,11 +27,13 @@ SourcePieces::SourcePieces(ReadSource& source, const SourcePieces& whole, std::s
               std::min<std::uint64_t>(to, source.sizeAtOpen()), reads),
       toFileEnd_(to >= source.sizeAtOpen()) {
     reader_.watchForCr(!decision_.lineEndKnown());
+    reader_.decodeUtf8(decision_.convertsUtf8(), decision_.format().byteOrderMark);
 }
 
 void SourcePieces::restart() {
     reader_.restart(decision_.format().lineEnd);
     reader_.watchForCr(!decision_.lineEndKnown());
+    reader_.decodeUtf8(decision_.convertsUtf8(), decision_.format().byteOrderMark);
 }
 
 PieceReader::Piece SourcePieces::next() {
@@ -40,54 +43,42 @@ PieceReader::Piece SourcePieces::next() {
         decision_.noteCr();
         throw FormatChanged{};
     }
+    if (decision_.convertsUtf8()) {
+        const PieceReader::Decoded& decoded = reader_.decoded();
+        if (decoded.stop != Utf8Stop::End) refuse(decoded);
+        decision_.noteUtf8(decoded.multiByte);
+    }
     if (piece.atEnd) {
         // Bytes after a Ctrl-Z do not count, whatever becomes of them.
         if (toFileEnd_ && !reader_.endedAtCtrlZ() && source_.stamp().size != source_.sizeAtOpen())
             throw SourceChanged(source_.name());
         decision_.noteEnd();
     }
-    if (!decision_.convertsUtf8()) return piece;
-    return decodeUtf8(piece);
+    return piece;
 }
 
-PieceReader::Piece SourcePieces::decodeUtf8(const PieceReader::Piece& piece) {
-    const std::size_t skip =
-        piece.offset == 0 && decision_.format().byteOrderMark ? std::min(kUtf8Mark.size(), piece.size) : 0;
-    const char* in = piece.data + skip;
-    const std::size_t n = piece.size - skip;
-    if (convertedBytes_ < n + kScanPadding) {
-        convertedBytes_ = std::max(reader_.capacity(), n) + kScanPadding;
-        converted_.reset(new char[convertedBytes_]());
-    }
-    // A piece ends at a line end, so no character is cut between two.
-    const Utf8Step step = convertUtf8Piece(in, n, converted_.get(), true, true);
-    if (step.stop != Utf8Stop::End && step.stop != Utf8Stop::EndOfFile) {
-        if (!decision_.encodingKnown()) {
-            // A guess: bytes that are not UTF-8 make the file Shift-JIS, and
-            // so does a character CP932 lacks when bytes further on are not
-            // UTF-8 either.
-            if (step.stop != Utf8Stop::Unencodable || !restIsUtf8(piece, skip + step.read)) {
-                decision_.noteNotUtf8();
-                throw FormatChanged{};
-            }
+void SourcePieces::refuse(const PieceReader::Decoded& stop) {
+    if (!decision_.encodingKnown()) {
+        // A guess: bytes that are not UTF-8 make the file Shift-JIS, and so
+        // does a character CP932 lacks when bytes further on are not UTF-8
+        // either.
+        if (stop.stop != Utf8Stop::Unencodable || !restIsUtf8(stop.at)) {
+            decision_.noteNotUtf8();
+            throw FormatChanged{};
         }
-        // The place in the table, from the file's bytes before the stop.
-        const std::uint64_t at = piece.offset + skip + step.read;
-        PlaceCounter place(ruleForRefusal(at));
-        constexpr std::size_t kRead = std::size_t{256} << 10;
-        std::unique_ptr<char[]> buf(new char[kRead]);
-        for (std::uint64_t pos = 0; pos < at;) {
-            const std::size_t got =
-                source_.readAt(pos, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kRead, at - pos)));
-            if (got == 0) break;
-            place.feed(std::string_view(buf.get(), got));
-            pos += got;
-        }
-        throw refusalAt(place, step.stop == Utf8Stop::Unencodable, step.character,
-                        static_cast<unsigned char>(in[step.read]), at);
     }
-    decision_.noteUtf8(step.multiByte);
-    return {converted_.get(), step.written, piece.atEnd, piece.offset};
+    // The place in the table, from the file's bytes before the stop.
+    PlaceCounter place(ruleForRefusal(stop.at));
+    constexpr std::size_t kRead = std::size_t{256} << 10;
+    std::unique_ptr<char[]> buf(new char[kRead]);
+    for (std::uint64_t pos = 0; pos < stop.at;) {
+        const std::size_t got = source_.readAt(
+            pos, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kRead, stop.at - pos)));
+        if (got == 0) break;
+        place.feed(std::string_view(buf.get(), got));
+        pos += got;
+    }
+    throw refusalAt(place, stop.stop == Utf8Stop::Unencodable, stop.character, stop.byte, stop.at);
 }
 
 LineEnd SourcePieces::ruleForRefusal(std::uint64_t at) {
@@ -108,15 +99,22 @@ LineEnd SourcePieces::ruleForRefusal(std::uint64_t at) {
     return LineEnd::Lf;
 }
 
-bool SourcePieces::restIsUtf8(const PieceReader::Piece& piece, std::size_t from) {
-    const Utf8Step here = convertUtf8Piece(piece.data + from, piece.size - from, nullptr, true, false);
-    if (here.stop == Utf8Stop::Invalid) return false;
-    for (bool atEnd = piece.atEnd; !atEnd;) {
-        const PieceReader::Piece more = reader_.next();
-        atEnd = more.atEnd;
-        if (convertUtf8Piece(more.data, more.size, nullptr, true, false).stop == Utf8Stop::Invalid) return false;
+bool SourcePieces::restIsUtf8(std::uint64_t from) {
+    constexpr std::size_t kRead = std::size_t{256} << 10;
+    std::unique_ptr<char[]> buf(new char[kRead]);
+    const std::uint64_t size = source_.sizeAtOpen();
+    for (std::uint64_t pos = from;;) {
+        const std::size_t got =
+            pos >= size ? 0
+                        : source_.readAt(pos, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kRead, size - pos)));
+        const char* const z = static_cast<const char*>(std::memchr(buf.get(), 0x1A, got));
+        const std::size_t n = z ? static_cast<std::size_t>(z - buf.get()) : got;
+        const bool last = z != nullptr || got == 0 || pos + got >= size;
+        const Utf8Step step = convertUtf8Piece(buf.get(), n, nullptr, last, false);
+        if (step.stop == Utf8Stop::Invalid) return false;
+        if (last) return true;
+        pos += step.read;  // a sequence cut off by the read is read again
     }
-    return true;
 }
 
 }  // namespace rq

@@ -2,7 +2,7 @@
 // The one reader of a source file's text, for both front ends: the window's
 // table reads it once, the command line's converter once per pass. It hands
 // out the file in pieces of whole lines as CP932 text (PieceReader's pieces,
-// each decoded on its way when the file is not Shift-JIS), with
+// a UTF-8 file decoded by PieceReader on its reading thread), with
 // kScanPadding readable bytes after each, ready for the splitter.
 //
 // Reads stop at the size the file had when it was opened: a file that grows
@@ -76,10 +76,12 @@ public:
     bool endedAtCtrlZ() const noexcept { return reader_.endedAtCtrlZ(); }
 
 private:
-    PieceReader::Piece decodeUtf8(const PieceReader::Piece& piece);
-    // Whether the file's bytes from piece.data[from] on are UTF-8 (reads the
-    // rest of the stretch).
-    bool restIsUtf8(const PieceReader::Piece& piece, std::size_t from);
+    // What a stop in the conversion means: a guess disproved
+    // (FormatChanged), or the refusal naming its place.
+    [[noreturn]] void refuse(const PieceReader::Decoded& stop);
+    // Whether the file's bytes from offset `from` to its end or a Ctrl-Z are
+    // UTF-8.
+    bool restIsUtf8(std::uint64_t from);
     // The line-end rule for a refusal at file offset `at`: the rule as
     // known, or, while it is a guess, whether a CR lies anywhere before the
     // file's end or a Ctrl-Z.
@@ -88,8 +90,6 @@ private:
     ReadSource& source_;
     FormatDecision decision_;
     PieceReader reader_;
-    std::unique_ptr<char[]> converted_;  // a decoded piece
-    std::size_t convertedBytes_ = 0;
     bool toFileEnd_;  // the stretch ends where the file did when opened
 };
 

@@ -1,8 +1,9 @@
 // How often each byte of a source is read. A file without a CR is read
 // under the LF rule from the start, so beyond the format probe's first read
 // its bytes are read once by the window's load and once per pass by the
-// command line's reader; a CR found late starts the read over under the CR
-// rule and gives the table the CR rule gives.
+// command line's reader (a UTF-8 character cut by a read's end, at most 3
+// bytes, is read again with the next read); a CR found late starts the read
+// over under the CR rule and gives the table the CR rule gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,13 @@ struct ReadCounts {
     unsigned most(std::size_t from) {
         const std::lock_guard<std::mutex> hold(lock);
         return from >= perByte.size() ? 0 : *std::max_element(perByte.begin() + static_cast<std::ptrdiff_t>(from), perByte.end());
+    }
+    // Reads beyond `expected` of the bytes from `from` on, added up.
+    std::size_t extra(std::size_t from, unsigned expected) {
+        const std::lock_guard<std::mutex> hold(lock);
+        std::size_t n = 0;
+        for (std::size_t i = from; i < perByte.size(); ++i) n += perByte[i] > expected ? perByte[i] - expected : 0;
+        return n;
     }
     unsigned least() {
         const std::lock_guard<std::mutex> hold(lock);
@@ -106,9 +114,11 @@ TEST(ReadOnce, WindowLoadReadsAFileWithoutCrOnce) {
             EXPECT_EQ(t.format().lineEnd, rq::LineEnd::Lf);
             EXPECT_EQ(t.format().encoding, c.utf8 ? rq::TextEncoding::Utf8 : rq::TextEncoding::ShiftJis);
             EXPECT_EQ(counts->least(), 1u) << piece;
-            // The probe's first read, and nothing else, is read a second time.
-            EXPECT_EQ(counts->most(0), 2u) << piece;
-            EXPECT_EQ(counts->most(rq::kFormatProbeBytes), 1u) << piece;
+            // Only the probe's first read is read a second time, besides
+            // the bytes of a character cut by a read.
+            const std::size_t reads = bytes.size() / piece + 2;
+            EXPECT_GE(counts->most(0), 2u) << piece;
+            EXPECT_LE(counts->extra(rq::kFormatProbeBytes, 1), c.utf8 ? 3 * reads : 0) << piece;
         }
     }
 }
@@ -127,13 +137,10 @@ TEST(ReadOnce, CommandLineReadsAFileWithoutCrOncePerPass) {
         EXPECT_EQ(two.format().lineEnd, rq::LineEnd::Lf);
         EXPECT_EQ(rows + 1, outline.lines);
         EXPECT_EQ(counts->least(), 2u);
-        EXPECT_EQ(counts->most(rq::kFormatProbeBytes + 1), utf8 ? 2u : 3u);
-        if (!utf8) {
-            // Only the stretch where the halves' cut was looked for.
-            const std::lock_guard<std::mutex> hold(counts->lock);
-            EXPECT_LE(std::count(counts->perByte.begin() + rq::kFormatProbeBytes, counts->perByte.end(), 3u),
-                      64 << 10);
-        }
+        // Besides: a UTF-8 character cut by a read, or (Shift-JIS) the
+        // stretch where the halves' cut was looked for.
+        const std::size_t reads = 2 * (bytes.size() / 16384 + 2);
+        EXPECT_LE(counts->extra(rq::kFormatProbeBytes, 2), utf8 ? 3 * reads : std::size_t{64} << 10);
     }
 }
 
