@@ -15,12 +15,12 @@
 #   memory   rowquill-cli peak resident set     vs 32 MiB, on the benchmark
 #            (getrusage, via /usr/bin/time)        source and on one of >= 2 GB
 #   utf-8    SourceTable::load of the UTF-8     vs the load of the Shift-JIS source;
-#            twin (detected and converted)        <= 1.5 x
+#            twin (detected and converted)        <= 1.25 x
 #            rowquill-cli on the UTF-8 twin     vs rowquill-cli on the Shift-JIS
-#                                                 source (same bytes, cmp)
+#                                                 source (same bytes, cmp); <= 1.25 x
 #   utf-8 LF the same rows as UTF-8 with LF line  vs the Shift-JIS source's load
-#            ends and real line breaks in         and rowquill-cli run (same
-#            quoted cells: load and rowquill-cli  number of pages)
+#            ends and real line breaks in         (<= 1.4 x) and rowquill-cli run
+#            quoted cells: load and rowquill-cli  (same number of pages)
 #   python   rowquill-cli                       vs bench/py_convert.py (same
 #                                                 bytes, checked with cmp)
 # Every time is the median of N runs (N = ROWQUILL_BENCH_RUNS, default 5; the
@@ -244,12 +244,12 @@ report() {
     "$(verdict "$(mbs "$size" "$load_wall") >= 700")"
   echo "load memory     peak $(mib "$peak") MiB | 1.5 x file + idle $(mib "$idle") = $(mib "$mem_limit") MiB |" \
        "$(ratio "$peak" "$mem_limit")    | <= 1    $(verdict "$peak <= $mem_limit")"
-  printf "utf-8 load      %6.3f s (cpu %5.3f)              | Shift-JIS load %6.3f s (cpu %5.3f) | %5.2f | <= 1.5  %s\n" \
+  printf "utf-8 load      %6.3f s (cpu %5.3f)              | Shift-JIS load %6.3f s (cpu %5.3f) | %5.2f | <= 1.25 %s\n" \
     "$(field utf8_seconds "$enc_line")" "$(field utf8_cpu "$enc_line")" "$(field sjis_seconds "$enc_line")" \
-    "$(field sjis_cpu "$enc_line")" "$(field ratio "$enc_line")" "$(verdict "$(field ratio "$enc_line") <= 1.5")"
-  printf "utf-8 LF quoted %6.3f s (cpu %5.3f)              | Shift-JIS load %6.3f s (cpu %5.3f) | %5.2f |\n" \
+    "$(field sjis_cpu "$enc_line")" "$(field ratio "$enc_line")" "$(verdict "$(field ratio "$enc_line") <= 1.25")"
+  printf "utf-8 LF quoted %6.3f s (cpu %5.3f)              | Shift-JIS load %6.3f s (cpu %5.3f) | %5.2f | <= 1.4  %s\n" \
     "$(field utf8_seconds "$enc_lf_line")" "$(field utf8_cpu "$enc_lf_line")" "$(field sjis_seconds "$enc_lf_line")" \
-    "$(field sjis_cpu "$enc_lf_line")" "$(field ratio "$enc_lf_line")"
+    "$(field sjis_cpu "$enc_lf_line")" "$(field ratio "$enc_lf_line")" "$(verdict "$(field ratio "$enc_lf_line") <= 1.4")"
   if [ -n "$gui_line" ]; then
     printf "window open     %6.3f s (OK to first paint)      | load on a thread   %6.3f s       | %5.2f   | <= 1.2  %s\n" \
       "$(field window_seconds "$gui_line")" "$(field load_seconds "$gui_line")" "$(field ratio "$gui_line")" \
@@ -287,8 +287,9 @@ report() {
   fi
   if [ -n "$shm" ]; then
     local u_w s_w; u_w=$(med cli_utf8 walls); s_w=$(med cli_shm walls)
-    printf "cli utf-8 twin  %6.3f s (cpu %5.3f, peak %s MiB) | cli on Shift-JIS %6.3f s         | %5.2f   | same bytes: %s\n" \
-      "$u_w" "$(med cli_utf8 cpus)" "$(calc "printf \"%.1f\", $(med cli_utf8 rss) / 1024")" "$s_w" "$(ratio "$u_w" "$s_w")" "$same_utf8"
+    printf "cli utf-8 twin  %6.3f s (cpu %5.3f, peak %s MiB) | cli on Shift-JIS %6.3f s         | %5.2f   | <= 1.25 %s; same bytes: %s\n" \
+      "$u_w" "$(med cli_utf8 cpus)" "$(calc "printf \"%.1f\", $(med cli_utf8 rss) / 1024")" "$s_w" "$(ratio "$u_w" "$s_w")" \
+      "$(verdict "$(ratio "$u_w" "$s_w") <= 1.25")" "$same_utf8"
     u_w=$(med cli_utf8_lf walls)
     printf "cli utf-8 LF    %6.3f s (cpu %5.3f, peak %s MiB) | cli on Shift-JIS %6.3f s         | %5.2f   | pages: %s (source: %s)\n" \
       "$u_w" "$(med cli_utf8_lf cpus)" "$(calc "printf \"%.1f\", $(med cli_utf8_lf rss) / 1024")" "$s_w" "$(ratio "$u_w" "$s_w")" \

@@ -26,7 +26,7 @@ while (($#)); do
   esac
 done
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_csvsplit fuzz_source_table fuzz_profile fuzz_project_writer)
+  targets=(fuzz_csvsplit fuzz_source_table fuzz_profile fuzz_project_writer fuzz_utf8_kernels)
 fi
 
 if ! command -v clang++ >/dev/null; then

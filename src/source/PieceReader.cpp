@@ -36,7 +36,11 @@ PieceReader::PieceReader(ReadSource& source, LineEnd rule, std::size_t bufferByt
 
 PieceReader::~PieceReader() = default;
 
-void PieceReader::restart() {
+void PieceReader::restart(LineEnd rule) {
+    rule_ = rule;
+    lineEnd_ = lineEndByte(rule);
+    sawCr_ = false;
+    decoded_ = Decoded();
     if (reading_) {
         reading_ = false;
         try {
@@ -71,8 +75,13 @@ void PieceReader::startRead(std::size_t tail) {
     const std::uint64_t pos = readPos_;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(readBytes_, to_ - pos));
     reading_ = true;
-    // The search for a Ctrl-Z runs on the worker too.
-    worker_.start([this, at, pos, n] {
+    // The searches for a Ctrl-Z and a CR, and the conversion, run on the
+    // worker too.
+    const bool watch = watchCr_;
+    const bool decode = decode_;
+    const bool mark = mark_ && pos == 0;
+    const bool toEnd = pos + n >= to_;
+    worker_.start([this, at, pos, n, watch, decode, mark, toEnd] {
         const std::size_t got = n == 0 ? 0 : source_.readAt(pos, at, n);
         std::memset(at + got, 0, kScanPadding);
         const void* z = std::memchr(at, 0x1A, got);
@@ -80,7 +89,30 @@ void PieceReader::startRead(std::size_t tail) {
         gotCtrlZ_ = z != nullptr;
         got_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - at) : got;
         gotAll_ = got;
+        gotCr_ = watch && std::memchr(at, '\r', got_) != nullptr;
+        if (decode) convertRead(at, pos, mark, gotEnd_ || (got == n && toEnd));
     });
+}
+
+void PieceReader::convertRead(char* at, std::uint64_t pos, bool mark, bool last) {
+    const std::size_t skip = mark ? std::min(kUtf8MarkBytes, got_) : 0;
+    const Utf8Step step = convertUtf8Piece(at + skip, got_ - skip, at, last);
+    gotDecoded_ = Decoded();
+    gotDecoded_.multiByte = step.multiByte;
+    if (step.stop == Utf8Stop::Incomplete) {
+        // The next read starts with the sequence this one cut off.
+        gotAll_ = skip + step.read;
+    } else if (step.stop == Utf8Stop::Invalid || step.stop == Utf8Stop::Unencodable) {
+        // Nothing from the stop on is handed out: the pieces end here. (The
+        // writes stay behind the reads, so the byte there is the file's.)
+        gotDecoded_.stop = step.stop;
+        gotDecoded_.at = pos + skip + step.read;
+        gotDecoded_.character = step.character;
+        gotDecoded_.byte = static_cast<unsigned char>(at[skip + step.read]);
+        gotEnd_ = true;
+        gotCtrlZ_ = false;
+    }
+    got_ = step.written;
 }
 
 std::size_t PieceReader::collect() {
@@ -88,6 +120,12 @@ std::size_t PieceReader::collect() {
     worker_.wait();
     eof_ = gotEnd_;
     ctrlZ_ = gotCtrlZ_;
+    sawCr_ = sawCr_ || gotCr_;
+    if (decode_) {
+        const bool multiByte = decoded_.multiByte || gotDecoded_.multiByte;
+        if (gotDecoded_.stop != Utf8Stop::End) decoded_ = gotDecoded_;
+        decoded_.multiByte = multiByte;
+    }
     readPos_ += gotAll_;
     return got_;
 }

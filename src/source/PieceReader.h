@@ -13,7 +13,9 @@
 // thread of its own (BackgroundWorker.h), or, for a caller that keeps the
 // other core busy itself, in the caller's thread when it asks for the piece.
 // The unfinished line at a piece's end is copied to the front of the next
-// buffer, ahead of the bytes read there. The buffers grow only for a line
+// buffer, ahead of the bytes read there. A UTF-8 source is converted to
+// CP932 on the reading thread too, each read where it lies, right after it
+// (decodeUtf8()): the caller then only splits, and the pieces are CP932. The buffers grow only for a line
 // longer than they hold, so memory stays at their size for any file of
 // ordinary lines.
 #include <cstddef>
@@ -23,11 +25,13 @@
 #include "commonutil/BackgroundWorker.h"
 #include "source/FieldScanner.h"
 #include "source/ReadSource.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq {
 
 class PieceReader {
 public:
+    static constexpr std::size_t kUtf8MarkBytes = 3;  // EF BB BF
     // Two buffers of this size stay within about one core's second-level
     // cache, so the bytes a reading thread has just copied are mostly still
     // in a cache when the splitter gets them; with 1 MiB the converter
@@ -48,13 +52,37 @@ public:
         char* data;  // the reader's own buffer: the splitter may rewrite it
         std::size_t size;
         bool atEnd;            // the last piece
-        std::uint64_t offset;  // of data[0] in the file
+        std::uint64_t offset;  // of data[0] in the file (when not decoded)
     };
     // The next piece; after the last one, an empty piece with atEnd. The
     // piece stays valid until the next call. Throws EInOutError.
     Piece next();
-    // Starts over at the stretch's first byte.
-    void restart();
+    // Starts over at the stretch's first byte, under `rule` from now on.
+    void restart(LineEnd rule);
+    // Under the LF rule taken on a guess: whether the bytes read so far
+    // (before a Ctrl-Z) hold a CR, looked for on the reading thread. Reads
+    // ahead may have seen one in bytes not yet handed out.
+    void watchForCr(bool on) noexcept { watchCr_ = on; }
+    bool sawCr() const noexcept { return sawCr_; }
+
+    // From the next read on (set before the first, or after restart()):
+    // convert each read from UTF-8 to CP932 where it lies, a sequence cut
+    // off by its end read again with the next, and a mark at the file's
+    // start dropped when `mark`. A stop (bytes that are not UTF-8, a
+    // character CP932 lacks) ends the pieces there, with decoded() saying
+    // where; the caller decides what it means.
+    void decodeUtf8(bool on, bool mark) noexcept {
+        decode_ = on;
+        mark_ = mark;
+    }
+    struct Decoded {
+        Utf8Stop stop = Utf8Stop::End;  // End, Invalid or Unencodable
+        std::uint64_t at = 0;           // file offset of the stop
+        char32_t character = 0;         // when Unencodable
+        unsigned char byte = 0;         // the byte there
+        bool multiByte = false;         // of the bytes handed out so far
+    };
+    const Decoded& decoded() const noexcept { return decoded_; }
     // The bytes one read asks for: the size asked for, or more after a
     // longer line.
     std::size_t capacity() const noexcept { return readBytes_; }
@@ -73,6 +101,9 @@ private:
     // Reads into spare_, at its front, on the worker; the buffer first grows
     // to hold `tail` bytes before the read and readBytes_ after it.
     void startRead(std::size_t tail);
+    // On the worker: converts the got_ bytes read at `at` (file offset
+    // `pos`) in place; `last` when the file ends with them.
+    void convertRead(char* at, std::uint64_t pos, bool mark, bool last);
     // Waits for that read; returns its bytes up to a Ctrl-Z. Sets eof_.
     std::size_t collect();
     // The bytes of whole lines in cur_ from begin_, where the `got` bytes
@@ -96,6 +127,13 @@ private:
     std::size_t gotAll_ = 0;    // all its bytes
     bool gotEnd_ = false;       // it met the end or a Ctrl-Z
     bool gotCtrlZ_ = false;     // it met a Ctrl-Z
+    bool gotCr_ = false;        // it held a CR before any Ctrl-Z (when watched)
+    bool watchCr_ = false;
+    bool sawCr_ = false;
+    Decoded gotDecoded_;        // the read in flight's conversion
+    Decoded decoded_;
+    bool decode_ = false;
+    bool mark_ = false;
     bool ctrlZ_ = false;
     bool reading_ = false;
     bool eof_ = false;

@@ -108,14 +108,6 @@ void FormatDecision::end() noexcept {
     }
 }
 
-FormatDecision FormatDecision::settled(const SourceFormat& format) noexcept {
-    FormatDecision d(format.encoding == TextEncoding::Utf8 ? SourceEncoding::Utf8 : SourceEncoding::ShiftJis);
-    d.mark_ = format.byteOrderMark;
-    d.sawCr_ = format.lineEnd == LineEnd::Cr;
-    d.ended_ = true;
-    return d;
-}
-
 SourceFormat FormatDecision::format() const noexcept {
     SourceFormat f;
     // An empty file is one empty line by either rule; it reads as CR.
@@ -142,21 +134,21 @@ SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexc
 }
 
 FormatDecision probeFormat(ReadSource& source, SourceEncoding choice) {
-    constexpr std::size_t kProbe = std::size_t{256} << 10;
-    std::unique_ptr<char[]> buf(new char[kProbe]);
+    // A first read of the reader's size or less: a CR LF file shows its CR
+    // in its first line, and a file with none here is read once, by the
+    // reader, which looks for one on its way.
+    std::unique_ptr<char[]> buf(new char[kFormatProbeBytes]);
     FormatDecision d(choice);
     // Nothing past the size the file had when it was opened is read.
     const std::uint64_t size = source.sizeAtOpen();
-    for (std::uint64_t at = 0; !d.lineEndKnown();) {
-        std::size_t got = source.readAt(at, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kProbe, size - at)));
-        at += got;
-        bool last = got == 0 || at >= size;
-        if (const void* z = std::memchr(buf.get(), 0x1A, got)) {
-            got = static_cast<std::size_t>(static_cast<const char*>(z) - buf.get());
-            last = true;
-        }
-        d.feed(std::string_view(buf.get(), got), last);
+    std::size_t got =
+        source.readAt(0, buf.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kFormatProbeBytes, size)));
+    bool last = got == 0 || got >= size;
+    if (const void* z = std::memchr(buf.get(), 0x1A, got)) {
+        got = static_cast<std::size_t>(static_cast<const char*>(z) - buf.get());
+        last = true;
     }
+    d.feed(std::string_view(buf.get(), got), last);
     return d;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The source file's format: its text encoding and its line-end rule, decided
-// from its bytes (read until a CR settles the rule: the first read of most
-// files, the whole of a file without a CR) and the user's choice. Whatever the encoding, the
+// from its first bytes and the user's choice, and checked on by the reader
+// that reads the rest (SourcePieces.h). Whatever the encoding, the
 // table, the grid and the writer see CP932 bytes only: a decoder turns each
 // piece of the file into CP932 at the door (SourcePieces.h).
 //
@@ -15,7 +15,8 @@
 // in neither) is read as Shift-JIS, byte for byte.
 //
 // Line ends (LineReader.h): a CR anywhere before Ctrl-Z gives the CR rule,
-// none the LF rule.
+// none the LF rule. A file whose first bytes hold no CR is read under the LF
+// rule until one turns up, and then read again under the CR rule.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -68,15 +69,14 @@ inline bool startsWithUtf8Mark(std::string_view bytes) noexcept {
 // been seen or the last part fed; the encoding once the choice, a mark or a
 // byte that is not UTF-8 settles it, or the last part has been fed. Until
 // then a file that may still be UTF-8 is read as UTF-8 (its ASCII is the
-// same bytes either way), and what the rest of it shows is reported with
-// noteUtf8() or noteNotUtf8() by the reader that converts it. Once the bytes
-// fed hold valid UTF-8 with a multi-byte character, the rest is left to that
-// reader, and the parts fed after that only show the line-end rule.
+// same bytes either way), and one without a CR so far under the LF rule;
+// what the rest of it shows is reported by the reader that reads it
+// (noteUtf8(), noteNotUtf8(), noteCr(), noteEnd()). Once the bytes fed hold
+// valid UTF-8 with a multi-byte character, the rest is left to that reader,
+// and the parts fed after that only show the line-end rule.
 class FormatDecision {
 public:
     explicit FormatDecision(SourceEncoding choice) noexcept : choice_(choice) {}
-    // A decision already made: `format`, with nothing left to see.
-    static FormatDecision settled(const SourceFormat& format) noexcept;
 
     // The next bytes (none after a Ctrl-Z); `last` when the file ends with
     // them. Checks them as UTF-8 unless the encoding is already known or
@@ -96,6 +96,9 @@ public:
     // sequence, or bytes that are not UTF-8 (the file is Shift-JIS).
     void noteUtf8(bool multiByte) noexcept { multiByte_ = multiByte_ || multiByte; }
     void noteNotUtf8() noexcept { mayBeUtf8_ = false; }
+    // A CR further on (the CR rule), or none in the whole file (the LF rule).
+    void noteCr() noexcept { sawCr_ = true; }
+    void noteNoCr() noexcept { linesEnded_ = true; }
     // The whole file has been read through without a contradiction.
     void noteEnd() noexcept { ended_ = true; }
 
@@ -113,15 +116,18 @@ private:
     bool sawCr_ = false;
     bool ended_ = false;       // fed to the end, checked all the way
     bool guessOnly_ = false;   // a part was not checked: the guess stands
-    bool linesEnded_ = false;  // fed to the end after that
+    bool linesEnded_ = false;  // fed to the end after that, or no CR found to the end
 };
 
 // The format of bytes held whole (cut at Ctrl-Z), as `choice` asks.
 SourceFormat decideFormat(SourceEncoding choice, std::string_view counted) noexcept;
 
-// Reads the source from its start only as far as the line-end rule and (for
-// Auto) a first guess at the encoding need: one read when a CR comes early,
-// to the end of a file without a CR. Throws EInOutError.
+inline constexpr std::size_t kFormatProbeBytes = std::size_t{256} << 10;
+
+// Reads the first kFormatProbeBytes of the source (one read, up to a Ctrl-Z), for the
+// line-end rule where they hold a CR and (for Auto) a first guess at the
+// encoding; what they leave open is the reader's to settle. Throws
+// EInOutError.
 FormatDecision probeFormat(ReadSource& source, SourceEncoding choice);
 
 // A UTF-8 source the program cannot read: a character CP932 lacks, or bytes

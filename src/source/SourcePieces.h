@@ -2,7 +2,7 @@
 // The one reader of a source file's text, for both front ends: the window's
 // table reads it once, the command line's converter once per pass. It hands
 // out the file in pieces of whole lines as CP932 text (PieceReader's pieces,
-// each decoded on its way when the file is not Shift-JIS), with
+// a UTF-8 file decoded by PieceReader on its reading thread), with
 // kScanPadding readable bytes after each, ready for the splitter.
 //
 // Reads stop at the size the file had when it was opened: a file that grows
@@ -10,10 +10,12 @@
 // is reached, instead of being read on for as long as it grows.
 //
 // The format is probed when the reader is made (SourceFormat.h). A file that
-// may still be UTF-8 is read as UTF-8 until it proves otherwise: then the
-// piece in hand throws EncodingChanged, the decision now says Shift-JIS, and
-// the caller starts over (restart()) with the bytes as they are. Once the
-// last piece has been handed out the format is final.
+// may still be UTF-8 is read as UTF-8 until it proves otherwise, and one
+// whose first bytes hold no CR under the LF rule until a CR turns up: then
+// the piece in hand throws FormatChanged, the decision now says Shift-JIS or
+// the CR rule, and the caller starts over (restart()) on the same open
+// source. So a file without a CR is read once. Once the last piece has been
+// handed out the format is final.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,9 +27,10 @@
 
 namespace rq {
 
-// A file read as UTF-8 on a guess has shown bytes that are not UTF-8; the
-// reader now reads it as Shift-JIS, from its start.
-struct EncodingChanged {};
+// A file read on a guess has disproved it: bytes that are not UTF-8 in a
+// file read as UTF-8, or a CR in one read under the LF rule. The reader now
+// reads it as Shift-JIS or under the CR rule, from its start.
+struct FormatChanged {};
 
 // The file is not the one the reader opened: it grew or shrank while it
 // was read, or (for a reader that reads it twice) changed in between.
@@ -45,38 +48,48 @@ public:
     // The whole file, its format probed as `choice` asks. Throws EInOutError.
     SourcePieces(ReadSource& source, SourceEncoding choice,
                  std::size_t bufferBytes = PieceReader::kDefaultBytes);
-    // The stretch [from, to) of a file whose format is settled (settled()
-    // of a reader of the whole file); it starts and ends just after a line
-    // end (PieceReader).
-    SourcePieces(ReadSource& source, const SourceFormat& settled, std::size_t bufferBytes, std::uint64_t from,
+    // The stretch [from, to) of a file whose encoding is settled (settled()
+    // of `whole`, a reader of the whole file); it starts and ends just after
+    // a line end (PieceReader). Where the line-end rule is still the LF
+    // guess, a CR in the stretch throws FormatChanged: the whole file's
+    // reader is told with noteCr().
+    SourcePieces(ReadSource& source, const SourcePieces& whole, std::size_t bufferBytes, std::uint64_t from,
                  std::uint64_t to, PieceReader::Reads reads);
 
     // The format as far as it is known (the line-end rule always is).
     SourceFormat format() const noexcept { return decision_.format(); }
     // The encoding can no longer change.
     bool settled() const noexcept { return decision_.encodingKnown(); }
+    // What readers of stretches found: a CR (start over under the CR rule),
+    // or none in the whole file.
+    void noteCr() noexcept { decision_.noteCr(); }
+    void noteNoCr() noexcept { decision_.noteNoCr(); }
 
     // The next piece as CP932 text; after the last one, an empty piece with
     // atEnd. Valid until the next call. Throws EInOutError,
-    // SourceDecodeError (naming the place in the file), EncodingChanged and
+    // SourceDecodeError (naming the place in the file), FormatChanged and
     // SourceChanged.
     PieceReader::Piece next();
-    // Starts over at the stretch's first byte.
-    void restart() { reader_.restart(); }
+    // Starts over at the stretch's first byte, under the format as now known.
+    void restart();
     std::size_t capacity() const noexcept { return reader_.capacity(); }
     bool endedAtCtrlZ() const noexcept { return reader_.endedAtCtrlZ(); }
 
 private:
-    PieceReader::Piece decodeUtf8(const PieceReader::Piece& piece);
-    // Whether the file's bytes from piece.data[from] on are UTF-8 (reads the
-    // rest of the stretch).
-    bool restIsUtf8(const PieceReader::Piece& piece, std::size_t from);
+    // What a stop in the conversion means: a guess disproved
+    // (FormatChanged), or the refusal naming its place.
+    [[noreturn]] void refuse(const PieceReader::Decoded& stop);
+    // Whether the file's bytes from offset `from` to its end or a Ctrl-Z are
+    // UTF-8.
+    bool restIsUtf8(std::uint64_t from);
+    // The line-end rule for a refusal at file offset `at`: the rule as
+    // known, or, while it is a guess, whether a CR lies anywhere before the
+    // file's end or a Ctrl-Z.
+    LineEnd ruleForRefusal(std::uint64_t at);
 
     ReadSource& source_;
     FormatDecision decision_;
     PieceReader reader_;
-    std::unique_ptr<char[]> converted_;  // a decoded piece
-    std::size_t convertedBytes_ = 0;
     bool toFileEnd_;  // the stretch ends where the file did when opened
 };
 

@@ -114,8 +114,9 @@ SourceTable SourceTable::load(ReadSource& source, SourceEncoding encoding, const
             SourceTable t = readWhole(pieces, source.sizeAtOpen(), options.wideOffsets);
             t.format_ = pieces.format();
             return t;
-        } catch (const EncodingChanged&) {
-            // Read as UTF-8 on a guess the file disproved: its bytes as they are.
+        } catch (const FormatChanged&) {
+            // Read on a guess the file disproved (UTF-8, or the LF rule): again
+            // from the start, as Shift-JIS or under the CR rule.
             pieces.restart();
         }
     }

@@ -52,9 +52,10 @@ struct RowCollector {
 }  // namespace
 
 TwoPassSource::TwoPassSource(const std::string& path, SourceEncoding encoding, std::size_t bufferBytes)
-    : file_(path), stamp_(file_.stamp()), reader_(file_, encoding, bufferBytes) {
-    options_ = {reader_.format().lineEnd};
-}
+    : TwoPassSource(std::make_unique<FileSource>(path), encoding, bufferBytes) {}
+
+TwoPassSource::TwoPassSource(std::unique_ptr<ReadSource> source, SourceEncoding encoding, std::size_t bufferBytes)
+    : source_(std::move(source)), file_(*source_), stamp_(file_.stamp()), reader_(file_, encoding, bufferBytes) {}
 
 TwoPassSource::~TwoPassSource() = default;
 
@@ -124,9 +125,9 @@ const SourceOutline& TwoPassSource::survey() {
         try {
             countLines();
             break;
-        } catch (const EncodingChanged&) {
-            // Read as UTF-8 on a guess the file disproved: its bytes as they
-            // are, from the start.
+        } catch (const FormatChanged&) {
+            // Read on a guess the file disproved (UTF-8, or the LF rule): as
+            // Shift-JIS or under the CR rule, from the start.
         }
     }
     checkStamp();
@@ -136,6 +137,8 @@ const SourceOutline& TwoPassSource::survey() {
 
 void TwoPassSource::countLines() {
     outline_ = SourceOutline();
+    reader_.restart();
+    options_ = {reader_.format().lineEnd};
     const std::optional<std::uint64_t> cut = splitPoint();
     const auto countWhole = [this] {
         outline_ = SourceOutline();
@@ -163,15 +166,22 @@ void TwoPassSource::countLines() {
         // one and drops its failure.
         const std::size_t piece = std::min(reader_.capacity(), std::size_t{128} << 10);
         const auto reads = PieceReader::Reads::InCaller;
-        const SourceFormat format = reader_.format();
         PartCount later;
         BackgroundWorker laterCount;
-        laterCount.start([this, &later, from = *cut, piece, reads, format] {
-            SourcePieces pieces(file_, format, piece, from, UINT64_MAX, reads);
+        laterCount.start([this, &later, from = *cut, piece, reads] {
+            SourcePieces pieces(file_, reader_, piece, from, UINT64_MAX, reads);
             later = countPart(pieces, true, nullptr);
         });
-        SourcePieces pieces(file_, format, piece, 0, *cut, reads);
-        const PartCount earlier = countPart(pieces, false, &outline_.headerFields);
+        // A part read under the LF rule on a guess throws FormatChanged at a
+        // CR; the whole file's reader learns it, and the survey starts over.
+        PartCount earlier;
+        try {
+            SourcePieces pieces(file_, reader_, piece, 0, *cut, reads);
+            earlier = countPart(pieces, false, &outline_.headerFields);
+        } catch (const FormatChanged&) {
+            reader_.noteCr();
+            throw;
+        }
         if (earlier.ctrlZ) {
             // The file ends in the earlier part: nothing after the Ctrl-Z
             // counts, not even a failure to read it.
@@ -190,7 +200,14 @@ void TwoPassSource::countLines() {
             }
             countWhole();
         } else {
-            laterCount.wait();
+            try {
+                laterCount.wait();
+            } catch (const FormatChanged&) {
+                reader_.noteCr();
+                throw;
+            }
+            // Both parts read to the end without a CR.
+            reader_.noteNoCr();
             outline_.lines = earlier.lines + later.lines;
             outline_.widestLine = std::max(earlier.widest, later.widest);
         }

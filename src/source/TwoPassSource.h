@@ -43,6 +43,10 @@ public:
     // EInOutError.
     explicit TwoPassSource(const std::string& path, SourceEncoding encoding = SourceEncoding::Auto,
                            std::size_t bufferBytes = PieceReader::kDefaultBytes);
+    // The same over any source (bytes in memory, for tests), held open until
+    // the destructor. Throws EInOutError.
+    explicit TwoPassSource(std::unique_ptr<ReadSource> source, SourceEncoding encoding = SourceEncoding::Auto,
+                           std::size_t bufferBytes = PieceReader::kDefaultBytes);
     ~TwoPassSource();
 
     // The format (final after survey()).
@@ -74,7 +78,7 @@ private:
     // options_ besides, so the two parts of a split file may be
     // counted at once.
     PartCount countPart(SourcePieces& pieces, bool midFile, LineFields* headerFields);
-    // The first pass once; throws EncodingChanged when it must start over.
+    // The first pass once; throws FormatChanged when it must start over.
     void countLines();
     // Where the first pass splits the file in two: just after the first
     // line-end byte from the middle on; nothing when the file is counted in
@@ -82,7 +86,8 @@ private:
     std::optional<std::uint64_t> splitPoint();
     void checkStamp() const;
 
-    FileSource file_;
+    std::unique_ptr<ReadSource> source_;
+    ReadSource& file_;  // *source_
     ReadSource::Stamp stamp_;
     SourcePieces reader_;
     ScanOptions options_;

@@ -226,8 +226,8 @@ TEST(SourceDecoding, ReadingInPiecesAgreesWithTheWholeBuffer) {
         {"a mark on an ASCII file", "\xEF\xBB\xBFh,x\r\n" + fill + "\r\n", SourceEncoding::Auto,
          TextEncoding::Utf8},
         {"pure ASCII", "h,x\n" + fill + "\n", SourceEncoding::Auto, TextEncoding::ShiftJis},
-        // Without a CR the probe looks for one to the end, and leaves the
-        // UTF-8 it guessed from the first characters to the reader.
+        // Without a CR the file is read under the LF rule, as the UTF-8 its
+        // first characters suggest; the reader checks both on its way.
         {"LF only, UTF-8 first, Shift-JIS far on", "表,h\n" + fill + "\n\x95\x5C\n", SourceEncoding::Auto,
          TextEncoding::ShiftJis},
         {"LF only, UTF-8 first, unencodable far on: refused", "表,h\n" + fill + "\nx,😀\n",

@@ -2,6 +2,8 @@
 // time one, in a buffer of its own and in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "text/Utf8Testing.h"
@@ -111,6 +113,87 @@ TEST(Utf8ToCp932, BlockConversionAgreesAtEveryOffset) {
                     EXPECT_TRUE(check.multiByte) << offset;
                 }
             }
+        }
+    }
+}
+
+// Random text of the kinds a source holds (ASCII runs, kana and kanji, two-
+// and four-byte characters, characters CP932 lacks) with, in half of the
+// texts, one damage at a random place (a byte dropped, changed or
+// inserted): every wide kernel gives the portable kernel's result, into a
+// buffer of its own, in place and checking only, and fed in pieces of every
+// size from 1 to 80 bytes, each resumed where the last stopped, what it gives
+// whole.
+TEST(Utf8ToCp932, KernelsAgreeWithThePortableOneOnRandomText) {
+    using rq::utf8::Kernel;
+    static constexpr std::string_view kParts[] = {
+        "a", "name,", "0123456789abcdefghijklmnopqrstuvwxyz", "\r\n", "\"",
+        "表", "計算", "ソフト", "の", "ｱ", "§", "±", "①", "髙", "～",
+        "😀", "한", "é", "\x1A",
+    };
+    std::mt19937 rng(20261218);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    struct Result {
+        rq::Utf8Step step;
+        std::string out;
+        bool operator==(const Result& o) const {
+            return step.read == o.step.read && step.written == o.step.written && step.stop == o.step.stop &&
+                   step.character == o.step.character && step.multiByte == o.step.multiByte && out == o.out;
+        }
+    };
+    const auto run = [](const std::string& in, int how) {
+        std::string out = how == 1 ? in : std::string(in.size(), '\0');
+        const rq::Utf8Step step = rq::convertUtf8Piece(how == 1 ? out.data() : in.data(), in.size(),
+                                                       how == 2 ? nullptr : out.data(), true, how != 2);
+        out.resize(how == 2 ? 0 : step.written);
+        return Result{step, out};
+    };
+    const auto inPieces = [](const std::string& in, std::size_t piece) {
+        Result r;
+        for (std::size_t at = 0;;) {
+            const std::size_t n = std::min(std::max<std::size_t>(piece, 4), in.size() - at);
+            const bool last = at + n == in.size();
+            std::string out(n, '\0');
+            const rq::Utf8Step step = rq::convertUtf8Piece(in.data() + at, n, out.data(), last);
+            r.out.append(out, 0, step.written);
+            r.step.multiByte = r.step.multiByte || step.multiByte;
+            at += step.read;
+            r.step = {at, r.out.size(), step.stop, step.character, r.step.multiByte};
+            if (last || (step.stop != rq::Utf8Stop::End && step.stop != rq::Utf8Stop::Incomplete)) return r;
+        }
+    };
+    for (int t = 0; t < 300; ++t) {
+        std::string text;
+        const std::size_t parts = 1 + pick(120);
+        for (std::size_t i = 0; i < parts; ++i) {
+            // Mostly what a Japanese table holds; now and then the rest.
+            const std::size_t k = pick(100) < 90 ? pick(11) : pick(std::size(kParts));
+            text += kParts[k];
+        }
+        if (t % 2 == 1 && !text.empty()) {
+            const std::size_t at = pick(text.size());
+            switch (pick(3)) {
+                case 0: text.erase(at, 1); break;
+                case 1: text[at] = static_cast<char>(0x80 + pick(128)); break;
+                default: text.insert(at, 1, static_cast<char>(0x80 + pick(128))); break;
+            }
+        }
+        SCOPED_TRACE(::testing::PrintToString(text));
+        Result expected[3];
+        {
+            const rq::utf8::ForcedKernel forced(Kernel::Portable);
+            for (int how = 0; how < 3; ++how) expected[how] = run(text, how);
+            ASSERT_TRUE(expected[0] == expected[1]);
+            for (std::size_t piece = 1; piece <= 80; ++piece)
+                ASSERT_TRUE(inPieces(text, piece) == expected[0]) << "pieces of " << piece;
+        }
+        for (const Kernel kernel : {Kernel::Avx2, Kernel::Avx512}) {
+            if (!rq::utf8::available(kernel)) continue;
+            const rq::utf8::ForcedKernel forced(kernel);
+            SCOPED_TRACE(rq::utf8::name(kernel));
+            for (int how = 0; how < 3; ++how) ASSERT_TRUE(run(text, how) == expected[how]) << how;
+            for (std::size_t piece = 1; piece <= 80; ++piece)
+                ASSERT_TRUE(inPieces(text, piece) == expected[0]) << "pieces of " << piece;
         }
     }
 }
