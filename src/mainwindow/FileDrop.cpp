@@ -10,6 +10,7 @@
 #include "mainwindow/TRowquill.h"
 #include "ui/Application.h"
 #include "ui/ModalWait.h"
+#include "ui/OsPath.h"
 
 namespace rq {
 
@@ -29,9 +30,14 @@ QString localFileOf(const QUrl& url) {
     QUrl local = url;
     if (local.host().compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) local.setHost(QString());
     if (!local.host().isEmpty()) return {};
-    const QString name = local.toLocalFile();
-    if (name.contains(QChar(u'\0'))) return {};
-    return name;
+    // The path's own bytes: toLocalFile() decodes them as UTF-8 and puts a
+    // replacement mark for each byte that is not, which names another file
+    // (a name written under a Latin-1 or EUC-JP locale). Such a name goes
+    // through qtPath, which keeps every byte.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(local.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.contains('\0')) return {};
+    if (bytes.isValidUtf8()) return local.toLocalFile();
+    return ui::qtPath(bytes.toStdString());
 }
 
 }  // namespace

@@ -93,6 +93,13 @@ private:
     // The header's fields as the three column choices, each group set to
     // its default column.
     void offerColumns(const SourceTable& table);
+    // The end of a read that succeeded: the table becomes the document's and
+    // the grid's, its header the column choices, its name the label's.
+    void showTable(const QString& fileName, std::string path, SourceTable table);
+    // The boxes of a read refused after the file was read: no data row, or a
+    // table larger than the grid can show (`why` says which limit).
+    void refuseWithoutDataRow(const QString& fileName);
+    void refuseTooLarge(const QString& fileName, const QString& why);
     // Writes the project file from the document with texts the checks passed.
     void writeProject(const QString& fileName, PageInputs inputs);
 

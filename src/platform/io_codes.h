@@ -27,4 +27,13 @@ bool hasTextOfItsOwn(int code);
 enum class PathKind { Missing, Folder, RegularFile, Other, Unknown };
 PathKind pathKind(const std::string& path);
 
+// True when `folder` is there but takes no new file: no write right in its
+// mode (a write is refused by the program for root too), or a read-only
+// file system. A system that cannot tell answers false.
+bool folderRefusesWriting(const std::string& folder);
+
+// True when the name leads to a file that may be read, or to nothing: a
+// refusal at such a name is not the file's own.
+bool readableOrMissing(const std::string& path);
+
 }  // namespace rq::io_code

@@ -59,6 +59,7 @@ enum class When {
     FolderIsNoFolder,  // the folder part names a file or a device
     IsFolder,          // the name itself leads to a folder
     NotRegular,        // ... to a FIFO, a device or the like
+    FolderReadOnly,    // the folder takes no new file, and the file itself is not what refused
 };
 
 struct Cause {
@@ -79,9 +80,13 @@ constexpr Cause kCauses[] = {
      "同時に開けるファイルの数の上限に達しています。ほかのプログラムを閉じてから、もう一度試してください。"},
     {kIoAccessDenied, When::IsFolder, "ファイルではなくフォルダです。"},
     {kIoAccessDenied, When::NotRegular, "通常のファイルではありません（FIFO やデバイスなど）。"},
+    {kIoAccessDenied, When::FolderReadOnly,
+     "フォルダ {folder} が書き込みを拒んでいます（読み取り専用か、書き込む権限がありません）。"
+     "書き込めるフォルダを選ぶか、フォルダの権限を変えてから、もう一度試してください。"},
     {kIoAccessDenied, When::Always,
      "アクセスが許されていません。読み取り専用か権限のないファイルやフォルダ、"
-     "またはシステムがたどることを拒むリンクです。"},
+     "またはシステムがたどることを拒むリンクです。"
+     "権限を確かめるか、別のファイルや場所を選んでから、もう一度試してください。"},
     {io_code::kWriteFault, When::Always,
      "装置のエラーで書き込めませんでした（ディスクの故障、取り外されたメディアやネットワークドライブなど）。"},
     {io_code::kReadFault, When::Always,
@@ -113,6 +118,8 @@ bool holds(When when, const std::string& path) {
             return !path.empty() && io_code::pathKind(path) == PathKind::Folder;
         case When::NotRegular:
             return !path.empty() && io_code::pathKind(path) == PathKind::Other;
+        case When::FolderReadOnly:
+            return !path.empty() && io_code::folderRefusesWriting(folderOf(path)) && io_code::readableOrMissing(path);
     }
     return false;
 }

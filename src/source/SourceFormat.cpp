@@ -30,8 +30,13 @@ std::string messageOf(SourceDecodeError::Kind kind, std::size_t line, std::size_
     char code[16];
     if (kind == SourceDecodeError::Kind::Unencodable) {
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        return std::to_string(line) + " 行目 " + std::to_string(field) + " 番目の項目の文字「" + utf8Of(c) +
-               "」(" + code + ") は Shift-JIS にないため読み込めません";
+        std::string message = std::to_string(line) + " 行目 " + std::to_string(field) + " 番目の項目の文字「" +
+                              utf8Of(c) + "」(" + code + ") は Shift-JIS にないため読み込めません";
+        // Two characters people type often have a full-width twin in
+        // Shift-JIS; the refusal says which, since the file must be changed.
+        if (c == U'\u00A5') message += "。Shift-JIS には全角の「￥」(U+FFE5) があります。ファイルの「¥」を「￥」に置き換えてください";
+        if (c == U'\u203E') message += "。Shift-JIS には全角の「￣」(U+FFE3) があります。ファイルの「‾」を「￣」に置き換えてください";
+        return message;
     }
     std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(byte));
     return std::to_string(line) + " 行目に UTF-8 として読めないバイト " + code + " があります（ファイルの " +

@@ -16,6 +16,7 @@
 
 #include "platform/io_error.h"
 #include "ui/OsPath.h"
+#include "ui/ShownText.h"
 
 namespace rq::ui {
 
@@ -118,7 +119,9 @@ QString exceptionDetails(const std::exception& e) {
     QStringList lines;
     if (!io->path().empty()) {
         const QString name = qtPath(io->path());
-        lines << QStringLiteral("ファイル: ") + QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+        // One line whatever the name holds: a newline in it would read as
+        // the cause.
+        lines << QStringLiteral("ファイル: ") + shownName(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath()));
     }
     const std::string cause = ioErrorCause(io->code(), io->path());
     if (!cause.empty()) lines << QString::fromUtf8(cause);

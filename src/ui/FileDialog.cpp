@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "platform/path_names.h"
@@ -53,6 +54,21 @@ QStringList FileDialog::qtFilters() const {
     return out;
 }
 
+namespace {
+
+// The name typed in Qt's own dialog when it holds a double quote, else
+// empty. Qt reads quotes in the name box as a list of names ("a" "b"), so
+// `my"notes.csv` would become other names and another file would be read;
+// the dialog here takes one file, and a quote is part of its name. (The
+// system's dialogs have no such box and give the name whole.)
+QString typedName(const QFileDialog& dialog) {
+    const auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit == nullptr || !edit->text().contains(QLatin1Char('"'))) return {};
+    return dialog.directory().absoluteFilePath(edit->text());
+}
+
+}  // namespace
+
 QString FileDialog::choose(QWidget* owner) {
     if (hookStore()) {
         const QString chosen = hookStore()(*this);
@@ -86,9 +102,10 @@ QString FileDialog::choose(QWidget* owner) {
     }
 
     if (dialog.exec() != QDialog::Accepted) return {};
+    const QString typed = typedName(dialog);
     const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) return {};
-    fileName_ = absoluteName(files.front());
+    if (typed.isEmpty() && files.isEmpty()) return {};
+    fileName_ = absoluteName(typed.isEmpty() ? files.front() : typed);
     // With the details hidden, Qt reports the entry by its description.
     const QString chosen = dialog.selectedNameFilter();
     for (qsizetype i = 0; i < filters.size(); ++i) {

@@ -1,8 +1,10 @@
 #include "ui/StringGrid.h"
 
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QHeaderView>
+#include <QLocale>
 #include <QPainter>
 #include <QPalette>
 #include <QStyleOptionHeader>
@@ -21,7 +23,6 @@ constexpr int kDefaultColWidth = 64;   // column 0, and every column before the 
 constexpr int kDefaultRowHeight = 24;  // row 0, and every row before the layout
 constexpr int kDataRowHeight = 18;
 
-const char* const kIndexError = "グリッドインデックス が範囲を超えています";
 
 // A header whose thickness is fixed (the fixed row's height, the fixed
 // column's width) instead of being measured from its texts, which would
@@ -122,6 +123,27 @@ void StringGrid::setTable(const SourceTable& table) {
     model_->setShape(SourceTableModel::Shape::Hidden);
     model_->setTable(table, true);
     showPlain();
+}
+
+QString StringGrid::whyTooLarge(const SourceTable& table) {
+    const QLocale numbers(QLocale::English);
+    if (table.colCount() > kMaxColumns)
+        return QStringLiteral("列の数 %1 が、表に表示できる上限 %2 を超えています。")
+            .arg(numbers.toString(static_cast<qulonglong>(table.colCount() - 1)),
+                 numbers.toString(static_cast<qulonglong>(kMaxColumns - 1)));
+    if (table.rowCount() > kMaxRows)
+        return QStringLiteral("行の数 %1 が、表に表示できる上限 %2 を超えています。")
+            .arg(numbers.toString(static_cast<qulonglong>(table.rowCount())),
+                 numbers.toString(static_cast<qulonglong>(kMaxRows)));
+    std::uint64_t width = 0;
+    for (std::size_t c = 1; c < table.colCount(); ++c)
+        width += static_cast<std::uint64_t>(clampWidth(table.columnWidthPx(c), INT_MAX));
+    if (width > kMaxTotalWidthPx)
+        return QStringLiteral("列の幅の合計 %1 ピクセルが、表に表示できる上限 %2 ピクセルを超えています（列の数 %3）。")
+            .arg(numbers.toString(static_cast<qulonglong>(width)),
+                 numbers.toString(static_cast<qulonglong>(kMaxTotalWidthPx)),
+                 numbers.toString(static_cast<qulonglong>(table.colCount() - 1)));
+    return {};
 }
 
 void StringGrid::throwIndexError() { throw std::runtime_error(kIndexError); }

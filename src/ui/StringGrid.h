@@ -4,6 +4,7 @@
 // view's horizontal and vertical headers, which stay in view when scrolling;
 // the corner shows the header's line number "1".
 #include <QTableView>
+#include <cstdint>
 #include <memory>
 
 #include "source/SourceTable.h"
@@ -33,7 +34,19 @@ public:
     void setTableWithLayout(SourceTable&&) = delete;
     // Shows the empty table: one row, one column, no fixed row or column.
     void clear();
-    // Throws the grid index error "グリッドインデックス が範囲を超えています".
+    // Whether the grid can show `table`, decided from its shape alone before
+    // the grid is touched: Qt cannot recover from a failed allocation inside a
+    // view, and a header's positions are ints, so a table past these limits
+    // would end the program. Empty when it fits, else the limit it passes,
+    // in the window's words.
+    static QString whyTooLarge(const SourceTable& table);
+    static constexpr std::size_t kMaxColumns = 2'000'000;
+    static constexpr std::size_t kMaxRows = 50'000'000;
+    // Half of what a header's int positions hold.
+    static constexpr std::uint64_t kMaxTotalWidthPx = 0x3FFF'FFFF;
+
+    // Throws the grid index error, kIndexError.
+    static constexpr const char* kIndexError = "グリッドインデックス が範囲を超えています";
     [[noreturn]] static void throwIndexError();
     // Sets the current cell; throws the grid index error for a cell that
     // does not exist.

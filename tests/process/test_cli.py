@@ -184,8 +184,6 @@ class Refusals(unittest.TestCase):
 
 
 IN_USE = "別のプログラムがこのファイルを使っています。そのプログラムがファイルを閉じてから、もう一度試してください。"
-DENIED = ("アクセスが許されていません。読み取り専用か権限のないファイルやフォルダ、"
-          "またはシステムがたどることを拒むリンクです。")
 
 
 class FileFailureCauses(unittest.TestCase):
@@ -210,7 +208,9 @@ class FileFailureCauses(unittest.TestCase):
             os.mkdir(f.file("ro"))
             os.chmod(f.file("ro"), 0o555)
             f.output = f.file("ro/out.twp")
-            return (f.output, "ファイルへのアクセスが拒否されました。" + DENIED)
+            return (f.output, "ファイルへのアクセスが拒否されました。フォルダ " + f.file("ro") +
+                    " が書き込みを拒んでいます（読み取り専用か、書き込む権限がありません）。"
+                    "書き込めるフォルダを選ぶか、フォルダの権限を変えてから、もう一度試してください。")
 
         cases = [("missing source", missing_source),
                  ("source in a missing folder", source_in_missing_folder),

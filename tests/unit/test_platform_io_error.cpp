@@ -77,7 +77,8 @@ TEST(IoCodeFromErrno, MapsEachCauseToItsCode) {
 const char* const kBadName = "この名前はファイル名に使えません（長すぎる名前、使えない文字、循環するリンクなど）。";
 const char* const kDenied =
     "アクセスが許されていません。読み取り専用か権限のないファイルやフォルダ、"
-    "またはシステムがたどることを拒むリンクです。";
+    "またはシステムがたどることを拒むリンクです。"
+    "権限を確かめるか、別のファイルや場所を選んでから、もう一度試してください。";
 
 // The causes both front ends show: per code, and for 3 and 5 by what the
 // name leads to now.
@@ -89,6 +90,8 @@ TEST(IoErrorCause, PlainWordsPerCodeAndWhatTheNameLeadsTo) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string fifo = dir / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string readOnly = dir / "ro";
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0555), 0);
     const std::string linkToFolder = dir / "link";
     ASSERT_EQ(::symlink(folder.c_str(), linkToFolder.c_str()), 0);
     const struct {
@@ -111,7 +114,11 @@ TEST(IoErrorCause, PlainWordsPerCodeAndWhatTheNameLeadsTo) {
         {"a FIFO", 5, fifo, "通常のファイルではありません（FIFO やデバイスなど）。"},
         {"a device", 5, "/dev/zero", "通常のファイルではありません（FIFO やデバイスなど）。"},
         {"a file the rights refuse", 5, file, kDenied},
-        {"a file not yet there in a read-only folder", 5, folder + "/new.twp", kDenied},
+        {"a file not yet there in a writable folder", 5, folder + "/new.twp", kDenied},
+        {"a file not yet there in a read-only folder: the folder is named", 5, readOnly + "/new.twp",
+         "フォルダ " + readOnly +
+             " が書き込みを拒んでいます（読み取り専用か、書き込む権限がありません）。"
+             "書き込めるフォルダを選ぶか、フォルダの権限を変えてから、もう一度試してください。"},
         {"too many open files", 4, file,
          "同時に開けるファイルの数の上限に達しています。ほかのプログラムを閉じてから、もう一度試してください。"},
         {"held by another program", 32, file,

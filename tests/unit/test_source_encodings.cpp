@@ -172,6 +172,14 @@ TEST(SourceDecoding, RefusalsNameLineFieldAndCharacter) {
          "3 行目 3 番目の項目の文字「한」(U+D55C) は Shift-JIS にないため読み込めません", 3, 3},
         {"LF inside a CR LF line does not count", "h\r\nx\ny,é\r\n", SourceEncoding::Auto,
          "2 行目 2 番目の項目の文字「é」(U+00E9) は Shift-JIS にないため読み込めません", 2, 2},
+        {"yen sign: the full-width one is named as the fix", "price\n¥100\n", SourceEncoding::Auto,
+         "2 行目 1 番目の項目の文字「¥」(U+00A5) は Shift-JIS にないため読み込めません。"
+         "Shift-JIS には全角の「￥」(U+FFE5) があります。ファイルの「¥」を「￥」に置き換えてください",
+         2, 1},
+        {"overline: the full-width macron is named as the fix", "a,b‾\n", SourceEncoding::Auto,
+         "1 行目 2 番目の項目の文字「‾」(U+203E) は Shift-JIS にないため読み込めません。"
+         "Shift-JIS には全角の「￣」(U+FFE3) があります。ファイルの「‾」を「￣」に置き換えてください",
+         1, 2},
         {"UTF-8 chosen, a Shift-JIS byte on line 2", "ab\n\x95\x5C\n", SourceEncoding::Utf8,
          "2 行目に UTF-8 として読めないバイト 0x95 があります（ファイルの 4 バイト目）", 2, 0},
         {"mark, then a bad byte: offsets count the mark", "\xEF\xBB\xBFh\r\n\xFF\r\n", SourceEncoding::Auto,

@@ -157,3 +157,21 @@ TEST(FileDropTest, SeveralFilesOrNoLocalFileAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name written under another locale is not UTF-8; a file manager sends
+// its bytes percent-encoded, and the window reads that very file.
+TEST(FileDropTest, ANameThatIsNotUtf8IsReadByItsBytes) {
+    Session s;
+    const std::string name = s.dir / "bad\xFF\xFE.csv";
+    rq::testing::writeFile(name, kAppleAndPear);
+    const QUrl url = QUrl::fromEncoded("file://" + QByteArray::fromStdString(name).toPercentEncoding("/"));
+    ASSERT_TRUE(url.isValid());
+    dropUrls(*s.w, {url});
+    EXPECT_TRUE(s.boxes.empty()) << s.boxTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(s.w->document().loaded());
+    EXPECT_EQ(s.w->document().path(), name);
+}
+
+}  // namespace

@@ -456,7 +456,8 @@ TEST(ErrorBoxTest, AFailedFileNamesTheFileAndTheCauseBelowTheUnchangedText) {
         "別のプログラムがこのファイルを使っています。そのプログラムがファイルを閉じてから、もう一度試してください。";
     const std::string denied =
         "アクセスが許されていません。読み取り専用か権限のないファイルやフォルダ、"
-        "またはシステムがたどることを拒むリンクです。";
+        "またはシステムがたどることを拒むリンクです。"
+    "権限を確かめるか、別のファイルや場所を選んでから、もう一度試してください。";
     const FileFailureCase cases[] = {
         {"missing source", false, [](Session& s) { return s.path("missing.csv"); }, std::nullopt,
          "ファイルが見つかりません.",
@@ -474,7 +475,12 @@ TEST(ErrorBoxTest, AFailedFileNamesTheFileAndTheCauseBelowTheUnchangedText) {
              chmod(QFile::encodeName(s.path("ro")).constData(), 0555);
              return s.path("ro/out.twp");
          },
-         std::nullopt, "ファイルへのアクセスが拒否されました.", [&](Session&) { return denied; }},
+         std::nullopt, "ファイルへのアクセスが拒否されました.",
+         [](Session& s) {
+             return "フォルダ " + rqtest::osPath(s.path("ro")) +
+                    " が書き込みを拒んでいます（読み取り専用か、書き込む権限がありません）。"
+                    "書き込めるフォルダを選ぶか、フォルダの権限を変えてから、もう一度試してください。";
+         }},
         {"project file a folder", true,
          [](Session& s) {
              QDir(s.dir.qtPath()).mkdir("folder.twp");

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QStringList>
+#include <QTextDocument>
 
 #include "GoldenTable.h"
 #include "test_read_support.h"
@@ -72,7 +73,10 @@ TEST(ReadEncodingsTest, SourceCasesThroughTheWindow) {
         const bool utf8 = c.encoding == "utf-8" || (c.source.startsWith("utf8") && c.encoding == "auto");
         const bool lf = c.source.contains("_lf") && !c.source.contains("inner");
         EXPECT_EQ(s.ui.LabelBtn->text(), c.source);
-        EXPECT_EQ(s.ui.LabelBtn->toolTip(),
+        // The tooltip is wrapped as plain text; what it shows is compared.
+        QTextDocument tip;
+        tip.setHtml(s.ui.LabelBtn->toolTip());
+        EXPECT_EQ(tip.toPlainText(),
                   QFileInfo(source).absoluteFilePath() + "\n" +
                       (utf8 ? QStringLiteral("UTF-8 → Shift-JIS") : QStringLiteral("Shift-JIS")) + "、改行 " +
                       (lf ? "LF" : "CR LF"));

@@ -1,6 +1,7 @@
 // errno values as the program's I/O codes.
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/io_codes.h"
 #include "platform/io_error.h"
@@ -16,6 +17,17 @@ PathKind io_code::pathKind(const std::string& path) {
         return (errno == ENOENT || errno == ENOTDIR) ? PathKind::Missing : PathKind::Unknown;
     if (S_ISDIR(st.st_mode)) return PathKind::Folder;
     return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+bool io_code::folderRefusesWriting(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+bool io_code::readableOrMissing(const std::string& path) {
+    return ::access(path.c_str(), R_OK) == 0 || errno == ENOENT;
 }
 
 int ioCodeFromErrno(int err, IoOp op, const std::string& path) {

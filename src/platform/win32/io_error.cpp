@@ -20,6 +20,12 @@ PathKind io_code::pathKind(const std::string& path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::RegularFile;
 }
 
+// A folder's rights are in its access list, which the cause need not read:
+// the general access-denied cause names what to check.
+bool io_code::folderRefusesWriting(const std::string&) { return false; }
+
+bool io_code::readableOrMissing(const std::string&) { return true; }
+
 int ioCodeFromWin32(unsigned long err, IoOp op) {
     switch (err) {
         case ERROR_FILE_NOT_FOUND:
