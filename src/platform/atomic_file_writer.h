@@ -43,6 +43,16 @@ public:
     bool isStream() const noexcept;
     const std::string& target() const noexcept { return target_; }
 
+    // True when a writer of `target` could make its temporary file beside
+    // it and take it away again: one is made there, by the writer's own name
+    // rule and calls, and removed. What the folder's permissions say is not
+    // always what creating a file meets (an immutable folder, a share or a
+    // synced folder that refuses new files, a folder where files can be
+    // added but never removed or renamed over). A probe killed between the
+    // two leaves a name of the writer's form, which the next writer of
+    // `target` sweeps away; one that cannot be removed stays.
+    static bool canCreateBeside(const std::string& target);
+
 private:
     // The system's side (posix/ and win32/atomic_file_writer.cpp): its
     // state and its system calls, which the shared half

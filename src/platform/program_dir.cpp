@@ -1,5 +1,6 @@
 #include "platform/program_dir.h"
 
+#include "platform/atomic_file_writer.h"
 #include "platform/native_file.h"
 #include "platform/path_names.h"
 
@@ -39,9 +40,13 @@ bool isSystemLayout(const std::string& program) {
 // A portable program folder: the user's own (the build tree, an unpacked
 // zip) and not an install. Only then may the settings live beside the
 // program, so that no user ever reads or writes another's settings there.
+// Without a settings file there yet, the folder must take the one the
+// writer makes: the access check may say no early, but only making a file
+// says yes (a folder can refuse what its permissions allow).
 bool keepsSettingsBeside(const std::string& program) {
     if (isSystemLayout(program) || !detail::folderOwnedByUser(program)) return false;
-    return native::nameExists(program + kSettingsName) || detail::folderWritable(program);
+    if (native::nameExists(program + kSettingsName)) return true;
+    return detail::folderWritable(program) && AtomicFileWriter::canCreateBeside(program + kSettingsName);
 }
 
 SettingsHome settingsHome() {

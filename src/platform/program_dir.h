@@ -30,12 +30,17 @@ void overrideProgramFolder(const std::string& folder);
 // included, and a file one user left in a folder of another's is never read.
 // "Belongs to" is the folder's owner: the effective user on POSIX systems,
 // the token's user on Windows (a file system without owners, FAT, counts as
-// the user's). "May create files" is, on POSIX systems, the system's access
-// check for the effective user (which knows read-only mounts and ACLs) and,
-// for root, whom that check lets write nearly everywhere, also the folder's
+// the user's). "May create files" is decided by trying: the settings
+// writer's temporary file is made there and removed
+// (AtomicFileWriter::canCreateBeside), after an access check that may say
+// no first. That check is, on POSIX systems, the system's access check for
+// the effective user (which knows read-only mounts and ACLs) and, for root,
+// whom that check lets write nearly everywhere, also the folder's
 // permission bits as they apply to root's own user and group: a folder made
 // read-only is read-only for root too. On Windows it is the access check of
-// the folder's security descriptor against the process's token.
+// the folder's security descriptor against the process's token, which says
+// yes where the file system still refuses (under Wine, which has no ACLs;
+// a redirected or synced folder, a network share).
 std::string settingsFilePath();
 
 // settingsFilePath(), with its folder made first when it is the user's
@@ -57,8 +62,8 @@ std::string executablePath();
 // Whether `folder` belongs to the running user (see settingsFilePath).
 bool folderOwnedByUser(const std::string& folder);
 
-// Whether the running user may create a file in `folder` (see
-// settingsFilePath for the rule each system applies).
+// Whether the running user may create a file in `folder` by the access
+// check each system applies (see settingsFilePath); creating one decides.
 bool folderWritable(const std::string& folder);
 
 // The user's configuration folder for Rowquill, with its trailing

@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/path_names.h"
 #include "platform/profile.h"
 #include "platform/program_dir.h"
@@ -100,6 +106,84 @@ TEST(SettingsHome, ProgramFolderFirstElseTheUsersConfigurationFolder) {
         EXPECT_EQ(settingsFilePathForWriting(), expected);
         overrideProgramFolder("");
         ::chmod(programDir.path().c_str(), 0755);
+    }
+}
+
+// An inode flag (FS_IOC_SETFLAGS, what chattr sets) on a folder for the
+// scope's time: the folders whose permissions say yes while creating or
+// removing a file there fails, for root too. Setting it needs root and a
+// file system that keeps such flags; `set()` tells.
+class FolderFlag {
+public:
+    FolderFlag(const std::string& folder, int flag) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+        int flags = 0;
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            old_ = flags;
+            flags |= flag;
+            set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~FolderFlag() {
+        if (set_) ::ioctl(fd_, FS_IOC_SETFLAGS, &old_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderFlag(const FolderFlag&) = delete;
+    FolderFlag& operator=(const FolderFlag&) = delete;
+    bool set() const { return set_; }
+
+private:
+    int fd_;
+    int old_ = 0;
+    bool set_ = false;
+};
+
+// The program folder takes the settings only when the writer can make and
+// remove its temporary file there, whatever the access check says; the
+// trial leaves nothing behind where it could make a file.
+TEST(SettingsHome, TheProgramFolderIsTriedWithTheWritersOwnFile) {
+    ScratchDir dir;
+    const std::string config = dir.path() + "/config";
+    ScopedEnv configEnv("XDG_CONFIG_HOME", config.c_str());
+    enum class Refusal { None, CreatingFails, Immutable, AppendOnly };
+    const struct {
+        const char* name;
+        Refusal refusal;
+        bool beside;
+        bool leftEmpty;
+    } cases[] = {
+        {"a folder that takes the file", Refusal::None, true, true},
+        {"creating fails where the access check allows it", Refusal::CreatingFails, false, true},
+        {"an immutable folder", Refusal::Immutable, false, true},
+        // Files can be added but not removed or renamed over: the writer
+        // could never replace the settings file there. The trial's own file
+        // cannot go either.
+        {"an append-only folder", Refusal::AppendOnly, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir programDir;
+        const std::string program = programDir.path() + "/";
+        overrideProgramFolder(program);
+        std::optional<FolderFlag> flag;
+        if (c.refusal == Refusal::Immutable) flag.emplace(programDir.path(), FS_IMMUTABLE_FL);
+        if (c.refusal == Refusal::AppendOnly) flag.emplace(programDir.path(), FS_APPEND_FL);
+        if (flag && !flag->set()) {
+            std::cout << "skipped (needs root and a file system with inode flags): " << c.name << "\n";
+            overrideProgramFolder("");
+            continue;
+        }
+        // Where only trying tells (on Linux the access check already knows
+        // an immutable folder).
+        if (c.refusal == Refusal::AppendOnly || c.refusal == Refusal::CreatingFails) {
+            EXPECT_TRUE(detail::folderWritable(program));
+        }
+        if (c.refusal == Refusal::CreatingFails) fault::arm(1, EACCES, fault::Mode::FromThenOn);
+        const std::string chosen = settingsFilePath();
+        fault::disarm();
+        EXPECT_EQ(chosen, (c.beside ? program : config + "/rowquill/") + "Inkmere");
+        flag.reset();
+        EXPECT_EQ(std::filesystem::is_empty(programDir.path()), c.leftEmpty);
+        overrideProgramFolder("");
     }
 }
 

@@ -19,6 +19,7 @@ Screenshots go to ROWQUILL_SCREENSHOT_DIR when it names a folder (docs/ when
 the pictures are to be refreshed).
 """
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -264,6 +265,7 @@ class WineWindowCase(unittest.TestCase):
         # A fresh copy of the unpacked zip for every test, in a folder whose
         # name has Japanese characters and a blank.
         self.folder = unpack(lib.scratch_dir(self, prefix="rowquill-wine-") + "/利用者 フォルダー")
+        self.unpacked = os.listdir(self.folder)
         self.work = lib.scratch_dir(self, prefix="rowquill-wine-work-")
 
     def tearDown(self):
@@ -318,6 +320,20 @@ class WineWindowCase(unittest.TestCase):
         key("Return")
         answer_file_dialog(pid, OPEN_TITLE, windows_name(source), shot)
         time.sleep(1.0)
+
+    def offered_name(self, pid, main):
+        """The file name the open dialog offers at its opening (its name box,
+        read back through the clipboard); the dialog is then cancelled."""
+        focus(main)
+        key("F10")
+        key("Down")
+        key("Return")
+        dialog_of(pid, OPEN_TITLE)
+        time.sleep(0.5)
+        name = box_text()
+        key("Escape")
+        lib.wait_gone(OPEN_TITLE, pid=pid, timeout=HANG_GUARD)
+        return name
 
     def golden_run(self, pid, main, case, out, shots=False, source=None):
         """Reads the case's source (or `source`, a copy of it), chooses its
@@ -461,6 +477,48 @@ class WindowUnderWine(WineWindowCase):
         _, values = read_settings(self.folder)
         self.assertTrue(same_windows_name(values.get("CurFile", ""), windows_name(source)), values)
         self.assertEqual(values.get("TwpFile"), "")
+
+    def test_a_program_folder_that_refuses_new_files_sends_the_settings_to_appdata(self):
+        # Immutable: Windows' access check (Wine has no access control lists)
+        # lets the user add files, the file system refuses every new one.
+        r = subprocess.run(["chattr", "+i", self.folder], capture_output=True, check=False)
+        if r.returncode != 0:
+            self.skipTest(f"chattr +i needs root and a file system with inode flags: {r.stderr!r}")
+        self.addCleanup(subprocess.run, ["chattr", "-i", self.folder], check=False)
+        # The prefix's %APPDATA%: Wine names the user's folder after the
+        # Unix user.
+        appdata = os.path.join(PREFIX, "drive_c", "users", pwd.getpwuid(os.geteuid()).pw_name, "AppData",
+                               "Roaming", "Rowquill")
+        settings = os.path.join(appdata, "Inkmere")
+        shutil.rmtree(appdata, ignore_errors=True)
+        self.addCleanup(shutil.rmtree, appdata, True)
+        source = os.path.join(lib.TEST_DATA, "apple.csv")
+
+        p = self.start()
+        main = self.main_window(p)
+        self.read_by_keyboard(p.pid, main, source)
+        focus(main)
+        sw.close_box(main)
+        # A settings file the program cannot write shows its box while the
+        # process ends; the test fails on it at once.
+        end = time.time() + HANG_GUARD
+        while p.poll() is None and time.time() < end:
+            self.assertEqual(sw.visible_windows(p.pid, "^Rowquill$"), [], "an error box at the end of the run")
+            time.sleep(0.2)
+        self.assertEqual(sw.wait_exit(p, timeout=1), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "Inkmere")))
+        self.assertEqual(sorted(os.listdir(self.folder)), sorted(self.unpacked), "a file left in the program folder")
+        with open(settings, "rb") as f:
+            values = dict(line.split("=", 1) for line in f.read().decode("cp932").split("\r\n") if "=" in line)
+        self.assertTrue(same_windows_name(values.get("CurFile", ""), windows_name(source)), values)
+
+        # The next start reads it from there.
+        p = self.start()
+        main = self.main_window(p)
+        self.assertEqual(self.offered_name(p.pid, main), "apple.csv")
+        focus(main)
+        sw.close_box(main)
+        self.assertEqual(sw.wait_exit(p, timeout=HANG_GUARD), 0)
 
     def test_dropped_file_is_read(self):
         p = self.start()

@@ -54,20 +54,6 @@ class JapaneseNamesUnderWine(ww.WineWindowCase):
         lib.wait_gone(HELP_TITLE, pid=pid, timeout=ww.HANG_GUARD)
         return text or ""
 
-    def offered_name(self, pid, main):
-        """The file name the open dialog offers at its opening (its name box,
-        read back through the clipboard); the dialog is then cancelled."""
-        ww.focus(main)
-        ww.key("F10")
-        ww.key("Down")
-        ww.key("Return")
-        ww.dialog_of(pid, ww.OPEN_TITLE)
-        time.sleep(0.5)
-        name = ww.box_text()
-        ww.key("Escape")
-        lib.wait_gone(ww.OPEN_TITLE, pid=pid, timeout=ww.HANG_GUARD)
-        return name
-
     def test_japanese_and_korean_folders_read_write_help_and_settings(self):
         case = {c["case"]: c for c in lib.golden_cases()}[CASE]
         with open(os.path.join(lib.GOLDEN, CASE + ".twp"), "rb") as g:

@@ -255,6 +255,21 @@ void AtomicFileWriter::makeTemporary(const std::string& folder) {
 
 bool AtomicFileWriter::isStream() const noexcept { return impl_->streamFd >= 0; }
 
+bool AtomicFileWriter::canCreateBeside(const std::string& target) {
+    Impl probe{target};
+    probe.resolved = target;
+    try {
+        probe.createTemporary(folderOf(target));
+    } catch (const EInOutError&) {
+        return false;
+    }
+    // A folder where the file stays (append-only) would keep the writer's
+    // rename from replacing anything too.
+    const bool removed = ::unlink(probe.tempPath.c_str()) == 0;
+    probe.tempPath.clear();
+    return removed;
+}
+
 void AtomicFileWriter::writeThrough(const char* bytes, std::size_t n) {
     Impl& d = *impl_;
     if (sys::writeFull(d.outFd(), bytes, n) != 0) d.fail(errno, IoOp::Write);

@@ -185,6 +185,20 @@ void AtomicFileWriter::makeTemporary(const std::string& folder) { impl_->createT
 
 bool AtomicFileWriter::isStream() const noexcept { return impl_->stream != INVALID_HANDLE_VALUE; }
 
+bool AtomicFileWriter::canCreateBeside(const std::string& target) {
+    Impl probe{target};
+    try {
+        probe.createTemporary(folderOf(target));
+    } catch (const EInOutError&) {
+        return false;
+    }
+    ::CloseHandle(probe.temp);
+    probe.temp = INVALID_HANDLE_VALUE;
+    const bool removed = ::DeleteFileW(win::widen(probe.tempPath).c_str()) != 0;
+    probe.tempPath.clear();
+    return removed;
+}
+
 void AtomicFileWriter::writeThrough(const char* bytes, std::size_t n) {
     Impl& d = *impl_;
     if (!win::writeFull(d.out(), bytes, n)) d.fail(IoOp::Write);
