@@ -2,7 +2,9 @@
 //
 // Order of a run: application object -> instance lock (or the refusal box)
 // -> title -> main window (reads the settings file, then makes its About
-// box, hidden) -> the window centred on screen -> event loop. At the end:
+// box, hidden) -> the window centred on screen -> event loop, whose first
+// step reads the file the program was started with. A second copy refuses
+// to start whatever it was given; the running one is not handed the file. At the end:
 // the main window (its About box first, then it writes the settings file),
 // help viewer; the lock is freed by the kernel when the process ends.
 #include <QApplication>
@@ -15,11 +17,13 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 #include <algorithm>
 #include <exception>
 #include <memory>
 
+#include "app/StartArguments.h"
 #include "ui/ProgramIcon.h"
 #include "ui/WidgetReport.h"
 #ifndef Q_OS_WIN
@@ -96,6 +100,23 @@ void endSession(const std::unique_ptr<rq::TRowquill>& window) {
     QCoreApplication::exit(0);
 }
 
+// The file named at start is read once the window is up, so its boxes (an
+// I/O error, the refusal of other arguments) have the window as owner.
+void readStartArguments(rq::TRowquill& window, const rq::StartArguments& start) {
+    switch (start.kind) {
+    case rq::StartArguments::Kind::None:
+        return;
+    case rq::StartArguments::Kind::File:
+        QTimer::singleShot(0, &window, [&window, file = start.file] {
+            rq::ui::guarded([&window, &file] { window.readFile(file); });
+        });
+        return;
+    case rq::StartArguments::Kind::Refused:
+        QTimer::singleShot(0, &window, [refused = start.refused] { rq::refuseStartArguments(refused); });
+        return;
+    }
+}
+
 void runExitProcessing(std::unique_ptr<rq::TRowquill>& window) {
     window.reset();  // writes the settings file
     rq::ui::helpQuit();
@@ -114,6 +135,7 @@ int main(int argc, char** argv) {
     QApplication::setFont(rq::ui::windowFont(12));
     loadQtTranslations(app);
     rq::ui::reportWidgetsWhenAsked(app);
+    const rq::StartArguments start = rq::parseStartArguments(rq::programArguments(argc, argv));
 
     rq::InstanceLock lock("rowquill");
     if (!lock.held()) {
@@ -150,6 +172,7 @@ int main(int argc, char** argv) {
         window->focusReadButton();
         window->show();
         window->activateWindow();
+        readStartArguments(*window, start);
         QApplication::exec();
 
         // At the end of a Windows session the exit processing has already

@@ -76,9 +76,7 @@ void TRowquill::dropFiles(const QList<QUrl>& urls) {
                        kDropCaption, ui::MessageBoxFlags::Ok);
         return;
     }
-    // As a confirmed open dialog would: the name becomes the dialog's.
-    openDialog_.setFileName(name);
-    readSource();
+    readFile(name);
 }
 
 }  // namespace rq

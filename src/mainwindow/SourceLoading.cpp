@@ -49,6 +49,13 @@ void TRowquill::readCommand() {
     readSource();
 }
 
+void TRowquill::readFile(const QString& fileName) {
+    // As a confirmed open dialog would: the name becomes the dialog's, which
+    // the settings file stores at the end of the run.
+    openDialog_.setFileName(fileName);
+    readSource();
+}
+
 void TRowquill::readSource() {
     ui::BusyCursor busy;
     // The file is read and split off the window's thread, beside the table

@@ -58,9 +58,11 @@ public:
     void aboutCommand();
     void exitCommand();
 
-    // The read command after its dialog: reads openDialog().fileName() (also
-    // what a dropped file runs).
+    // The read command after its dialog: reads openDialog().fileName().
     void readSource();
+    // Reads a file named from outside the dialog (a drop, the file the
+    // program was started with) as if it had been chosen in the open dialog.
+    void readFile(const QString& fileName);
     // A drop of these URLs: one local file is read as if chosen in the open
     // dialog; anything else is refused with a box and changes nothing.
     void dropFiles(const QList<QUrl>& urls);

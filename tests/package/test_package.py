@@ -102,6 +102,24 @@ def check_contents(deb):
     print("Depends:", fields["Depends"])
 
 
+# What file managers call a CSV file; "Open with Rowquill" is offered for each.
+CSV_TYPES = {"text/csv", "text/comma-separated-values", "text/x-csv", "application/csv", "application/x-csv"}
+
+
+def check_desktop_entry(root):
+    """The menu entry passes the desktop's validator, starts the package's
+    program with the one file it is given (%f), and names the CSV types."""
+    path = os.path.join(root, f"usr/share/applications/{APP_ID}.desktop")
+    r = run(["desktop-file-validate", path])
+    check(r.returncode == 0 and not r.stdout.strip() and not r.stderr.strip(),
+          f"desktop-file-validate: {r.stdout}{r.stderr}")
+    with open(path, encoding="utf-8") as f:
+        entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    check(entry.get("Exec") == "/usr/bin/rowquill %f", f"Exec takes one file: {entry.get('Exec')}")
+    types = set(filter(None, entry.get("MimeType", "").split(";")))
+    check(types == CSV_TYPES, f"MimeType lists the CSV types: {entry.get('MimeType')}")
+
+
 def check_manual_pages(root):
     for page in ("rowquill", "rowquill-cli"):
         for language, heading in (("", "NAME"), ("ja", "名前")):
@@ -262,6 +280,7 @@ def main():
     for name in ("table.csv", "old.twp", "-odd.csv"):
         open(os.path.join(files, name), "wb").close()
 
+    check_desktop_entry(root)
     check_manual_pages(root)
     cli = os.path.join(root, "usr/bin/rowquill-cli")
     check_completion(root, cli, files)

@@ -107,7 +107,10 @@ def check_tree(root, prefix, programs):
         for key in ("Name[ja]", "Comment", "Comment[ja]", "Categories"):
             check(bool(entry.get(key)), f"desktop entry has {key}")
         exec_value = entry.get("Exec", "")
-        check("%" not in exec_value.replace("%%", ""), "Exec takes no file arguments")
+        # One file, as "Open with" passes it; no other field code.
+        check(exec_value.endswith(" %f") and "%" not in exec_value[:-3].replace("%%", ""),
+              f"Exec takes one file (%f): {exec_value}")
+        check("text/csv" in entry.get("MimeType", "").split(";"), f"MimeType names text/csv: {entry.get('MimeType')}")
         check(exec_program(exec_value) == os.path.join(prefix, "lib", "rowquill", "rowquill"),
               f"Exec names the installed program: {exec_value}")
     if os.path.isfile(metainfo):
