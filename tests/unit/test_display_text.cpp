@@ -55,7 +55,9 @@ TEST(DisplayText, ABackslashIsDoubledWhereItSeparatesNoFolders) {
     // Where a backslash separates folders it is never part of a name, so a
     // path that spells backslash-x-0-A reads as folders there, not as an
     // escaped control.
-    if (!kBackslashSeparates) EXPECT_NE(shown, displayText("a\nb"));
+    if (!kBackslashSeparates) {
+        EXPECT_NE(shown, displayText("a\nb"));
+    }
 }
 
 }  // namespace
