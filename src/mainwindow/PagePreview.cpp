@@ -14,6 +14,7 @@
 #include "project/PageView.h"
 #include "project/ProjectWriter.h"
 #include "ui/Application.h"
+#include "ui/CloseKeys.h"
 #include "ui/ScreenArea.h"
 
 namespace rq {
@@ -47,6 +48,7 @@ PagePreview::PagePreview(QWidget* owner, const SourceDocument& document, const P
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
     resize(kPreferredSize);
+    ui::closeOnEscAndCtrlW(this);
 }
 
 namespace {

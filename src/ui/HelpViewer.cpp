@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -15,6 +14,7 @@
 #include <exception>
 
 #include "platform/file_io.h"
+#include "ui/CloseKeys.h"
 #include "ui/OsPath.h"
 #include "ui/ScreenArea.h"
 
@@ -107,12 +107,7 @@ public:
         connect(browser_, &QTextBrowser::forwardAvailable, forward, &QWidget::setEnabled);
         resize(640, 560);
 
-        // Esc and Ctrl+W close the viewer, as they close a document window.
-        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-            auto* shortcut = new QShortcut(keys, this);
-            shortcut->setContext(Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, this, &QWidget::close);
-        }
+        closeOnEscAndCtrlW(this);
     }
 
     // Loads the file afresh (it may have changed since the last showing) and

@@ -113,6 +113,32 @@ TEST(PagePreviewTest, FollowsRowChoicesAndTextsAndExplainsAnEmptyGrid) {
     EXPECT_TRUE(guard.isNull());
 }
 
+// Esc and Ctrl+W close the preview as they close the help viewer, from the
+// page where the reader's focus is; the menu command opens it again.
+TEST(PagePreviewTest, EscAndCtrlWCloseIt) {
+    Session s;
+    s.w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.w.get()));
+    s.read(s.file("a.csv", kAppleAndPear));
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Esc", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rq::PagePreview* preview = openPreview(s);
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+        preview->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+        preview->view()->setFocus();
+        QTest::keyClick(preview->view(), c.key, c.modifiers);
+        EXPECT_FALSE(preview->isVisible());
+        EXPECT_TRUE(s.w->isVisible()) << "the main window stays";
+    }
+}
+
 // The page follows each change as it is made: no refresh is called and no
 // event is processed between a change and the check, and no timer runs in
 // the preview at any point (an idle window does no work).
