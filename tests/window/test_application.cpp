@@ -326,6 +326,28 @@ TEST_F(RealFileDialog, OpenStartsFromItsStateAndAcceptsANameThatDoesNotExist) {
     EXPECT_EQ(d.FilterIndex, 3);
 }
 
+// Qt's dialog reads quotes in its name box as a list of names; the dialog
+// here takes one file, and a typed quote is part of its name.
+TEST_F(RealFileDialog, ANameTypedWithQuotesIsTakenAsTyped) {
+    for (const char* typed : {"my\"notes.csv", "\"a.csv\" \"b.csv\"", "\"quoted.csv\""}) {
+        SCOPED_TRACE(typed);
+        const QString name = QString::fromUtf8(typed);
+        rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Open);
+        d.Filter = QStringLiteral("すべてのファイル|*.*");
+        d.setFileName(folder + QStringLiteral("/old.csv"));
+        whenModalShows([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dlg, nullptr);
+            auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(name);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        ASSERT_FALSE(d.choose(nullptr).isNull());
+        EXPECT_EQ(d.fileName(), folder + QLatin1Char('/') + name);
+    }
+}
+
 TEST_F(RealFileDialog, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
     rq::ui::FileDialog d(rq::ui::FileDialog::Kind::Save);
     d.Filter = QStringLiteral("tomewright|*.twp");
