@@ -137,8 +137,12 @@ void PagePreview::placeBesideOwner() {
     for (const QAbstractButton* b : owner->findChildren<QAbstractButton*>())
         if (b->window() == owner && b->isVisible() && !inView(b))
             controls |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
-    const QRect at = placement(owner->frameGeometry(), controls, kPreferredSize + frame, kLeastSize + frame,
-                               ui::placeableArea(*screen));
+    // A tool window's frame as the system draws it can be a few pixels
+    // wider than the frame counted above (under Wine at 150 % and 200 %,
+    // 3 to 4 pixels a side): the preview keeps a gap from the screen's
+    // edges as it does from the window, so such a frame stays on the screen.
+    const QRect area = ui::placeableArea(*screen).adjusted(kGap, kGap, -kGap, -kGap);
+    const QRect at = placement(owner->frameGeometry(), controls, kPreferredSize + frame, kLeastSize + frame, area);
     resize(at.size() - frame);
     move(at.topLeft());
 }

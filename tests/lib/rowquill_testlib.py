@@ -312,7 +312,9 @@ def type_checked(text, read_back, attempts=4, delay_ms=60, pause=0.05, settle=0.
     for _ in range(attempts):
         if before_each is not None:
             before_each()
-        for keys in ("ctrl+a", "BackSpace"):
+        # Selected with the keys every single-line box knows: the system's
+        # edit control on Windows has no Ctrl+A.
+        for keys in ("End", "shift+Home", "BackSpace"):
             xdotool("key", "--clearmodifiers", keys)
             time.sleep(settle)
         for ch in text:

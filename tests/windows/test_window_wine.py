@@ -23,6 +23,7 @@ import pwd
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import zipfile
@@ -45,7 +46,9 @@ HANG_GUARD = 300
 MAIN_TITLE = r"^Rowquill Ver\.1\.00$"
 REFUSAL = "^Rowquill二重起動$"
 OPEN_TITLE = "^ヘルプ原料ファイル$"
-SAVE_TITLE = "^名前を付けて保存$"
+# The save dialog keeps the system's own title: "名前を付けて保存" on a Japanese
+# Windows; Wine's dialog of that kind has none.
+SAVE_TITLE = "^(名前を付けて保存)?$"
 # The golden cases run from the keyboard: Japanese texts and a Shift-JIS
 # source, then one whose keywords come from the title's column.
 KEYBOARD_CASES = ("sjis_nul", "shared_choices")
@@ -93,7 +96,8 @@ class Wine:
             self.run(["wine", "reg", "add", r"HKCU\Software\Wine", "/v", "Version", "/d", "win10", "/f"])
         # One server for the whole class, started on this display: Wine's
         # desktop process takes the display of the server's first program.
-        subprocess.run(["wineserver", "-p"], env=self.env, check=False)
+        subprocess.run(["wineserver", "-p"], env=self.env, check=False, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     @staticmethod
     def japanese_locale():
@@ -109,7 +113,17 @@ class Wine:
         return os.path.isfile(os.path.join(target, "LC_CTYPE"))
 
     def run(self, argv, timeout=120, **kw):
-        return subprocess.run(argv, env=self.env, timeout=timeout, capture_output=True, **kw)
+        """Runs a Wine program to its end. Its output goes to files, not pipes:
+        a program started through wine may start the prefix's services
+        (wineserver, services.exe, explorer.exe), which inherit its standard
+        handles and outlive it, so a pipe would not reach its end until they
+        do, and waiting for that end hangs."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            r = subprocess.run(argv, env=self.env, timeout=timeout, stdin=subprocess.DEVNULL,
+                               stdout=out, stderr=err, **kw)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(argv, r.returncode, out.read(), err.read())
 
     def start(self, folder, env=None):
         log = open(os.path.join(os.path.dirname(folder), "output.log"), "ab")
@@ -153,14 +167,17 @@ def focus(wid):
     time.sleep(0.3)
 
 
-def box_text():
-    """The focused box's whole text, read back through the clipboard. The
-    clipboard is set to a mark first: copying from an empty box leaves the
-    clipboard as it was."""
+def box_text(select=("End", "shift+Home")):
+    """The focused box's whole text, read back through the clipboard, the
+    text selected with the keys `select` (the system's edit control has no
+    Ctrl+A; End and Shift+Home select a one-line box's text). The clipboard
+    is set to a mark first: copying from an empty box leaves the clipboard
+    as it was."""
     mark = "\u2060(nothing copied)"
     subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=mark.encode(), check=False,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    key("ctrl+a")
+    for keys in select:
+        key(keys)
     key("ctrl+c", delay=0.3)
     r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, check=False)
     if r.returncode != 0:
@@ -173,17 +190,36 @@ def type_text(text, attempts=4, window=None):
     """Types text into the focused box and reads it back, typing again when
     a key press was lost (xdotool maps characters outside the keyboard map
     to a spare key code, and Wine rereads the map on each change)."""
-    # The text's characters on keys of their own, and time for Wine to
-    # reread the keyboard map.
-    if x11keys.map_characters(text):
-        time.sleep(1.0)
-    # On a busy machine a dialog may take the focus late.
-    lib.type_checked(text, box_text, attempts=attempts, delay_ms=80, pause=0.08, settle=0.15,
-                     before_each=None if window is None else lambda: focus(window))
+    pieces = x11keys.pieces(text)
+    got = None
+    for _ in range(attempts):
+        # On a busy machine a dialog may take the focus late.
+        if window is not None:
+            focus(window)
+        for keys in ("End", "shift+Home", "BackSpace"):
+            key(keys)
+        for piece in pieces:
+            # The piece's characters on keys of their own, and time for
+            # Wine to reread the keyboard map.
+            if x11keys.map_characters(piece):
+                time.sleep(1.0)
+            for ch in piece:
+                lib.xdotool("type", "--delay", "80", ch)
+                time.sleep(0.08)
+        got = box_text()
+        if got == text:
+            return
+        print(f"typed {text!r}, the box holds {got!r}; typing again", file=sys.stderr)
+    raise AssertionError(f"could not type {text!r} into the box (it holds {got!r})")
 
 
-def dialog_of(pid, title, timeout=HANG_GUARD):
-    wid = lib.wait_for_window(title, pid=pid, timeout=timeout)[0]
+def dialog_of(pid, title, timeout=None):
+    try:
+        wid = lib.wait_for_window(title, pid=pid, timeout=HANG_GUARD if timeout is None else timeout)[0]
+    except AssertionError as e:
+        shown = lib.xdotool("search", "--onlyvisible", "--all", "--pid", str(pid), "--name", ".",
+                            check=False).stdout.split()
+        raise AssertionError(f"{e}; the program's windows: {[lib.window_name(w) for w in shown]}") from None
     focus(wid)
     return wid
 
@@ -194,6 +230,8 @@ def answer_file_dialog(pid, title, path, shot=None):
     time.sleep(0.5)
     if shot:
         lib.screenshot(shot, wid)
+        if SHOTS:
+            shutil.copy(shot, SHOTS)
     type_text(path, window=wid)
     if shot:
         typed = shot.replace(".png", "-typed.png")
@@ -269,6 +307,11 @@ class WineWindowCase(unittest.TestCase):
         self.work = lib.scratch_dir(self, prefix="rowquill-wine-work-")
 
     def tearDown(self):
+        self.end_leftovers()
+
+    def end_leftovers(self):
+        """Ends the copies a failed step left running, so that the next
+        case's start is not refused as a second copy."""
         for p in self.procs:
             if p.poll() is None:
                 p.kill()

@@ -41,7 +41,8 @@ class WindowAtDpi(ww.WineWindowCase):
                            "/t", "REG_DWORD", "/d", str(dpi), "/f"], timeout=ww.HANG_GUARD)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.wine.stop()
-        subprocess.run(["wineserver", "-p"], env=self.wine.env, check=False)
+        subprocess.run(["wineserver", "-p"], env=self.wine.env, check=False, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def tearDown(self):
         super().tearDown()

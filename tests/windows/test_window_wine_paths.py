@@ -49,7 +49,7 @@ class JapaneseNamesUnderWine(ww.WineWindowCase):
         _, _, width, height = sw.geometry(viewer)
         lib.xdotool("mousemove", "--window", viewer, str(width - 40), str(height - 40), "click", "1")
         time.sleep(0.5)
-        text = ww.box_text()
+        text = ww.box_text(select=("ctrl+a",))
         key("ctrl+w")
         lib.wait_gone(HELP_TITLE, pid=pid, timeout=ww.HANG_GUARD)
         return text or ""
@@ -66,6 +66,7 @@ class JapaneseNamesUnderWine(ww.WineWindowCase):
         ]
         for name, src_dir, src_name, out_dir, out_name, stored in cases:
             with self.subTest(case=name):
+                self.end_leftovers()
                 source = os.path.join(self.work, src_dir, src_name)
                 out = os.path.join(self.work, out_dir, out_name)
                 os.makedirs(os.path.dirname(source), exist_ok=True)

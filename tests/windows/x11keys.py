@@ -40,6 +40,24 @@ def keysym(ch):
 
 _spare = None  # the key codes that had no keysym at the first call
 
+# Wine gives this many extra key codes a key of its own (an eighth
+# character of a name came out as a lost key press).
+WINE_KEYS = 6
+
+
+def pieces(text, per=WINE_KEYS):
+    """`text` cut into pieces, each with at most `per` characters outside
+    ASCII, to be bound and typed one piece after another."""
+    out, piece, seen = [], "", set()
+    for ch in text:
+        if ord(ch) > 0x7E and ch not in seen and len(seen) == per:
+            out.append(piece)
+            piece, seen = "", set()
+        if ord(ch) > 0x7E:
+            seen.add(ch)
+        piece += ch
+    return out + [piece] if piece else out
+
 
 def map_characters(chars):
     """Binds every character of `chars` that the map lacks to one of the
