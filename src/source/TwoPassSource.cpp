@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commonutil/BackgroundWorker.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq {
 
@@ -73,13 +74,24 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
     for (;;) {
         const PieceReader::Piece piece = pieces.next();
         if (first && headerFields != nullptr) {
-            // The header: the piece's first line, split on its own.
-            const std::size_t len = firstLineLength(piece.data, piece.size, options_.lineEnd);
+            // The header: the piece's first line, split on its own; the
+            // only text of the first pass that is kept, so the only one
+            // converted when the pieces are UTF-8 (screened already: the
+            // conversion takes it whole).
+            std::size_t len = firstLineLength(piece.data, piece.size, options_.lineEnd);
+            const char* line = piece.data;
+            std::unique_ptr<char[]> converted;
+            if (pieces.piecesAreUtf8()) {
+                converted.reset(new char[len + kScanPadding]);
+                len = convertUtf8Piece(piece.data, len, converted.get(), true).written;
+                std::memset(converted.get() + len, 0, kScanPadding);
+                line = converted.get();
+            }
             std::shared_ptr<char[]> out(new char[len + kScanPadding]);
             headerFields->startOwning(out, len);
             HeaderCollector header{0, headerFields};
             FieldScanner<HeaderCollector, FieldStore::Padded> one(header, options_);
-            one.scan(piece.data, len, true, out.get());
+            one.scan(line, len, true, out.get());
         }
         first = false;
         part.ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
@@ -94,13 +106,19 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
 }
 
 std::optional<std::uint64_t> TwoPassSource::splitPoint() {
-    // Only a file of several buffers is worth a second thread, and only a
-    // Shift-JIS one is split: a UTF-8 file (or one that may still be) is
-    // converted piece by piece, and counted in one go.
+    // Only a file of several buffers is worth a second thread. A UTF-8 file
+    // (or one that may still be) is split as a Shift-JIS one is: line ends
+    // are the same bytes in both, never part of a multi-byte character, so
+    // each part's reader screens its own pieces, and what a part finds
+    // against a guess reaches the whole file's reader (learnFrom()). Not
+    // under the LF rule, though: there a cut inside quotes costs a third
+    // read of the file, while counted in one part its screening on the
+    // reading thread keeps the second core busy already.
     const std::size_t bytes = reader_.capacity();
     const SourceFormat format = reader_.format();
-    if (!reader_.settled() || format.encoding != TextEncoding::ShiftJis || file_.sizeAtOpen() / 4 < bytes)
-        return std::nullopt;
+    if (file_.sizeAtOpen() / 4 < bytes) return std::nullopt;
+    const bool mayBeUtf8 = !reader_.settled() || format.encoding == TextEncoding::Utf8;
+    if (mayBeUtf8 && format.lineEnd == LineEnd::Lf) return std::nullopt;
     // The first line end from the middle on. A Ctrl-Z before it, or a line
     // that runs on for more than a few reads, leaves the file in one part.
     const char eol = lineEndByte(format.lineEnd);
@@ -137,6 +155,9 @@ const SourceOutline& TwoPassSource::survey() {
 
 void TwoPassSource::countLines() {
     outline_ = SourceOutline();
+    // Lines and fields are all the first pass counts, and they are the
+    // same in the file's UTF-8: only the header line is converted.
+    reader_.keepUtf8(true);
     reader_.restart();
     options_ = {reader_.format().lineEnd};
     const std::optional<std::uint64_t> cut = splitPoint();
@@ -166,20 +187,26 @@ void TwoPassSource::countLines() {
         // one and drops its failure.
         const std::size_t piece = std::min(reader_.capacity(), std::size_t{128} << 10);
         const auto reads = PieceReader::Reads::InCaller;
+        // Each part's reader keeps what it found against a guess (a CR, bytes
+        // that are not UTF-8, a multi-byte character) for the whole file's
+        // reader; they outlive the worker, which waits for its part.
+        std::optional<SourcePieces> laterPieces;
         PartCount later;
         BackgroundWorker laterCount;
-        laterCount.start([this, &later, from = *cut, piece, reads] {
-            SourcePieces pieces(file_, reader_, piece, from, UINT64_MAX, reads);
-            later = countPart(pieces, true, nullptr);
+        laterCount.start([this, &later, &laterPieces, from = *cut, piece, reads] {
+            laterPieces.emplace(file_, reader_, piece, from, UINT64_MAX, reads);
+            later = countPart(*laterPieces, true, nullptr);
         });
-        // A part read under the LF rule on a guess throws FormatChanged at a
-        // CR; the whole file's reader learns it, and the survey starts over.
+        // A part read on a guess throws FormatChanged where the guess fails;
+        // the whole file's reader learns why, and the survey starts over.
+        // Should the earlier part stop at a refusal, that is the file's
+        // first: the later part's outcome is dropped.
+        SourcePieces earlierPieces(file_, reader_, piece, 0, *cut, reads);
         PartCount earlier;
         try {
-            SourcePieces pieces(file_, reader_, piece, 0, *cut, reads);
-            earlier = countPart(pieces, false, &outline_.headerFields);
+            earlier = countPart(earlierPieces, false, &outline_.headerFields);
         } catch (const FormatChanged&) {
-            reader_.noteCr();
+            reader_.learnFrom(earlierPieces);
             throw;
         }
         if (earlier.ctrlZ) {
@@ -190,6 +217,8 @@ void TwoPassSource::countLines() {
             } catch (...) {
                 // Past the end of the file.
             }
+            reader_.learnFrom(earlierPieces);
+            reader_.noteEnd();
             outline_.lines = earlier.lines;
             outline_.widestLine = earlier.widest;
         } else if (earlier.quotesOpen) {
@@ -203,11 +232,13 @@ void TwoPassSource::countLines() {
             try {
                 laterCount.wait();
             } catch (const FormatChanged&) {
-                reader_.noteCr();
+                reader_.learnFrom(*laterPieces);
                 throw;
             }
-            // Both parts read to the end without a CR.
-            reader_.noteNoCr();
+            // Both parts read to the end without contradicting the format.
+            reader_.learnFrom(earlierPieces);
+            reader_.learnFrom(*laterPieces);
+            reader_.noteEnd();
             outline_.lines = earlier.lines + later.lines;
             outline_.widestLine = std::max(earlier.widest, later.widest);
         }
@@ -218,6 +249,7 @@ void TwoPassSource::forEachDataRow(const RowFn& onRow) {
     if (!surveyed_) survey();
     // Between the passes.
     checkStamp();
+    reader_.keepUtf8(false);
     reader_.restart();
     RowCollector rows;
     rows.widest = outline_.widestLine;
