@@ -73,28 +73,23 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
     bool first = true;
     for (;;) {
         const PieceReader::Piece piece = pieces.next();
+        part.ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
         if (first && headerFields != nullptr) {
             // The header: the piece's first line, split on its own; the
             // only text of the first pass that is kept, so the only one
             // converted when the pieces are UTF-8 (screened already: the
-            // conversion takes it whole).
+            // conversion takes it whole). Counted first, the piece may
+            // take the conversion where it lies: a header of millions of
+            // fields needs no second copy of its text.
             std::size_t len = firstLineLength(piece.data, piece.size, options_.lineEnd);
-            const char* line = piece.data;
-            std::unique_ptr<char[]> converted;
-            if (pieces.piecesAreUtf8()) {
-                converted.reset(new char[len + kScanPadding]);
-                len = convertUtf8Piece(piece.data, len, converted.get(), true).written;
-                std::memset(converted.get() + len, 0, kScanPadding);
-                line = converted.get();
-            }
+            if (pieces.piecesAreUtf8()) len = convertUtf8Piece(piece.data, len, piece.data, true).written;
             std::shared_ptr<char[]> out(new char[len + kScanPadding]);
             headerFields->startOwning(out, len);
             HeaderCollector header{0, headerFields};
             FieldScanner<HeaderCollector, FieldStore::Padded> one(header, options_);
-            one.scan(line, len, true, out.get());
+            one.scan(piece.data, len, true, out.get());
         }
         first = false;
-        part.ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
         if (part.ctrlZ || piece.atEnd) break;
     }
     // The reader ends its last piece short of a Ctrl-Z.
