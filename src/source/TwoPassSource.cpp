@@ -28,24 +28,52 @@ struct HeaderCollector {
 };
 
 // Second pass: one line's fields as offsets into the piece, handed over at
-// the line's end (a line never spans two pieces).
+// the line's end (a line never spans two pieces). The splitter leaves each
+// field where it was, one comma from the next, so one offset a field keeps
+// the line (LineFields, separated): 4 bytes a field on a row of millions.
+// Only a field whose quotes it drops is shorter than its bytes,
+//   "ab""c",d   ->   ab"c???,d    (? the bytes left behind)
+// and from that field on the line's fields are kept as pairs.
 struct RowCollector {
     std::size_t lineIndex = 0;
     std::size_t widest = 0;  // from the first pass
     LineFields fields;
     const TwoPassSource::RowFn* onRow = nullptr;
     bool tooWide = false;
+    bool pending = false;  // the line's last field so far, not kept yet
+    std::size_t pendingBegin = 0, pendingEnd = 0;
 
     void field(std::size_t begin, std::size_t end) {
         // The header line went to the first pass; its fields are not kept.
-        if (lineIndex != 0) fields.add(begin, end);
+        if (lineIndex == 0) return;
+        // The comma before this field ends the one before it.
+        if (pending) keepPending(begin - 1);
+        pending = true;
+        pendingBegin = begin;
+        pendingEnd = end;
+    }
+    void keepPending(std::size_t comma) {
+        if (fields.separated() && pendingEnd != comma) fields.toPairs(pendingBegin - 1);
+        if (fields.separated())
+            fields.addSeparated(pendingBegin);
+        else
+            fields.add(pendingBegin, pendingEnd);
     }
     void line() {
+        if (pending) {
+            if (fields.separated()) {
+                fields.addSeparated(pendingBegin);
+                fields.endLine(pendingEnd);
+            } else {
+                fields.add(pendingBegin, pendingEnd);
+            }
+            pending = false;
+        }
         // A line wider than the first pass saw means another file; no row is
         // handed over from there on, and the caller reports the change.
         if (fields.size() > widest) tooWide = true;
         if (!tooWide && lineIndex != 0) (*onRow)(lineIndex, fields);
-        fields.clear();
+        fields.clearSeparated();
         ++lineIndex;
     }
 };
@@ -254,7 +282,7 @@ void TwoPassSource::forEachDataRow(const RowFn& onRow) {
     FieldScanner<RowCollector, FieldStore::Views> scanner(rows, options_);
     for (;;) {
         const PieceReader::Piece piece = reader_.next();
-        rows.fields.start(piece.data, piece.size);
+        rows.fields.startSeparated(piece.data, piece.size);
         const bool ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
         if (rows.tooWide) throw SourceChanged(file_.name());
         if (ctrlZ || piece.atEnd) break;

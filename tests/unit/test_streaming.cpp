@@ -438,6 +438,51 @@ TEST(TwoPassSource, ReadFailureInEitherHalfIsReported) {
     EXPECT_EQ(source.survey().lines, 1 + rows);
 }
 
+// The second pass keeps a data row's fields at 4 bytes each (8 with the
+// room a growing array keeps), as the header's: a row of a million empty
+// fields, and rows whose quoted fields are shorter than their bytes (the
+// text moved up against the next comma) read as the byte-at-a-time rules
+// split them, in pieces cut anywhere.
+TEST(TwoPassSource, DataRowFieldsTakeFourBytesEach) {
+    ScratchDir dir;
+    const std::string wide = dir / "wide.csv";
+    writeFile(wide, "h\r\n" + std::string(1000000, ',') + "\r\n");
+    rq::TwoPassSource source(wide);
+    ASSERT_EQ(source.survey().widestLine, 1000001u);
+    std::size_t rows = 0;
+    source.forEachDataRow([&](std::size_t, const rq::LineFields& fields) {
+        ++rows;
+        ASSERT_EQ(fields.size(), 1000001u);
+        EXPECT_TRUE(fields[0].empty() && fields[1000000].empty());
+        EXPECT_LE(fields.offsetBytes(), 8 * fields.size());
+    });
+    EXPECT_EQ(rows, 1u);
+
+    const std::vector<std::string> lines = {
+        "\"a\"\"b\",,\"\",x,\"c,d\"",
+        "\"\"\"\"\"\",\"q\"tail,\"long quoted text, with a comma\",\"\"",
+        "plain,\"x\"",
+        "\"only one quoted field\"",
+        "\"\"",
+        "",
+    };
+    std::string bytes = "h1,h2,h3,h4,h5\r\n";
+    for (int i = 0; i < 40; ++i) bytes += lines[static_cast<std::size_t>(i) % lines.size()] + "\r\n";
+    const std::string quoted = dir / "quoted.csv";
+    writeFile(quoted, bytes);
+    for (const std::size_t buffer : {std::size_t{64}, std::size_t{100}, std::size_t{1} << 20}) {
+        rq::TwoPassSource q(quoted, rq::SourceEncoding::Auto, buffer);
+        q.survey();
+        std::size_t n = 0;
+        q.forEachDataRow([&](std::size_t r, const rq::LineFields& fields) {
+            EXPECT_EQ(strings(fields), reference::splitLine(lines[(r - 1) % lines.size()]))
+                << "row " << r << ", buffer " << buffer;
+            ++n;
+        });
+        EXPECT_EQ(n, 40u);
+    }
+}
+
 // Between the passes, and during the second: another size or another
 // modification time is another file.
 TEST(TwoPassSource, RefusesAFileChangedBetweenThePasses) {
