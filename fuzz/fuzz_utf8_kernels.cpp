@@ -1,7 +1,8 @@
 // The UTF-8 to CP932 converter on arbitrary bytes: every kernel this
 // processor runs (AVX-512, AVX2) must give the portable kernel's bytes, stop,
 // place, character and multi-byte flag, converting into a buffer of its own
-// and in place, and checking only. The input is also fed in pieces of a size
+// and in place, checking only, and screening (which must give converting's
+// step, with nothing written). The input is also fed in pieces of a size
 // taken from its first byte, each resumed where the last stopped as a reader
 // would (an Incomplete stop carries the cut sequence over): the pieces
 // together must give what the whole input gives.
@@ -55,6 +56,19 @@ Result check(std::string_view in, bool last) {
     return {step, {}};
 }
 
+Result screen(std::string_view in, bool last) {
+    const Utf8Step step = rq::screenUtf8Piece(in.data(), in.size(), last);
+    FUZZ_REQUIRE(step.written == 0);
+    return {step, {}};
+}
+
+// A conversion's result as screening gives it: nothing written.
+Result unwritten(Result r) {
+    r.step.written = 0;
+    r.out.clear();
+    return r;
+}
+
 // The whole input, converted piece by piece as a reader feeds it: each piece
 // starts where the last conversion stopped; an Incomplete stop is carried
 // over, any other stop ends it.
@@ -106,6 +120,7 @@ void compareKernels(std::string_view in, std::size_t pieceBytes) {
             reference[last][1] = convertInPlace(in, last);
             reference[last][2] = check(in, last);
             FUZZ_REQUIRE(same(reference[last][0], reference[last][1]));
+            FUZZ_REQUIRE(same(screen(in, last), unwritten(reference[last][0])));
         }
         FUZZ_REQUIRE(same(inPieces(in, pieceBytes), reference[1][0]));
     }
@@ -116,6 +131,7 @@ void compareKernels(std::string_view in, std::size_t pieceBytes) {
             FUZZ_REQUIRE(same(convertApart(in, last), reference[last][0]));
             FUZZ_REQUIRE(same(convertInPlace(in, last), reference[last][1]));
             FUZZ_REQUIRE(same(check(in, last), reference[last][2]));
+            FUZZ_REQUIRE(same(screen(in, last), unwritten(reference[last][0])));
         }
         FUZZ_REQUIRE(same(inPieces(in, pieceBytes), reference[1][0]));
     }

@@ -51,6 +51,7 @@ public:
     T operator[](std::size_t i) const noexcept { return data_[i]; }
     void set(std::size_t i, T v) noexcept { data_[i] = v; }
     std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return cap_; }
     void truncate(std::size_t n) noexcept {
         if (n < size_) size_ = n;
     }
@@ -104,7 +105,14 @@ public:
             w32_.push_back(static_cast<std::uint32_t>(v));
     }
     std::uint64_t operator[](std::size_t i) const noexcept { return wide_ ? w64_[i] : w32_[i]; }
+    void set(std::size_t i, std::uint64_t v) noexcept {
+        if (wide_)
+            w64_.set(i, v);
+        else
+            w32_.set(i, static_cast<std::uint32_t>(v));
+    }
     std::size_t size() const noexcept { return wide_ ? w64_.size() : w32_.size(); }
+    std::size_t capacityBytes() const noexcept { return w32_.capacity() * 4 + w64_.capacity() * 8; }
     void truncate(std::size_t n) noexcept {
         w32_.truncate(n);
         w64_.truncate(n);

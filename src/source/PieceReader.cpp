@@ -79,9 +79,10 @@ void PieceReader::startRead(std::size_t tail) {
     // worker too.
     const bool watch = watchCr_;
     const bool decode = decode_;
+    const bool convert = convert_;
     const bool mark = mark_ && pos == 0;
     const bool toEnd = pos + n >= to_;
-    worker_.start([this, at, pos, n, watch, decode, mark, toEnd] {
+    worker_.start([this, at, pos, n, watch, decode, convert, mark, toEnd] {
         const std::size_t got = n == 0 ? 0 : source_.readAt(pos, at, n);
         std::memset(at + got, 0, kScanPadding);
         const void* z = std::memchr(at, 0x1A, got);
@@ -90,13 +91,22 @@ void PieceReader::startRead(std::size_t tail) {
         got_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - at) : got;
         gotAll_ = got;
         gotCr_ = watch && std::memchr(at, '\r', got_) != nullptr;
-        if (decode) convertRead(at, pos, mark, gotEnd_ || (got == n && toEnd));
+        if (decode) convertRead(at, pos, mark, convert, gotEnd_ || (got == n && toEnd));
     });
 }
 
-void PieceReader::convertRead(char* at, std::uint64_t pos, bool mark, bool last) {
+void PieceReader::convertRead(char* at, std::uint64_t pos, bool mark, bool convert, bool last) {
     const std::size_t skip = mark ? std::min(kUtf8MarkBytes, got_) : 0;
-    const Utf8Step step = convertUtf8Piece(at + skip, got_ - skip, at, last);
+    Utf8Step step;
+    if (convert) {
+        step = convertUtf8Piece(at + skip, got_ - skip, at, last);
+    } else {
+        // The bytes a conversion would have taken, where it would have put
+        // them: only a mark moves them.
+        step = screenUtf8Piece(at + skip, got_ - skip, last);
+        if (skip != 0) std::memmove(at, at + skip, step.read);
+        step.written = step.read;
+    }
     gotDecoded_ = Decoded();
     gotDecoded_.multiByte = step.multiByte;
     if (step.stop == Utf8Stop::Incomplete) {

@@ -70,10 +70,13 @@ public:
     // off by its end read again with the next, and a mark at the file's
     // start dropped when `mark`. A stop (bytes that are not UTF-8, a
     // character CP932 lacks) ends the pieces there, with decoded() saying
-    // where; the caller decides what it means.
-    void decodeUtf8(bool on, bool mark) noexcept {
+    // where; the caller decides what it means. Unless `convert`, the pieces
+    // stay UTF-8 (the mark dropped all the same) and are only screened for
+    // the stops a conversion would make (screenUtf8Piece()).
+    void decodeUtf8(bool on, bool mark, bool convert = true) noexcept {
         decode_ = on;
         mark_ = mark;
+        convert_ = convert;
     }
     struct Decoded {
         Utf8Stop stop = Utf8Stop::End;  // End, Invalid or Unencodable
@@ -101,9 +104,9 @@ private:
     // Reads into spare_, at its front, on the worker; the buffer first grows
     // to hold `tail` bytes before the read and readBytes_ after it.
     void startRead(std::size_t tail);
-    // On the worker: converts the got_ bytes read at `at` (file offset
-    // `pos`) in place; `last` when the file ends with them.
-    void convertRead(char* at, std::uint64_t pos, bool mark, bool last);
+    // On the worker: converts (or screens) the got_ bytes read at `at`
+    // (file offset `pos`) in place; `last` when the file ends with them.
+    void convertRead(char* at, std::uint64_t pos, bool mark, bool convert, bool last);
     // Waits for that read; returns its bytes up to a Ctrl-Z. Sets eof_.
     std::size_t collect();
     // The bytes of whole lines in cur_ from begin_, where the `got` bytes
@@ -134,6 +137,7 @@ private:
     Decoded decoded_;
     bool decode_ = false;
     bool mark_ = false;
+    bool convert_ = true;
     bool ctrlZ_ = false;
     bool reading_ = false;
     bool eof_ = false;

@@ -101,6 +101,14 @@ public:
     void noteNoCr() noexcept { linesEnded_ = true; }
     // The whole file has been read through without a contradiction.
     void noteEnd() noexcept { ended_ = true; }
+    // What a reader of a stretch of the file found there (a copy of this
+    // decision, made when that reader was): a CR, bytes that are not UTF-8,
+    // a multi-byte character.
+    void learnFrom(const FormatDecision& stretch) noexcept {
+        sawCr_ = sawCr_ || stretch.sawCr_;
+        mayBeUtf8_ = mayBeUtf8_ && stretch.mayBeUtf8_;
+        multiByte_ = multiByte_ || stretch.multiByte_;
+    }
 
 private:
     void end() noexcept;

@@ -25,15 +25,16 @@ SourcePieces::SourcePieces(ReadSource& source, const SourcePieces& whole, std::s
       decision_(whole.decision_),
       reader_(source, decision_.format().lineEnd, bufferBytes, from,
               std::min<std::uint64_t>(to, source.sizeAtOpen()), reads),
-      toFileEnd_(to >= source.sizeAtOpen()) {
+      toFileEnd_(to >= source.sizeAtOpen()),
+      keepUtf8_(whole.keepUtf8_) {
     reader_.watchForCr(!decision_.lineEndKnown());
-    reader_.decodeUtf8(decision_.convertsUtf8(), decision_.format().byteOrderMark);
+    reader_.decodeUtf8(decision_.convertsUtf8(), decision_.format().byteOrderMark, !keepUtf8_);
 }
 
 void SourcePieces::restart() {
     reader_.restart(decision_.format().lineEnd);
     reader_.watchForCr(!decision_.lineEndKnown());
-    reader_.decodeUtf8(decision_.convertsUtf8(), decision_.format().byteOrderMark);
+    reader_.decodeUtf8(decision_.convertsUtf8(), decision_.format().byteOrderMark, !keepUtf8_);
 }
 
 PieceReader::Piece SourcePieces::next() {

@@ -48,11 +48,11 @@ public:
     // The whole file, its format probed as `choice` asks. Throws EInOutError.
     SourcePieces(ReadSource& source, SourceEncoding choice,
                  std::size_t bufferBytes = PieceReader::kDefaultBytes);
-    // The stretch [from, to) of a file whose encoding is settled (settled()
-    // of `whole`, a reader of the whole file); it starts and ends just after
-    // a line end (PieceReader). Where the line-end rule is still the LF
-    // guess, a CR in the stretch throws FormatChanged: the whole file's
-    // reader is told with noteCr().
+    // The stretch [from, to) of a file, under the format `whole` (a reader
+    // of the whole file) knows so far; it starts and ends just after
+    // a line end (PieceReader). Where the format is still a guess (the LF
+    // rule, UTF-8), a CR or bytes that are not UTF-8 in the stretch throw
+    // FormatChanged: the whole file's reader is told with learnFrom().
     SourcePieces(ReadSource& source, const SourcePieces& whole, std::size_t bufferBytes, std::uint64_t from,
                  std::uint64_t to, PieceReader::Reads reads);
 
@@ -60,10 +60,13 @@ public:
     SourceFormat format() const noexcept { return decision_.format(); }
     // The encoding can no longer change.
     bool settled() const noexcept { return decision_.encodingKnown(); }
-    // What readers of stretches found: a CR (start over under the CR rule),
-    // or none in the whole file.
-    void noteCr() noexcept { decision_.noteCr(); }
-    void noteNoCr() noexcept { decision_.noteNoCr(); }
+    // What a reader of a stretch of this file found there: a CR (start
+    // over under the CR rule), bytes that are not UTF-8 (start over as
+    // Shift-JIS), a multi-byte character.
+    void learnFrom(const SourcePieces& stretch) noexcept { decision_.learnFrom(stretch.decision_); }
+    // Readers of stretches that cover the file read it all without a
+    // contradiction: the format is final.
+    void noteEnd() noexcept { decision_.noteEnd(); }
 
     // The next piece as CP932 text; after the last one, an empty piece with
     // atEnd. Valid until the next call. Throws EInOutError,
@@ -72,6 +75,15 @@ public:
     PieceReader::Piece next();
     // Starts over at the stretch's first byte, under the format as now known.
     void restart();
+    // From the next restart() on (and for readers of stretches made from
+    // this one): the pieces of a file read as UTF-8 stay UTF-8, screened
+    // for every stop a conversion would make (the same refusals, guesses
+    // disproved at the same bytes), for a reader that needs only their
+    // lines and fields; a mark is dropped all the same.
+    void keepUtf8(bool on) noexcept { keepUtf8_ = on; }
+    // The pieces are the file's UTF-8 (keepUtf8() and a file read as UTF-8),
+    // not CP932.
+    bool piecesAreUtf8() const noexcept { return keepUtf8_ && decision_.convertsUtf8(); }
     std::size_t capacity() const noexcept { return reader_.capacity(); }
     bool endedAtCtrlZ() const noexcept { return reader_.endedAtCtrlZ(); }
 
@@ -91,6 +103,7 @@ private:
     FormatDecision decision_;
     PieceReader reader_;
     bool toFileEnd_;  // the stretch ends where the file did when opened
+    bool keepUtf8_ = false;
 };
 
 }  // namespace rq

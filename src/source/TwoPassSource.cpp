@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commonutil/BackgroundWorker.h"
+#include "text/Utf8ToCp932.h"
 
 namespace rq {
 
@@ -27,24 +28,52 @@ struct HeaderCollector {
 };
 
 // Second pass: one line's fields as offsets into the piece, handed over at
-// the line's end (a line never spans two pieces).
+// the line's end (a line never spans two pieces). The splitter leaves each
+// field where it was, one comma from the next, so one offset a field keeps
+// the line (LineFields, separated): 4 bytes a field on a row of millions.
+// Only a field whose quotes it drops is shorter than its bytes,
+//   "ab""c",d   ->   ab"c???,d    (? the bytes left behind)
+// and from that field on the line's fields are kept as pairs.
 struct RowCollector {
     std::size_t lineIndex = 0;
     std::size_t widest = 0;  // from the first pass
     LineFields fields;
     const TwoPassSource::RowFn* onRow = nullptr;
     bool tooWide = false;
+    bool pending = false;  // the line's last field so far, not kept yet
+    std::size_t pendingBegin = 0, pendingEnd = 0;
 
     void field(std::size_t begin, std::size_t end) {
         // The header line went to the first pass; its fields are not kept.
-        if (lineIndex != 0) fields.add(begin, end);
+        if (lineIndex == 0) return;
+        // The comma before this field ends the one before it.
+        if (pending) keepPending(begin - 1);
+        pending = true;
+        pendingBegin = begin;
+        pendingEnd = end;
+    }
+    void keepPending(std::size_t comma) {
+        if (fields.separated() && pendingEnd != comma) fields.toPairs(pendingBegin - 1);
+        if (fields.separated())
+            fields.addSeparated(pendingBegin);
+        else
+            fields.add(pendingBegin, pendingEnd);
     }
     void line() {
+        if (pending) {
+            if (fields.separated()) {
+                fields.addSeparated(pendingBegin);
+                fields.endLine(pendingEnd);
+            } else {
+                fields.add(pendingBegin, pendingEnd);
+            }
+            pending = false;
+        }
         // A line wider than the first pass saw means another file; no row is
         // handed over from there on, and the caller reports the change.
         if (fields.size() > widest) tooWide = true;
         if (!tooWide && lineIndex != 0) (*onRow)(lineIndex, fields);
-        fields.clear();
+        fields.clearSeparated();
         ++lineIndex;
     }
 };
@@ -72,9 +101,16 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
     bool first = true;
     for (;;) {
         const PieceReader::Piece piece = pieces.next();
+        part.ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
         if (first && headerFields != nullptr) {
-            // The header: the piece's first line, split on its own.
-            const std::size_t len = firstLineLength(piece.data, piece.size, options_.lineEnd);
+            // The header: the piece's first line, split on its own; the
+            // only text of the first pass that is kept, so the only one
+            // converted when the pieces are UTF-8 (screened already: the
+            // conversion takes it whole). Counted first, the piece may
+            // take the conversion where it lies: a header of millions of
+            // fields needs no second copy of its text.
+            std::size_t len = firstLineLength(piece.data, piece.size, options_.lineEnd);
+            if (pieces.piecesAreUtf8()) len = convertUtf8Piece(piece.data, len, piece.data, true).written;
             std::shared_ptr<char[]> out(new char[len + kScanPadding]);
             headerFields->startOwning(out, len);
             HeaderCollector header{0, headerFields};
@@ -82,7 +118,6 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
             one.scan(piece.data, len, true, out.get());
         }
         first = false;
-        part.ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
         if (part.ctrlZ || piece.atEnd) break;
     }
     // The reader ends its last piece short of a Ctrl-Z.
@@ -94,13 +129,19 @@ TwoPassSource::PartCount TwoPassSource::countPart(SourcePieces& pieces, bool mid
 }
 
 std::optional<std::uint64_t> TwoPassSource::splitPoint() {
-    // Only a file of several buffers is worth a second thread, and only a
-    // Shift-JIS one is split: a UTF-8 file (or one that may still be) is
-    // converted piece by piece, and counted in one go.
+    // Only a file of several buffers is worth a second thread. A UTF-8 file
+    // (or one that may still be) is split as a Shift-JIS one is: line ends
+    // are the same bytes in both, never part of a multi-byte character, so
+    // each part's reader screens its own pieces, and what a part finds
+    // against a guess reaches the whole file's reader (learnFrom()). Not
+    // under the LF rule, though: there a cut inside quotes costs a third
+    // read of the file, while counted in one part its screening on the
+    // reading thread keeps the second core busy already.
     const std::size_t bytes = reader_.capacity();
     const SourceFormat format = reader_.format();
-    if (!reader_.settled() || format.encoding != TextEncoding::ShiftJis || file_.sizeAtOpen() / 4 < bytes)
-        return std::nullopt;
+    if (file_.sizeAtOpen() / 4 < bytes) return std::nullopt;
+    const bool mayBeUtf8 = !reader_.settled() || format.encoding == TextEncoding::Utf8;
+    if (mayBeUtf8 && format.lineEnd == LineEnd::Lf) return std::nullopt;
     // The first line end from the middle on. A Ctrl-Z before it, or a line
     // that runs on for more than a few reads, leaves the file in one part.
     const char eol = lineEndByte(format.lineEnd);
@@ -137,6 +178,9 @@ const SourceOutline& TwoPassSource::survey() {
 
 void TwoPassSource::countLines() {
     outline_ = SourceOutline();
+    // Lines and fields are all the first pass counts, and they are the
+    // same in the file's UTF-8: only the header line is converted.
+    reader_.keepUtf8(true);
     reader_.restart();
     options_ = {reader_.format().lineEnd};
     const std::optional<std::uint64_t> cut = splitPoint();
@@ -166,20 +210,26 @@ void TwoPassSource::countLines() {
         // one and drops its failure.
         const std::size_t piece = std::min(reader_.capacity(), std::size_t{128} << 10);
         const auto reads = PieceReader::Reads::InCaller;
+        // Each part's reader keeps what it found against a guess (a CR, bytes
+        // that are not UTF-8, a multi-byte character) for the whole file's
+        // reader; they outlive the worker, which waits for its part.
+        std::optional<SourcePieces> laterPieces;
         PartCount later;
         BackgroundWorker laterCount;
-        laterCount.start([this, &later, from = *cut, piece, reads] {
-            SourcePieces pieces(file_, reader_, piece, from, UINT64_MAX, reads);
-            later = countPart(pieces, true, nullptr);
+        laterCount.start([this, &later, &laterPieces, from = *cut, piece, reads] {
+            laterPieces.emplace(file_, reader_, piece, from, UINT64_MAX, reads);
+            later = countPart(*laterPieces, true, nullptr);
         });
-        // A part read under the LF rule on a guess throws FormatChanged at a
-        // CR; the whole file's reader learns it, and the survey starts over.
+        // A part read on a guess throws FormatChanged where the guess fails;
+        // the whole file's reader learns why, and the survey starts over.
+        // Should the earlier part stop at a refusal, that is the file's
+        // first: the later part's outcome is dropped.
+        SourcePieces earlierPieces(file_, reader_, piece, 0, *cut, reads);
         PartCount earlier;
         try {
-            SourcePieces pieces(file_, reader_, piece, 0, *cut, reads);
-            earlier = countPart(pieces, false, &outline_.headerFields);
+            earlier = countPart(earlierPieces, false, &outline_.headerFields);
         } catch (const FormatChanged&) {
-            reader_.noteCr();
+            reader_.learnFrom(earlierPieces);
             throw;
         }
         if (earlier.ctrlZ) {
@@ -190,6 +240,8 @@ void TwoPassSource::countLines() {
             } catch (...) {
                 // Past the end of the file.
             }
+            reader_.learnFrom(earlierPieces);
+            reader_.noteEnd();
             outline_.lines = earlier.lines;
             outline_.widestLine = earlier.widest;
         } else if (earlier.quotesOpen) {
@@ -203,11 +255,13 @@ void TwoPassSource::countLines() {
             try {
                 laterCount.wait();
             } catch (const FormatChanged&) {
-                reader_.noteCr();
+                reader_.learnFrom(*laterPieces);
                 throw;
             }
-            // Both parts read to the end without a CR.
-            reader_.noteNoCr();
+            // Both parts read to the end without contradicting the format.
+            reader_.learnFrom(earlierPieces);
+            reader_.learnFrom(*laterPieces);
+            reader_.noteEnd();
             outline_.lines = earlier.lines + later.lines;
             outline_.widestLine = std::max(earlier.widest, later.widest);
         }
@@ -218,6 +272,7 @@ void TwoPassSource::forEachDataRow(const RowFn& onRow) {
     if (!surveyed_) survey();
     // Between the passes.
     checkStamp();
+    reader_.keepUtf8(false);
     reader_.restart();
     RowCollector rows;
     rows.widest = outline_.widestLine;
@@ -227,7 +282,7 @@ void TwoPassSource::forEachDataRow(const RowFn& onRow) {
     FieldScanner<RowCollector, FieldStore::Views> scanner(rows, options_);
     for (;;) {
         const PieceReader::Piece piece = reader_.next();
-        rows.fields.start(piece.data, piece.size);
+        rows.fields.startSeparated(piece.data, piece.size);
         const bool ctrlZ = scanner.scan(piece.data, piece.size, piece.atEnd);
         if (rows.tooWide) throw SourceChanged(file_.name());
         if (ctrlZ || piece.atEnd) break;

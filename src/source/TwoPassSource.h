@@ -8,9 +8,13 @@
 // ignores the lock and changes the file's size or modification time makes
 // the second pass fail with SourceChanged.
 //
-// Both passes read through one SourcePieces, which decodes each piece of a
-// UTF-8 file to CP932 on its way to the splitter; the first pass settles the
-// encoding where the start of the file left it a guess.
+// Both passes read through one SourcePieces. The second gets a UTF-8 file's
+// pieces converted to CP932 on their way to the splitter; the first counts
+// in the file's own UTF-8 (line ends, commas and quotes are the same bytes),
+// screened for every refusal a conversion would make, and converts only the
+// header line. The first pass settles the encoding where the start of the
+// file left it a guess. A file of several buffers is counted in two parts
+// at once, whatever its encoding.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -74,9 +78,8 @@ private:
     };
     // The first pass over what `pieces` hands out: `midFile` when it starts
     // just after a line end of the file; the header line's fields go to
-    // `headerFields` when it is not null. For a Shift-JIS file it only reads
-    // options_ besides, so the two parts of a split file may be
-    // counted at once.
+    // `headerFields` when it is not null. It only reads options_ besides,
+    // so the two parts of a split file may be counted at once.
     PartCount countPart(SourcePieces& pieces, bool midFile, LineFields* headerFields);
     // The first pass once; throws FormatChanged when it must start over.
     void countLines();

@@ -39,4 +39,8 @@ Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last
                    : utf8::checkPortable(in, size, last, steps);
 }
 
+Utf8Step screenUtf8Piece(const char* in, std::size_t size, bool last) noexcept {
+    return utf8::screenPortable(in, size, last, utf8::selectedSteps());
+}
+
 }  // namespace rq

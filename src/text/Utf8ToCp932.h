@@ -31,6 +31,13 @@ struct Utf8Step {
 Utf8Step convertUtf8Piece(const char* in, std::size_t size, char* out, bool last,
                           bool convert = true) noexcept;
 
+// The step convertUtf8Piece() would make over the same bytes (read, stop,
+// character, multiByte), without writing anything (written is 0): for a
+// reader that splits the UTF-8 bytes as they are and converts only what it
+// keeps. Line ends, commas and quotes are ASCII, never part of a multi-byte
+// sequence, so the lines and fields are the same either way.
+Utf8Step screenUtf8Piece(const char* in, std::size_t size, bool last) noexcept;
+
 namespace utf8 {
 
 // The converter's kernels, from the narrowest up: the portable one alone,

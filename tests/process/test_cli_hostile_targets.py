@@ -308,12 +308,14 @@ class Limits(unittest.TestCase):
 
     @unittest.skipIf(sanitized_build(), "address space limits do not suit the sanitizer build")
     def test_wide_row_under_a_memory_limit(self):
-        # A data line of 4 million empty fields: the table takes about
-        # 50 MB, the writer nothing per column. Then the same line under a
-        # limit that cannot hold the table: the memory message, no kill.
+        # A data line of 4 million empty fields: its fields take about
+        # 16 MB and the reader's buffers about as much, the writer nothing
+        # per column (it converts in 45 MB of address space; a one-row file
+        # in 25). Then the same line under a limit that cannot hold it: the
+        # memory message, no kill.
         width = 4_000_000
         f = Folder(self, b"T,E,K\r\n" + b"," * width + b"\r\n")
-        for limit_mb, status in ((400, 0), (60, 1)):
+        for limit_mb, status in ((400, 0), (35, 1)):
             with self.subTest(limit_mb=limit_mb):
                 def limit():
                     resource.setrlimit(resource.RLIMIT_AS, (limit_mb << 20, limit_mb << 20))

@@ -295,6 +295,125 @@ TEST(TwoPassSource, FirstPassInTwoHalvesCountsAsOneRead) {
     EXPECT_GE(quotedCuts, 5) << "too few LF-only files with the cut inside quotes";
 }
 
+// What a read of a UTF-8 source gives: its refusal, or its format, its
+// rows' fields and (for the command line's reader) what the first pass
+// counted. The first pass splits the file's own UTF-8, screened for the
+// refusals a conversion would make, in two parts at once; the window's
+// table converts the file in one go. Both must meet the same fault first.
+std::string tableOutcome(const std::string& path, rq::SourceEncoding encoding) {
+    try {
+        const rq::SourceTable table = rq::SourceTable::load(path, encoding);
+        std::string out = std::string(rq::encodingLabel(table.format().encoding)) +
+                          (table.format().byteOrderMark ? " mark" : "") +
+                          (table.format().lineEnd == rq::LineEnd::Cr ? " CR\n" : " LF\n");
+        for (std::size_t r = 0; r < table.rowCount(); ++r) {
+            for (std::size_t c = 1; c <= table.fieldCount(r); ++c) out += std::string(table.cell(c, r)) + "|";
+            out += "\n";
+        }
+        return out;
+    } catch (const rq::SourceDecodeError& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+std::string streamOutcome(const std::string& path, rq::SourceEncoding encoding, std::size_t bufferBytes) {
+    try {
+        rq::TwoPassSource source(path, encoding, bufferBytes);
+        const rq::SourceOutline& outline = source.survey();
+        std::string out = std::string(rq::encodingLabel(source.format().encoding)) +
+                          (source.format().byteOrderMark ? " mark" : "") +
+                          (source.format().lineEnd == rq::LineEnd::Cr ? " CR\n" : " LF\n");
+        for (std::size_t i = 0; i < outline.headerFields.size(); ++i)
+            out += std::string(outline.headerFields[i]) + "|";
+        out += "\n";
+        std::size_t widest = outline.headerFields.size();
+        source.forEachDataRow([&](std::size_t, const rq::LineFields& fields) {
+            for (std::size_t i = 0; i < fields.size(); ++i) out += std::string(fields[i]) + "|";
+            out += "\n";
+            widest = std::max(widest, fields.size());
+        });
+        EXPECT_EQ(outline.widestLine, widest) << path;
+        return out;
+    } catch (const rq::SourceDecodeError& e) {
+        return std::string("refused: ") + e.what();
+    }
+}
+
+// Faults placed in a UTF-8 file of about 3 KB, which the first pass with
+// 64-byte buffers counts in two parts cut near its middle: each kind of
+// fault alone in the header, in the earlier part or in the later one, and
+// every ordered pair of kinds with one in each part. The refusal (or the
+// format a disproved guess leads to, and the rows read then) is the
+// table's, with the first pass in two parts, in one part (a buffer larger
+// than the file), and with no thread to be had.
+TEST(TwoPassSource, Utf8FirstPassMeetsTheTablesFirstFault) {
+    struct Fault {
+        const char* name;
+        std::string bytes;
+    };
+    const Fault faults[] = {
+        {"yen sign (two bytes, no Shift-JIS form)", "\xC2\xA5"},
+        {"hangul (three bytes, no form)", "한"},
+        {"emoji (four bytes, no form)", "😀"},
+        {"a byte that is never UTF-8", "\xFF"},
+        {"a sequence cut short", "\xE8\xA1"},
+        {"a stray continuation byte", "\x81"},
+        {"a CR in a file of LFs", "\r"},
+        {"Ctrl-Z", "\x1A"},
+    };
+    ScratchDir dir;
+    const std::string path = dir / "u.csv";
+    const auto file = [](const std::string& eol, bool mark, const std::vector<std::pair<std::size_t, std::string>>& at) {
+        // Row 0 is the header; `at` puts bytes into a row's second field.
+        std::string bytes = mark ? "\xEF\xBB\xBF" : "";
+        for (std::size_t r = 0; r < 60; ++r) {
+            std::string extra;
+            for (const auto& [row, b] : at)
+                if (row == r) extra += b;
+            bytes += r == 0 ? "題名,説明" + extra + ",\"キー,ワード\"" : "\"行" + std::to_string(r) + "\",漢字と" + extra + "かな,abc";
+            bytes += eol;
+        }
+        return bytes;
+    };
+    const std::size_t early = 12, late = 48;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::size_t, std::string>>>> placements;
+    for (const Fault& f : faults) {
+        placements.push_back({std::string(f.name) + " in the header", {{0, f.bytes}}});
+        placements.push_back({std::string(f.name) + " early", {{early, f.bytes}}});
+        placements.push_back({std::string(f.name) + " late", {{late, f.bytes}}});
+        for (const Fault& g : faults)
+            placements.push_back({std::string(f.name) + " early, " + g.name + " late", {{early, f.bytes}, {late, g.bytes}}});
+    }
+    int refusals = 0, shiftJis = 0;
+    for (const char* eol : {"\r\n", "\n"}) {
+        for (const bool mark : {false, true}) {
+            for (const auto& [name, at] : placements) {
+                writeFile(path, file(eol, mark, at));
+                for (const rq::SourceEncoding encoding : {rq::SourceEncoding::Auto, rq::SourceEncoding::Utf8}) {
+                    SCOPED_TRACE(name + (eol[0] == '\r' ? ", CR LF" : ", LF") + (mark ? ", mark" : "") +
+                                 (encoding == rq::SourceEncoding::Auto ? ", auto" : ", UTF-8"));
+                    const std::string expected = tableOutcome(path, encoding);
+                    refusals += expected.starts_with("refused");
+                    shiftJis += expected.starts_with("Shift-JIS");
+                    for (const std::size_t buffer : {std::size_t{64}, std::size_t{1} << 20}) {
+                        for (const bool threads : {true, false}) {
+                            rq::fault::refuseThreads(!threads);
+                            const std::string got = streamOutcome(path, encoding, buffer);
+                            rq::fault::refuseThreads(false);
+                            EXPECT_EQ(got, expected)
+                                << "buffer " << buffer << (threads ? "" : ", no thread");
+                        }
+                    }
+                }
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    // The table does hold refusals and guesses disproved.
+    EXPECT_GT(refusals, 100);
+    EXPECT_GT(shiftJis, 20);
+}
+
 // A failed read anywhere in a first pass split in two is the pass's failure,
 // named by the file, whichever thread made the read.
 TEST(TwoPassSource, ReadFailureInEitherHalfIsReported) {
@@ -317,6 +436,51 @@ TEST(TwoPassSource, ReadFailureInEitherHalfIsReported) {
     });
     // The file is still there to read in full.
     EXPECT_EQ(source.survey().lines, 1 + rows);
+}
+
+// The second pass keeps a data row's fields at 4 bytes each (8 with the
+// room a growing array keeps), as the header's: a row of a million empty
+// fields, and rows whose quoted fields are shorter than their bytes (the
+// text moved up against the next comma) read as the byte-at-a-time rules
+// split them, in pieces cut anywhere.
+TEST(TwoPassSource, DataRowFieldsTakeFourBytesEach) {
+    ScratchDir dir;
+    const std::string wide = dir / "wide.csv";
+    writeFile(wide, "h\r\n" + std::string(1000000, ',') + "\r\n");
+    rq::TwoPassSource source(wide);
+    ASSERT_EQ(source.survey().widestLine, 1000001u);
+    std::size_t rows = 0;
+    source.forEachDataRow([&](std::size_t, const rq::LineFields& fields) {
+        ++rows;
+        ASSERT_EQ(fields.size(), 1000001u);
+        EXPECT_TRUE(fields[0].empty() && fields[1000000].empty());
+        EXPECT_LE(fields.offsetBytes(), 8 * fields.size());
+    });
+    EXPECT_EQ(rows, 1u);
+
+    const std::vector<std::string> lines = {
+        "\"a\"\"b\",,\"\",x,\"c,d\"",
+        "\"\"\"\"\"\",\"q\"tail,\"long quoted text, with a comma\",\"\"",
+        "plain,\"x\"",
+        "\"only one quoted field\"",
+        "\"\"",
+        "",
+    };
+    std::string bytes = "h1,h2,h3,h4,h5\r\n";
+    for (int i = 0; i < 40; ++i) bytes += lines[static_cast<std::size_t>(i) % lines.size()] + "\r\n";
+    const std::string quoted = dir / "quoted.csv";
+    writeFile(quoted, bytes);
+    for (const std::size_t buffer : {std::size_t{64}, std::size_t{100}, std::size_t{1} << 20}) {
+        rq::TwoPassSource q(quoted, rq::SourceEncoding::Auto, buffer);
+        q.survey();
+        std::size_t n = 0;
+        q.forEachDataRow([&](std::size_t r, const rq::LineFields& fields) {
+            EXPECT_EQ(strings(fields), reference::splitLine(lines[(r - 1) % lines.size()]))
+                << "row " << r << ", buffer " << buffer;
+            ++n;
+        });
+        EXPECT_EQ(n, 40u);
+    }
 }
 
 // Between the passes, and during the second: another size or another

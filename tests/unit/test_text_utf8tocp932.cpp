@@ -38,7 +38,8 @@ TEST(Utf8ToCp932, InPlaceConversionMatchesTheCharacterConverter) {
 // both kinds after it, and converted into a buffer of its own and in place:
 // the output is the character-at-a-time converter's, and the stop, its place and the
 // character are the character-at-a-time rules'. Checking without converting
-// stops at the same places, a character CP932 lacks excepted.
+// stops at the same places, a character CP932 lacks excepted; screening
+// stops where converting does, for the same reason, writing nothing.
 TEST(Utf8ToCp932, BlockConversionAgreesAtEveryOffset) {
     using rq::Utf8Stop;
     struct Fragment {
@@ -111,6 +112,13 @@ TEST(Utf8ToCp932, BlockConversionAgreesAtEveryOffset) {
                     EXPECT_EQ(check.stop, lacking ? Utf8Stop::End : f.stop) << offset;
                     EXPECT_EQ(check.read, lacking ? text.size() : stopAt) << offset;
                     EXPECT_TRUE(check.multiByte) << offset;
+
+                    const rq::Utf8Step screen = rq::screenUtf8Piece(text.data(), text.size(), true);
+                    EXPECT_EQ(screen.stop, step.stop) << offset;
+                    EXPECT_EQ(screen.read, step.read) << offset;
+                    EXPECT_EQ(screen.character, step.character) << offset;
+                    EXPECT_EQ(screen.multiByte, step.multiByte) << offset;
+                    EXPECT_EQ(screen.written, 0u) << offset;
                 }
             }
         }
@@ -121,9 +129,10 @@ TEST(Utf8ToCp932, BlockConversionAgreesAtEveryOffset) {
 // and four-byte characters, characters CP932 lacks) with, in half of the
 // texts, one damage at a random place (a byte dropped, changed or
 // inserted): every wide kernel gives the portable kernel's result, into a
-// buffer of its own, in place and checking only, and fed in pieces of every
-// size from 1 to 80 bytes, each resumed where the last stopped, what it gives
-// whole.
+// buffer of its own, in place, checking only and screening, and fed in
+// pieces of every size from 1 to 80 bytes, each resumed where the last
+// stopped, what it gives whole. Screening gives converting's step, less the
+// bytes written.
 TEST(Utf8ToCp932, KernelsAgreeWithThePortableOneOnRandomText) {
     using rq::utf8::Kernel;
     static constexpr std::string_view kParts[] = {
@@ -141,7 +150,9 @@ TEST(Utf8ToCp932, KernelsAgreeWithThePortableOneOnRandomText) {
                    step.character == o.step.character && step.multiByte == o.step.multiByte && out == o.out;
         }
     };
+    // how: 0 into a buffer of its own, 1 in place, 2 checking, 3 screening.
     const auto run = [](const std::string& in, int how) {
+        if (how == 3) return Result{rq::screenUtf8Piece(in.data(), in.size(), true), {}};
         std::string out = how == 1 ? in : std::string(in.size(), '\0');
         const rq::Utf8Step step = rq::convertUtf8Piece(how == 1 ? out.data() : in.data(), in.size(),
                                                        how == 2 ? nullptr : out.data(), true, how != 2);
@@ -179,11 +190,15 @@ TEST(Utf8ToCp932, KernelsAgreeWithThePortableOneOnRandomText) {
             }
         }
         SCOPED_TRACE(::testing::PrintToString(text));
-        Result expected[3];
+        Result expected[4];
         {
             const rq::utf8::ForcedKernel forced(Kernel::Portable);
-            for (int how = 0; how < 3; ++how) expected[how] = run(text, how);
+            for (int how = 0; how < 4; ++how) expected[how] = run(text, how);
             ASSERT_TRUE(expected[0] == expected[1]);
+            Result converted = expected[0];
+            converted.step.written = 0;
+            converted.out.clear();
+            ASSERT_TRUE(expected[3] == converted);
             for (std::size_t piece = 1; piece <= 80; ++piece)
                 ASSERT_TRUE(inPieces(text, piece) == expected[0]) << "pieces of " << piece;
         }
@@ -191,7 +206,7 @@ TEST(Utf8ToCp932, KernelsAgreeWithThePortableOneOnRandomText) {
             if (!rq::utf8::available(kernel)) continue;
             const rq::utf8::ForcedKernel forced(kernel);
             SCOPED_TRACE(rq::utf8::name(kernel));
-            for (int how = 0; how < 3; ++how) ASSERT_TRUE(run(text, how) == expected[how]) << how;
+            for (int how = 0; how < 4; ++how) ASSERT_TRUE(run(text, how) == expected[how]) << how;
             for (std::size_t piece = 1; piece <= 80; ++piece)
                 ASSERT_TRUE(inPieces(text, piece) == expected[0]) << "pieces of " << piece;
         }

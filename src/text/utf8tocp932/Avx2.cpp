@@ -30,6 +30,58 @@ constexpr std::array<std::uint64_t, 256> kPackEight = [] {
     return t;
 }();
 
+// The form of a 32-byte block as the steps take it: ASCII and whole
+// three-byte sequences, no Ctrl-Z. A lead byte at 30 or 31 starts a
+// sequence cut off by the end, left for the next step.
+struct Block256 {
+    bool ascii;           // all ASCII, no Ctrl-Z: taken as it is
+    bool taken;           // ASCII and whole three-byte sequences
+    std::uint32_t leads;  // the lead bytes of those sequences
+    unsigned used;        // the bytes the step takes
+};
+
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) inline Block256 blockForm(__m256i v) noexcept {
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    const auto ctrlZ =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x1A))));
+    if ((high | ctrlZ) == 0) return {true, true, 0, 32};
+    const auto lead = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        _mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xF0))), _mm256_set1_epi8(static_cast<char>(0xE0)))));
+    // 80..BF are the signed bytes below C0.
+    const auto cont =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v)));
+    const auto used = static_cast<unsigned>(30 + _tzcnt_u32(lead >> 30 | 4));
+    const std::uint32_t valid = _bzhi_u32(~0u, used);
+    const std::uint32_t leads = lead & 0x3FFFFFFFu;
+    const std::uint32_t tails = leads << 1 | leads << 2;
+    const bool taken = ctrlZ == 0 && (high & valid) == (leads | tails) && (cont & tails) == tails;
+    return {false, taken, leads, used};
+}
+
+// The code point a three-byte sequence starting at p[i] would have, for
+// each i < 32, into cps[i]: (b0 & 0F) << 12 | (b1 & 3F) << 6 | (b2 & 3F).
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) inline void codePoints(const unsigned char* p, __m256i v,
+                                                                        std::uint32_t* cps) noexcept {
+    const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i low6 = _mm256_set1_epi8(0x3F);
+    const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
+    const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 4), highNibble),
+                                       _mm256_and_si256(_mm256_srli_epi16(v1, 2), low4));
+    const __m256i lo =
+        _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v1, 6), top2), _mm256_and_si256(v2, low6));
+    const __m128i hi0 = _mm256_castsi256_si128(hi), hi1 = _mm256_extracti128_si256(hi, 1);
+    const __m128i lo0 = _mm256_castsi256_si128(lo), lo1 = _mm256_extracti128_si256(lo, 1);
+    const __m128i his[4] = {hi0, _mm_srli_si128(hi0, 8), hi1, _mm_srli_si128(hi1, 8)};
+    const __m128i los[4] = {lo0, _mm_srli_si128(lo0, 8), lo1, _mm_srli_si128(lo1, 8)};
+    for (std::size_t q = 0; q < 4; ++q)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(cps + 8 * q),
+                            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(his[q]), 8),
+                                            _mm256_cvtepu8_epi32(los[q])));
+}
+
 // The AVX-512 kernel's convertBlocks() (Avx512.cpp) for processors with
 // AVX2 only, 32 bytes a step: the same masks and code points; the third
 // bytes are packed out eight bytes at a time by shuffles from kPackEight, and ten fixed slots (at most ten whole
@@ -46,51 +98,23 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t convertBlocks(const 
     const std::uint32_t* const pairs = pairTable().data();
     std::uint32_t cps[64];
     for (std::size_t i = 32; i < 64; ++i) cps[i] = kNoCharacter;
-    const __m256i ctrlZByte = _mm256_set1_epi8(0x1A);
-    const __m256i highNibble = _mm256_set1_epi8(static_cast<char>(0xF0));
-    const __m256i leadNibble = _mm256_set1_epi8(static_cast<char>(0xE0));
-    const __m256i belowC0 = _mm256_set1_epi8(-64);
-    const __m256i low4 = _mm256_set1_epi8(0x0F);
-    const __m256i low6 = _mm256_set1_epi8(0x3F);
-    const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
     constexpr std::uint64_t kEight = 0x0808080808080808ull;
     bool multi = false;
     while (
         end - p >= static_cast<std::ptrdiff_t>(kBlockIn) &&
         (apart || reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(w) >= kBlockOut)) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-        const auto ctrlZ = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, ctrlZByte)));
-        if ((high | ctrlZ) == 0) {
+        const Block256 form = blockForm(v);
+        if (form.ascii) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), v);
             p += 32;
             w += 32;
             continue;
         }
-        const auto lead = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, highNibble), leadNibble)));
-        const auto cont = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(belowC0, v)));
-        // A lead byte at 30 or 31 starts a sequence cut off by the end.
-        const auto used = static_cast<unsigned>(30 + _tzcnt_u32(lead >> 30 | 4));
-        const std::uint32_t valid = _bzhi_u32(~0u, used);
-        const std::uint32_t leads = lead & 0x3FFFFFFFu;
-        const std::uint32_t tails = leads << 1 | leads << 2;
-        if (ctrlZ != 0 || (high & valid) != (leads | tails) || (cont & tails) != tails) break;
-
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 2));
-        const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v, 4), highNibble),
-                                           _mm256_and_si256(_mm256_srli_epi16(v1, 2), low4));
-        const __m256i lo =
-            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(v1, 6), top2), _mm256_and_si256(v2, low6));
-        const __m128i hi0 = _mm256_castsi256_si128(hi), hi1 = _mm256_extracti128_si256(hi, 1);
-        const __m128i lo0 = _mm256_castsi256_si128(lo), lo1 = _mm256_extracti128_si256(lo, 1);
-        const __m128i his[4] = {hi0, _mm_srli_si128(hi0, 8), hi1, _mm_srli_si128(hi1, 8)};
-        const __m128i los[4] = {lo0, _mm_srli_si128(lo0, 8), lo1, _mm_srli_si128(lo1, 8)};
-        for (std::size_t q = 0; q < 4; ++q)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(cps + 8 * q),
-                                _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(his[q]), 8),
-                                                _mm256_cvtepu8_epi32(los[q])));
+        if (!form.taken) break;
+        const std::uint32_t leads = form.leads;
+        const std::uint32_t valid = _bzhi_u32(~0u, form.used);
+        codePoints(p, v, cps);
 
         const std::uint32_t keep = valid & ~(leads << 2);
         const unsigned k0 = keep & 0xFF, k1 = keep >> 8 & 0xFF, k2 = keep >> 16 & 0xFF, k3 = keep >> 24;
@@ -121,17 +145,45 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t convertBlocks(const 
             std::memcpy(w + i - k, &two, 2);
         }
         if ((known & kPairKnown) == 0) break;
-        p += used;
+        p += form.used;
         w += _mm_popcnt_u32(keep);
         multi = multi || leads != 0;
     }
     return endOfRun(begin, p, out, w, multi, written, multiByte);
 }
 
+// The blocks convertBlocks() takes, without writing: the form and the pairs
+// only. Returns the input bytes a conversion would consume.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::size_t screenBlocks(const unsigned char* const begin,
+                                                                         const unsigned char* const end,
+                                                                         bool& multiByte) noexcept {
+    const unsigned char* p = begin;
+    const std::uint32_t* const pairs = pairTable().data();
+    std::uint32_t cps[32];
+    bool multi = false;
+    while (end - p >= static_cast<std::ptrdiff_t>(kBlockIn)) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const Block256 form = blockForm(v);
+        if (form.ascii) {
+            p += 32;
+            continue;
+        }
+        if (!form.taken) break;
+        codePoints(p, v, cps);
+        std::uint32_t known = kPairKnown;
+        for (std::uint32_t m = form.leads; m != 0; m = _blsr_u32(m)) known &= pairs[cps[_tzcnt_u32(m)]];
+        if ((known & kPairKnown) == 0) break;
+        p += form.used;
+        multi = multi || form.leads != 0;
+    }
+    multiByte = multiByte || multi;
+    return static_cast<std::size_t>(p - begin);
+}
+
 }  // namespace
 
 const KernelSteps* avx2Steps() noexcept {
-    static constexpr KernelSteps kSteps = {&convertBlocks, nullptr};
+    static constexpr KernelSteps kSteps = {&convertBlocks, nullptr, &screenBlocks};
     const cpu::Features& f = cpu::features();
     return f.avx2 && f.bmi && f.bmi2 && f.popcnt ? &kSteps : nullptr;
 }

@@ -50,6 +50,47 @@ ROWQUILL_AVX512 inline Block512 blockForm(__m512i v) noexcept {
     return {false, taken, leads, used};
 }
 
+// The CP932 pairs of the three-byte characters whose lead bytes `leads`
+// marks in the 64 bytes at p (v: those bytes), in character order: the
+// first 16 in pair0, the (at most five) after them in pair1's low half; a
+// lane without a character holds kPairKnown. False when a character has no
+// known pair.
+ROWQUILL_AVX512 inline bool gatherPairs(const unsigned char* p, __m512i v, std::uint64_t leads,
+                                        const int* pairs, __m512i& pair0, __m512i& pair1) noexcept {
+    const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
+    const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
+    const __m512i known = _mm512_set1_epi32(static_cast<int>(kPairKnown));
+    // (b0 & 0F) << 12 | (b1 & 3F) << 6 | (b2 & 3F): its high byte from b0
+    // and b1, its low byte from b1 and b2 (16-bit shifts; the masks keep
+    // each byte's own bits).
+    const __m512i v1 = _mm512_loadu_si512(p + 1);
+    const __m512i v2 = _mm512_loadu_si512(p + 2);
+    const __m512i hi =
+        _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 4), _mm512_srli_epi16(v1, 2), highNibble, 0xE4);
+    const __m512i lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v1, 6), v2, top2, 0xE4);
+    const __m512i his = _mm512_maskz_compress_epi8(leads, hi);
+    const __m512i los = _mm512_maskz_compress_epi8(leads, lo);
+    const auto n = static_cast<unsigned>(_mm_popcnt_u64(leads));
+    // The first 16 characters' code points, and those of the (at most
+    // five) after them.
+    const __m512i cp0 =
+        _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(his)), 8),
+                        _mm512_cvtepu8_epi32(_mm512_castsi512_si128(los)));
+    const __m256i cp1 =
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(his, 1)), 8),
+                        _mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(los, 1)));
+    pair0 = _mm512_mask_i32gather_epi32(known, static_cast<__mmask16>(_bzhi_u32(0xFFFF, n)), cp0, pairs, 4);
+    // (A gather costs about as much as the rest of the step; about half
+    // of the blocks of Japanese text need no second one.)
+    pair1 = n > 16 ? _mm512_inserti64x4(known,
+                                        _mm256_mmask_i32gather_epi32(
+                                            _mm512_castsi512_si256(known),
+                                            static_cast<__mmask8>(_bzhi_u32(0xFF, n - 16)), cp1, pairs, 4),
+                                        0)
+                   : known;
+    return _mm512_testn_epi32_mask(_mm512_and_si512(pair0, pair1), known) == 0;
+}
+
 // Japanese text mixes short runs of ASCII with short runs of kana and kanji,
 // and a loop that takes one character at a time pays for every switch
 // between the two. This converts 64 bytes of ASCII and three-byte characters
@@ -71,9 +112,6 @@ ROWQUILL_AVX512 std::size_t convertBlocks(const unsigned char* const begin, cons
                                           bool& multiByte) noexcept {
     const unsigned char* p = begin;
     char* w = out;
-    const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
-    const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
-    const __m512i known = _mm512_set1_epi32(static_cast<int>(kPairKnown));
     const auto* const pairs = reinterpret_cast<const int*>(pairTable().data());
     bool multi = false;
     while (
@@ -91,38 +129,8 @@ ROWQUILL_AVX512 std::size_t convertBlocks(const unsigned char* const begin, cons
         const std::uint64_t leads = form.leads;
         const unsigned used = form.used;
         const std::uint64_t valid = _bzhi_u64(~std::uint64_t{0}, used);
-
-        // (b0 & 0F) << 12 | (b1 & 3F) << 6 | (b2 & 3F): its high byte from b0
-        // and b1, its low byte from b1 and b2 (16-bit shifts; the masks keep
-        // each byte's own bits).
-        const __m512i v1 = _mm512_loadu_si512(p + 1);
-        const __m512i v2 = _mm512_loadu_si512(p + 2);
-        const __m512i hi =
-            _mm512_ternarylogic_epi32(_mm512_slli_epi16(v, 4), _mm512_srli_epi16(v1, 2), highNibble, 0xE4);
-        const __m512i lo = _mm512_ternarylogic_epi32(_mm512_slli_epi16(v1, 6), v2, top2, 0xE4);
-        const __m512i his = _mm512_maskz_compress_epi8(leads, hi);
-        const __m512i los = _mm512_maskz_compress_epi8(leads, lo);
-        const auto n = static_cast<unsigned>(_mm_popcnt_u64(leads));
-        // The first 16 characters' code points, and those of the (at most
-        // five) after them.
-        const __m512i cp0 =
-            _mm512_or_si512(_mm512_slli_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(his)), 8),
-                            _mm512_cvtepu8_epi32(_mm512_castsi512_si128(los)));
-        const __m256i cp1 =
-            _mm256_or_si256(_mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(his, 1)), 8),
-                            _mm256_cvtepu8_epi32(_mm512_extracti32x4_epi32(los, 1)));
-        const __m512i pair0 =
-            _mm512_mask_i32gather_epi32(known, static_cast<__mmask16>(_bzhi_u32(0xFFFF, n)), cp0, pairs, 4);
-        // (A gather costs about as much as the rest of the step; about half
-        // of the blocks of Japanese text need no second one.)
-        const __m512i pair1 =
-            n > 16 ? _mm512_inserti64x4(known,
-                                        _mm256_mmask_i32gather_epi32(
-                                            _mm512_castsi512_si256(known),
-                                            static_cast<__mmask8>(_bzhi_u32(0xFF, n - 16)), cp1, pairs, 4),
-                                        0)
-                   : known;
-        if (_mm512_testn_epi32_mask(_mm512_and_si512(pair0, pair1), known) != 0) break;
+        __m512i pair0, pair1;
+        if (!gatherPairs(p, v, leads, pairs, pair0, pair1)) break;
 
         const __m512i words = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(pair0)),
                                                  _mm512_cvtepi32_epi16(pair1), 1);
@@ -137,6 +145,30 @@ ROWQUILL_AVX512 std::size_t convertBlocks(const unsigned char* const begin, cons
         multi = multi || leads != 0;
     }
     return endOfRun(begin, p, out, w, multi, written, multiByte);
+}
+
+// The blocks convertBlocks() takes, without writing: the form and the pairs
+// only. Returns the input bytes a conversion would consume.
+ROWQUILL_AVX512 std::size_t screenBlocks(const unsigned char* const begin, const unsigned char* const end,
+                                         bool& multiByte) noexcept {
+    const unsigned char* p = begin;
+    const auto* const pairs = reinterpret_cast<const int*>(pairTable().data());
+    bool multi = false;
+    while (end - p >= static_cast<std::ptrdiff_t>(kBlockIn)) {
+        const __m512i v = _mm512_loadu_si512(p);
+        const Block512 form = blockForm(v);
+        if (form.ascii) {
+            p += 64;
+            continue;
+        }
+        if (!form.taken) break;
+        __m512i pair0, pair1;
+        if (!gatherPairs(p, v, form.leads, pairs, pair0, pair1)) break;
+        p += form.used;
+        multi = multi || form.leads != 0;
+    }
+    multiByte = multiByte || multi;
+    return static_cast<std::size_t>(p - begin);
 }
 
 // The same form check without converting, for detection: the blocks that
@@ -174,7 +206,7 @@ ROWQUILL_AVX512 std::size_t checkBlocks(const unsigned char* const begin, const 
 }  // namespace
 
 const KernelSteps* avx512Steps() noexcept {
-    static constexpr KernelSteps kSteps = {&convertBlocks, &checkBlocks};
+    static constexpr KernelSteps kSteps = {&convertBlocks, &checkBlocks, &screenBlocks};
     const cpu::Features& f = cpu::features();
     return avx2Steps() != nullptr && f.avx512f && f.avx512bw && f.avx512vl && f.avx512vbmi2 ? &kSteps
                                                                                             : nullptr;

@@ -16,17 +16,19 @@ namespace rq::utf8 {
 inline constexpr std::size_t kBlockIn = 80;
 inline constexpr std::size_t kBlockOut = 64;
 
-// A kernel's wide steps, converting (from `begin` to `out`) and checking
-// only, each over the blocks from `begin` on while kBlockIn bytes are left
-// (and, converting, while the output cannot reach unread input: `apart`
-// says it lies in another block than the input); each stops before a block
-// it does not take. They return the input bytes taken, add the output bytes
-// to `written` and set `multiByte` when a multi-byte sequence was among
-// them. nullptr: none.
+// A kernel's wide steps, converting (from `begin` to `out`), checking
+// only (valid UTF-8) and screening (the blocks convert would take, nothing
+// written), each over the blocks from `begin` on while kBlockIn bytes are
+// left (and, converting, while the output cannot reach unread input:
+// `apart` says it lies in another block than the input); each stops before
+// a block it does not take. They return the input bytes taken, add the
+// output bytes to `written` and set `multiByte` when a multi-byte sequence
+// was among them. nullptr: none.
 struct KernelSteps {
     std::size_t (*convert)(const unsigned char* begin, const unsigned char* end, char* out, bool apart,
                            std::size_t& written, bool& multiByte) noexcept;
     std::size_t (*check)(const unsigned char* begin, const unsigned char* end, bool& multiByte) noexcept;
+    std::size_t (*screen)(const unsigned char* begin, const unsigned char* end, bool& multiByte) noexcept;
 };
 
 // The end of a run of wide steps that stopped at p (input) and w (output).
@@ -47,5 +49,6 @@ const KernelSteps* avx512Steps() noexcept;    // Avx512.cpp: those and AVX-512 F
 Utf8Step convertPortable(const char* in, std::size_t size, char* out, bool last,
                          const KernelSteps& steps) noexcept;
 Utf8Step checkPortable(const char* in, std::size_t size, bool last, const KernelSteps& steps) noexcept;
+Utf8Step screenPortable(const char* in, std::size_t size, bool last, const KernelSteps& steps) noexcept;
 
 }  // namespace rq::utf8

@@ -1,7 +1,9 @@
 // The portable UTF-8 converter: one character at a time, with runs of
 // ASCII eight bytes at a time and runs of three-byte characters whose pairs
 // are known in a loop of their own. A wide kernel's steps, where the
-// processor has one, take the blocks they can between these steps.
+// processor has one, take the blocks they can between these steps. The same
+// walk checks bytes as UTF-8 only, or screens them (finds where a
+// conversion would stop, writing nothing).
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -64,17 +66,26 @@ bool continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
     return 4;
 }
 
-template <bool Convert>
+// What a pass over the bytes does: convert them, check that they are UTF-8,
+// or find where a conversion would stop without writing anything.
+enum class Work { Convert, Check, Screen };
+
+template <Work kWork>
 Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
                       const KernelSteps& steps) noexcept {
+    constexpr bool Convert = kWork == Work::Convert;
+    // Converting and screening both need each character's CP932 form.
+    constexpr bool Encode = kWork != Work::Check;
     const auto* const begin = reinterpret_cast<const unsigned char*>(in);
     const unsigned char* const end = begin + size;
     const unsigned char* p = begin;
     char* w = out;
     Utf8Step step;
     bool multiByte = false;
-    const bool wide = Convert ? steps.convert != nullptr : steps.check != nullptr;
-    [[maybe_unused]] const PairTable* const pairs = Convert ? &pairTable() : nullptr;
+    const bool wide = Convert  ? steps.convert != nullptr
+                      : Encode ? steps.screen != nullptr
+                               : steps.check != nullptr;
+    [[maybe_unused]] const PairTable* const pairs = Encode ? &pairTable() : nullptr;
     // The wide steps' stores must not reach unread input: out may share the
     // block with in (then it never runs ahead of the reads).
     const auto inAt = reinterpret_cast<std::uintptr_t>(in), outAt = reinterpret_cast<std::uintptr_t>(out);
@@ -86,6 +97,8 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
                 std::size_t written = 0;
                 p += steps.convert(p, end, w, apart, written, multiByte);
                 w += written;
+            } else if constexpr (Encode) {
+                p += steps.screen(p, end, multiByte);
             } else {
                 p += steps.check(p, end, multiByte);
             }
@@ -111,7 +124,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
             ++p;
         }
         if (p == end) break;
-        if constexpr (Convert) {
+        if constexpr (Encode) {
             // A run of three-byte characters with known pairs (kana and
             // kanji): the common case, in a loop of its own. (Overlong forms
             // and surrogates have no pair, so they leave the loop and the
@@ -124,10 +137,12 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
                 const char32_t cp = (x & 0x0Fu) << 12 | (x & 0x3F00u) >> 2 | (x >> 16 & 0x3Fu);
                 const std::uint32_t pair = (*pairs)[cp];
                 if (pair == 0) break;
-                const unsigned char two[2] = {static_cast<unsigned char>(pair),
-                                              static_cast<unsigned char>(pair >> 8)};
-                std::memcpy(w, two, 2);
-                w += 2;
+                if constexpr (Convert) {
+                    const unsigned char two[2] = {static_cast<unsigned char>(pair),
+                                                  static_cast<unsigned char>(pair >> 8)};
+                    std::memcpy(w, two, 2);
+                    w += 2;
+                }
                 p += 3;
                 multiByte = true;
             }
@@ -140,7 +155,7 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
             step.stop = len < 0 && !last ? Utf8Stop::Incomplete : Utf8Stop::Invalid;
             break;
         }
-        if constexpr (Convert) {
+        if constexpr (Encode) {
             char bytes[2];
             const int n = cp932::encodeCharacterFast(cp, bytes);
             if (n == 0) {
@@ -148,10 +163,12 @@ Utf8Step convertPiece(const char* in, std::size_t size, char* out, bool last,
                 step.character = cp;
                 break;
             }
-            // Never more bytes than the sequence had: w stays behind p.
-            w[0] = bytes[0];
-            if (n == 2) w[1] = bytes[1];
-            w += n;
+            if constexpr (Convert) {
+                // Never more bytes than the sequence had: w stays behind p.
+                w[0] = bytes[0];
+                if (n == 2) w[1] = bytes[1];
+                w += n;
+            }
         }
         multiByte = true;
         p += len;
@@ -166,17 +183,21 @@ done:
 }  // namespace
 
 const KernelSteps* portableSteps() noexcept {
-    static constexpr KernelSteps kNone = {nullptr, nullptr};
+    static constexpr KernelSteps kNone = {nullptr, nullptr, nullptr};
     return &kNone;
 }
 
 Utf8Step convertPortable(const char* in, std::size_t size, char* out, bool last,
                          const KernelSteps& steps) noexcept {
-    return convertPiece<true>(in, size, out, last, steps);
+    return convertPiece<Work::Convert>(in, size, out, last, steps);
 }
 
 Utf8Step checkPortable(const char* in, std::size_t size, bool last, const KernelSteps& steps) noexcept {
-    return convertPiece<false>(in, size, nullptr, last, steps);
+    return convertPiece<Work::Check>(in, size, nullptr, last, steps);
+}
+
+Utf8Step screenPortable(const char* in, std::size_t size, bool last, const KernelSteps& steps) noexcept {
+    return convertPiece<Work::Screen>(in, size, nullptr, last, steps);
 }
 
 }  // namespace rq::utf8
