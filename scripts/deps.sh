@@ -50,4 +50,5 @@ if ((${#missing[@]})); then
 fi
 if [ "$purpose" = test ] && [ "${ROWQUILL_NO_WINDOWS_QT:-}" != 1 ]; then
   bash "$(dirname "$0")/qt-windows.sh"
+  bash "$(dirname "$0")/qt-notices.sh"
 fi
