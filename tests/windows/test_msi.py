@@ -17,8 +17,12 @@ UPGRADE_CODE = "{7C0E55D1-3A2B-4E86-9D5F-52B1A60F3C27}"
 
 def table(name):
     """The rows of an MSI table as dicts (msiinfo export: column names, types,
-    the table's name and keys, then the rows, tab-separated)."""
-    text = subprocess.run(["msiinfo", "export", MSI, name], capture_output=True, check=True).stdout
+    the table's name and keys, then the rows, tab-separated). A table with
+    a stream column (Icon) has its streams written as files into the
+    current folder, hence a scratch folder."""
+    with tempfile.TemporaryDirectory() as scratch:
+        text = subprocess.run(["msiinfo", "export", os.path.abspath(MSI), name], capture_output=True, check=True,
+                              cwd=scratch).stdout
     lines = text.decode("utf-8", "replace").split("\r\n")
     columns = lines[0].split("\t")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]

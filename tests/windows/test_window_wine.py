@@ -79,8 +79,10 @@ class Wine:
         self.env.update({
             "WINEPREFIX": PREFIX,
             "WINEDEBUG": "-all",
-            # No offers to install Mono or Gecko, which nothing here uses.
-            "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+            # No offers to install Mono or Gecko, which nothing here uses,
+            # and no menu entries or file types of the prefix's programs on
+            # the host's desktop.
+            "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=",
         })
         japanese = self.japanese_locale()
         if japanese:
