@@ -40,6 +40,25 @@ def directory_path(directories, key):
     return "/".join(reversed(parts))
 
 
+def upgrade_row_finds(row, installed):
+    """Whether an Upgrade row's version range holds the installed version
+    (major, minor, build): the bounds are inclusive by the attributes 256
+    (VersionMin) and 512 (VersionMax), an empty bound is open."""
+    attributes = int(row["Attributes"] or 0)
+
+    def parse(text):
+        return tuple(int(n) for n in text.split("."))
+    if row["VersionMin"]:
+        low = parse(row["VersionMin"])
+        if installed < low or (installed == low and not attributes & 256):
+            return False
+    if row["VersionMax"]:
+        high = parse(row["VersionMax"])
+        if installed > high or (installed == high and not attributes & 512):
+            return False
+    return True
+
+
 @unittest.skipUnless(MSI and ZIP, "set ROWQUILL_MSI and ROWQUILL_ZIP (ctest does)")
 class WindowsMsi(unittest.TestCase):
     def test_installs_the_zips_files_into_program_files(self):
@@ -74,12 +93,19 @@ class WindowsMsi(unittest.TestCase):
         properties = {r["Property"]: r["Value"] for r in table("Property")}
         self.assertEqual(properties["UpgradeCode"], UPGRADE_CODE)
         version = properties["ProductVersion"]
+        major, minor, build = (int(n) for n in version.split("."))
         rows = {r["ActionProperty"]: r for r in table("Upgrade")}
         older, newer = rows["OLDER_ROWQUILL"], rows["NEWER_ROWQUILL"]
-        self.assertEqual((older["VersionMax"], int(older["Attributes"]) & 2), (version, 0),
-                         "earlier versions are removed")
-        self.assertEqual((newer["VersionMin"], int(newer["Attributes"]) & 2), (version, 2),
-                         "later versions are only detected")
+        # Which installed versions each row finds. Each build has a product
+        # code of its own: the same version built again must be replaced
+        # like an earlier one, not stand beside it.
+        for installed, found in (((0, 9, 0), "OLDER_ROWQUILL"), ((major, minor, build), "OLDER_ROWQUILL"),
+                                 ((major, minor, build + 1), "NEWER_ROWQUILL"),
+                                 ((major + 1, 0, 0), "NEWER_ROWQUILL")):
+            with self.subTest(installed=installed):
+                self.assertEqual([p for p, r in rows.items() if upgrade_row_finds(r, installed)], [found])
+        self.assertEqual(int(older["Attributes"]) & 2, 0, "earlier versions are removed")
+        self.assertEqual(int(newer["Attributes"]) & 2, 2, "later versions are only detected")
         conditions = {r["Condition"]: r["Description"] for r in table("LaunchCondition")}
         self.assertIn("newer version of Rowquill", conditions.get("NOT NEWER_ROWQUILL", ""))
         actions = {r["Action"] for r in table("InstallExecuteSequence")}

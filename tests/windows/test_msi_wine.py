@@ -160,15 +160,19 @@ class InstalledUnderWine(WineWindowCase):
         return {os.path.relpath(os.path.join(d, f), self.installed).replace(os.sep, "/")
                 for d, _, files in os.walk(self.installed) for f in files}
 
-    def build_msi(self, version):
-        """The installer of another version, from the same source and files."""
-        out = os.path.join(self.work, f"Rowquill-{version}-windows-x64.msi")
+    def build_msi(self, version, folder="."):
+        """The installer of another version (or the same one built again),
+        from the same source and files."""
+        os.makedirs(os.path.join(self.work, folder), exist_ok=True)
+        out = os.path.normpath(os.path.join(self.work, folder, f"Rowquill-{version}-windows-x64.msi"))
         rel = lambda p: os.path.relpath(p, self.work)  # noqa: E731 - wixl takes names relative to its folder
-        r = subprocess.run([WIXL, "--arch", "x64", "-D", f"Version={version}", "-D", f"StageDir={rel(STAGE)}",
+        major, minor, build = version.split(".")
+        r = subprocess.run([WIXL, "--arch", "x64", "-D", f"Version={version}",
+                            "-D", f"NextVersion={major}.{minor}.{int(build) + 1}", "-D", f"StageDir={rel(STAGE)}",
                             "-D", f"IconFile={rel(ICON)}", "-o", out, WXS], cwd=self.work, capture_output=True,
                            check=False)
         self.assertEqual(r.returncode, 0, r.stderr.decode("utf-8", "replace"))
-        log(f"built {os.path.basename(out)} with wixl -D Version={version}")
+        log(f"built {os.path.relpath(out, self.work)} with wixl -D Version={version}")
         return out
 
     def start_installed(self, argument):
@@ -233,6 +237,7 @@ class InstalledUnderWine(WineWindowCase):
         major, minor, patch = (int(n) for n in version.split("."))
         later = f"{major}.{minor}.{patch + 1}"
         later_msi = self.build_msi(later)
+        rebuilt_msi = self.build_msi(version, "rebuilt")
 
         # Installed silently.
         self.assertEqual(self.msiexec("/i", MSI, "install"), 0)
@@ -282,11 +287,16 @@ class InstalledUnderWine(WineWindowCase):
         log(f"  closed with exit code 0; {os.path.relpath(self.appdata, PREFIX)}\\Inkmere holds "
             f"CurFile={values['CurFile']}; nothing new in Program Files\\Rowquill")
 
-        # A later version installs over it: one product, the later one.
+        # The same version built again (a product code of its own) replaces
+        # it, then a later version: each time one product, the new one.
+        self.assertEqual(self.msiexec("/i", rebuilt_msi, "rebuilt"), 0)
+        rebuilt_code = self.check_installed(version, zip_files, notices)
+        self.assertNotEqual(rebuilt_code, first_code)
+        log(f"  one entry left: {rebuilt_code} ({version}, rebuilt); {first_code} gone")
         self.assertEqual(self.msiexec("/i", later_msi, "upgrade"), 0)
         later_code = self.check_installed(later, zip_files, notices)
-        self.assertNotEqual(later_code, first_code)
-        log(f"  one entry left: {later_code} ({later}); {first_code} ({version}) gone")
+        self.assertNotEqual(later_code, rebuilt_code)
+        log(f"  one entry left: {later_code} ({later}); {rebuilt_code} ({version}) gone")
 
         # The earlier one over the later is refused by the launch condition
         # (Windows Installer's fatal error 1603, of which the Unix exit
