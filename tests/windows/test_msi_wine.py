@@ -30,7 +30,8 @@ import zipfile
 
 import rowquill_testlib as lib
 import shell_window as sw
-from test_window_wine import (HANG_GUARD, PREFIX, ZIP, Wine, WineWindowCase, read_settings, same_windows_name,
+from test_window_wine import (HANG_GUARD, PREFIX, SAVE_TITLE, ZIP, Wine, WineWindowCase, answer_file_dialog,
+                              fill_in_by_keyboard, focus, generate_by_keyboard, key, read_settings, same_windows_name,
                               share, windows_name)
 
 MSI = os.environ.get("ROWQUILL_MSI", "")
@@ -278,11 +279,28 @@ class InstalledUnderWine(WineWindowCase):
             self.assertLess(time.time(), end, "the file given at start was not read (hang guard)")
             time.sleep(0.5)
         log("  the window shows the file read (its name on the label above the grid)")
+        # Then a keyboard run: the columns, the texts, twp作成 and the save
+        # dialog's name box; the project file's bytes say it all went in.
+        out = os.path.join(self.work, "window.twp")
+        focus(main)
+        fill_in_by_keyboard(case)
+        generate_by_keyboard()
+        answer_file_dialog(p.pid, SAVE_TITLE, windows_name(out))
+        # Written to a temporary file and renamed: once there, it is whole.
+        end = time.time() + HANG_GUARD
+        while not os.path.exists(out):
+            self.assertLess(time.time(), end, "no project file after the save dialog (hang guard)")
+            time.sleep(0.2)
+        with open(out, "rb") as f, open(os.path.join(lib.GOLDEN, CASE + ".twp"), "rb") as g:
+            self.assertEqual(f.read(), g.read())
+        log(f"  a keyboard run wrote {os.path.basename(out)}, equal to tests/golden/{CASE}.twp")
+        focus(main)
         sw.close_box(main)
         self.assertEqual(sw.wait_exit(p, timeout=HANG_GUARD), 0)
         # The settings: per user, never beside the installed program.
         _, values = read_settings(self.appdata)
         self.assertTrue(same_windows_name(values.get("CurFile", ""), windows_name(source)), values)
+        self.assertTrue(same_windows_name(values.get("TwpFile", ""), windows_name(out)), values)
         self.assertEqual(self.installed_files(), zip_files, "a file left beside the installed program")
         log(f"  closed with exit code 0; {os.path.relpath(self.appdata, PREFIX)}\\Inkmere holds "
             f"CurFile={values['CurFile']}; nothing new in Program Files\\Rowquill")
