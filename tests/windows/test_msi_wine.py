@@ -23,7 +23,6 @@ import pwd
 import re
 import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 import zipfile
@@ -82,20 +81,6 @@ def registry_keys(text):
     return keys
 
 
-class FileOutputWine(Wine):
-    """The prefix of the window tests' helper, its programs' output sent to
-    files: Wine's service processes inherit the standard handles and
-    outlive the program, so a pipe would stay open after it ends."""
-
-    def run(self, argv, timeout=120, **kw):
-        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            r = subprocess.run(argv, env=self.env, timeout=timeout, stdin=subprocess.DEVNULL, stdout=out,
-                               stderr=err, **kw)
-            out.seek(0)
-            err.seek(0)
-            return subprocess.CompletedProcess(argv, r.returncode, out.read(), err.read())
-
-
 @unittest.skipUnless(MSI and WXS and STAGE and ICON, "set ROWQUILL_MSI, ROWQUILL_WXS, ROWQUILL_MSI_STAGE and "
                      "ROWQUILL_ICO (ctest does)")
 class InstalledUnderWine(WineWindowCase):
@@ -110,7 +95,7 @@ class InstalledUnderWine(WineWindowCase):
             shutil.rmtree(PREFIX)
         cls.xvfb = lib.start_xvfb(cls.SCREEN)
         started = time.time()
-        cls.wine = FileOutputWine()
+        cls.wine = Wine()
         log(f"fresh prefix {PREFIX} ({time.time() - started:.0f} s), "
             f"LC_ALL={cls.wine.env.get('LC_ALL')}")
         cls.root = lib.scratch_dir(prefix="rowquill-msi-")
