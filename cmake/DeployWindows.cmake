@@ -64,10 +64,28 @@ install(FILES ${ROWQUILL_PROGRAM_DIR}/qt.conf DESTINATION .)
 find_program(ROWQUILL_MINGW_STRIP NAMES ${ROWQUILL_MINGW}-strip x86_64-w64-mingw32-strip REQUIRED)
 set(ROWQUILL_ZIP_NAME Rowquill-${PROJECT_VERSION}-windows-x64)
 set(ROWQUILL_ZIP ${CMAKE_BINARY_DIR}/${ROWQUILL_ZIP_NAME}.zip)
-set(ROWQUILL_QT_LICENCE "")
-if(DEFINED ROWQUILL_WINDOWS_QT_PREFIX AND EXISTS ${ROWQUILL_WINDOWS_QT_PREFIX}/LGPL-3.0-only.txt)
-  set(ROWQUILL_QT_LICENCE ${ROWQUILL_WINDOWS_QT_PREFIX}/LGPL-3.0-only.txt)
-endif()
+
+# THIRD-PARTY-NOTICES.txt: the copyright and licence of everything linked into
+# the programs, from Qt's source package (gathered by scripts/qt-notices.sh)
+# and the Debian copyright files of the MinGW-w64 and GCC runtime packages.
+set(ROWQUILL_SOURCE_URL "https://github.com/rowquill/rowquill" CACHE STRING
+    "Where Rowquill's source is published (named in the Windows notices)")
+set(ROWQUILL_NOTICES ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+set(ROWQUILL_MINGW_COPYRIGHT /usr/share/doc/mingw-w64-x86-64-dev/copyright)
+set(ROWQUILL_GCC_COPYRIGHT /usr/share/doc/gcc-mingw-w64-base/copyright)
+add_custom_command(
+  OUTPUT ${ROWQUILL_NOTICES}
+  COMMAND ${ROWQUILL_PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/third_party_notices.py write
+          --qt ${ROWQUILL_QT_NOTICES}
+          "--runtime=MinGW-w64 runtime (C runtime start-up, winpthreads)=${ROWQUILL_MINGW_COPYRIGHT}"
+          "--runtime=GCC runtime (libgcc, libstdc++), under the GCC Runtime Library Exception=${ROWQUILL_GCC_COPYRIGHT}"
+          --source-url ${ROWQUILL_SOURCE_URL} --version ${PROJECT_VERSION} --out ${ROWQUILL_NOTICES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/third_party_notices.py ${ROWQUILL_QT_NOTICES}/.complete
+          ${ROWQUILL_MINGW_COPYRIGHT} ${ROWQUILL_GCC_COPYRIGHT}
+  COMMENT "Writing THIRD-PARTY-NOTICES.txt"
+  VERBATIM)
+add_custom_target(rowquill_notices ALL DEPENDS ${ROWQUILL_NOTICES})
+install(FILES ${ROWQUILL_NOTICES} DESTINATION .)
 add_custom_command(
   OUTPUT ${ROWQUILL_ZIP}
   COMMAND ${CMAKE_COMMAND}
@@ -78,10 +96,10 @@ add_custom_command(
           -DQT_JA=${ROWQUILL_PROGRAM_DIR}/translations/qtbase_ja.qm
           -DQT_CONF=${ROWQUILL_PROGRAM_DIR}/qt.conf
           -DLICENCE=${CMAKE_SOURCE_DIR}/LICENSE
-          -DQT_LICENCE=${ROWQUILL_QT_LICENCE}
+          -DNOTICES=${ROWQUILL_NOTICES}
           -DSTRIP=${ROWQUILL_MINGW_STRIP}
           -P ${CMAKE_SOURCE_DIR}/cmake/PackWindowsZip.cmake
-  DEPENDS rowquill rowquill-cli rowquill_help rowquill_qt_translations
+  DEPENDS rowquill rowquill-cli rowquill_help rowquill_qt_translations ${ROWQUILL_NOTICES}
           ${CMAKE_SOURCE_DIR}/cmake/PackWindowsZip.cmake ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Packing ${ROWQUILL_ZIP_NAME}.zip"
   VERBATIM)

@@ -11,4 +11,5 @@ install(FILES ${ROWQUILL_HELP_SOURCE} DESTINATION .)
 
 if(TARGET rowquill AND CMAKE_CROSSCOMPILING)
   include(cmake/DeployWindows.cmake)
+  include(cmake/WindowsMsi.cmake)
 endif()

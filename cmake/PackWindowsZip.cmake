@@ -1,6 +1,6 @@
 # Packs the Windows program folder into a zip (run by cmake -P from
 # DeployWindows.cmake): the programs stripped of their symbols,
-# the help file, qt.conf, Qt's Japanese translation and the licences, in one folder
+# the help file, qt.conf, Qt's Japanese translation, the licence and the third-party notices, in one folder
 # named like the zip.
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/translations)
@@ -15,9 +15,7 @@ endforeach()
 file(COPY ${HELP} ${QT_CONF} DESTINATION ${STAGE})
 file(COPY ${QT_JA} DESTINATION ${STAGE}/translations)
 file(COPY_FILE ${LICENCE} ${STAGE}/LICENSE.txt)
-if(QT_LICENCE)
-  file(COPY_FILE ${QT_LICENCE} ${STAGE}/Qt-LGPL-3.0.txt)
-endif()
+file(COPY ${NOTICES} DESTINATION ${STAGE})
 get_filename_component(parent ${STAGE} DIRECTORY)
 get_filename_component(folder ${STAGE} NAME)
 file(REMOVE ${ZIP})

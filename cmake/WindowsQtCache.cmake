@@ -20,3 +20,16 @@ list(APPEND CMAKE_PREFIX_PATH ${ROWQUILL_WINDOWS_QT_PREFIX})
 # The host's rcc compresses with zstd when it can, and its output then calls
 # into Qt's zstd support, which this Qt is built without.
 set(CMAKE_AUTORCC_OPTIONS --no-zstd)
+
+# The licence texts of that Qt, for the notices shipped with it
+# (scripts/qt-notices.sh, a cache folder of their own).
+execute_process(
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/qt-notices.sh --prefix
+  OUTPUT_VARIABLE ROWQUILL_QT_NOTICES
+  OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT EXISTS ${ROWQUILL_QT_NOTICES}/.complete)
+  message(FATAL_ERROR
+    "The licence texts of Qt for Windows are not gathered yet (expected in ${ROWQUILL_QT_NOTICES}).\n"
+    "Run: bash scripts/deps.sh   (or bash scripts/qt-notices.sh)")
+endif()

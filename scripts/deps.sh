@@ -34,7 +34,7 @@ TEST_PACKAGES=(
   desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine wine64
   lintian file man-db bash-completion
-  dpkg-dev locales wixl
+  dpkg-dev locales wixl msitools
 )
 packages=("${RUN_PACKAGES[@]}")
 [ "$purpose" = run ] || packages+=("${TEST_PACKAGES[@]}")
@@ -50,4 +50,5 @@ if ((${#missing[@]})); then
 fi
 if [ "$purpose" = test ] && [ "${ROWQUILL_NO_WINDOWS_QT:-}" != 1 ]; then
   bash "$(dirname "$0")/qt-windows.sh"
+  bash "$(dirname "$0")/qt-notices.sh"
 fi

@@ -162,6 +162,8 @@ fi
 
 step "installing into $PREFIX" "$LOGDIR/4-install.log" cmake --install "$SCRATCH/build"
 cp "$SRC"/LICENSES/LGPL-3.0-only.txt "$PREFIX/" 2>/dev/null || true
+# The licence texts for the notices, while the source is here.
+bash "$(dirname "$0")/qt-notices.sh" --from "$SRC"
 printf '%s\n' "${CONFIGURE_ARGS[*]}" >"$PREFIX/configure-line.txt"
 mkdir -p "$PREFIX/logs"
 cp "$LOGDIR"/*.log "$PREFIX/logs/"

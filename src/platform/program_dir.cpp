@@ -44,7 +44,9 @@ bool isSystemLayout(const std::string& program) {
 // writer makes: the access check may say no early, but only making a file
 // says yes (a folder can refuse what its permissions allow).
 bool keepsSettingsBeside(const std::string& program) {
-    if (isSystemLayout(program) || !detail::folderOwnedByUser(program)) return false;
+    if (isSystemLayout(program) || detail::folderOfInstalledPrograms(program) ||
+        !detail::folderOwnedByUser(program))
+        return false;
     if (native::nameExists(program + kSettingsName)) return true;
     return detail::folderWritable(program) && AtomicFileWriter::canCreateBeside(program + kSettingsName);
 }

@@ -17,8 +17,10 @@ void overrideProgramFolder(const std::string& folder);
 //  1. in the program folder when it is a portable one: it belongs to the
 //     running user, it is not an install of the system layout (a folder
 //     named bin with ../share/rowquill/ beside it, as the package lays out
-//     /usr/bin), and a file of that name is already there or the user may
-//     create files in it (the build tree, an unpacked zip);
+//     /usr/bin) nor in the system's folder of installed programs (Windows'
+//     Program Files, where the installer puts it), and a file of that name
+//     is already there or the user may create files in it (the build tree,
+//     an unpacked zip);
 //  2. else in the user's configuration folder:
 //     $XDG_CONFIG_HOME/rowquill/Inkmere (~/.config/rowquill/Inkmere when
 //     XDG_CONFIG_HOME is unset, empty or relative) on POSIX systems,
@@ -61,6 +63,12 @@ std::string executablePath();
 
 // Whether `folder` belongs to the running user (see settingsFilePath).
 bool folderOwnedByUser(const std::string& folder);
+
+// Whether `folder` is where the system keeps installed programs, never a
+// settings home whoever owns it: on Windows inside Program Files (either of
+// its known folders, compared without regard to case, short names made
+// long); on POSIX systems nowhere (the system layout is told by its shape).
+bool folderOfInstalledPrograms(const std::string& folder);
 
 // Whether the running user may create a file in `folder` by the access
 // check each system applies (see settingsFilePath); creating one decides.

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/instance_lock.h"
@@ -362,6 +363,55 @@ TEST(Win32SettingsHome, AReadOnlyProgramFolderSendsTheSettingsToAppData) {
         std::filesystem::remove(testing::fsPath(settings));
     if (!hadFolder) std::filesystem::remove(testing::fsPath(folder));
     overrideProgramFolder("");
+}
+
+// A folder under Program Files is an install: its settings go to
+// %APPDATA%\Rowquill even where the user owns it and may add files (under
+// Wine, whoever ran the installer owns what it made). Spelled in another
+// case, with "/" or with its short name it is still inside; a folder whose
+// name merely begins like Program Files is not.
+TEST(Win32SettingsHome, AFolderUnderProgramFilesIsNeverTheSettingsHome) {
+    wchar_t programFiles[MAX_PATH];
+    ASSERT_GT(::GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0u);
+    const std::string base = testing::utf8Of(std::filesystem::path(programFiles));
+    const std::string installed = base + "\\Rowquill test 設定";
+    const std::string beside = base + " 2";  // C:\Program Files 2
+    for (const std::string& folder : {installed, beside}) {
+        ASSERT_TRUE(::CreateDirectoryW(wide(folder).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+            << folder << " (the test needs to make folders there)";
+    }
+    wchar_t shortName[MAX_PATH] = {};
+    ::GetShortPathNameW(wide(installed).c_str(), shortName, MAX_PATH);
+
+    std::string upper = installed;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::string slashes = installed;
+    for (char& c : slashes)
+        if (c == '\\') c = '/';
+    struct Case {
+        std::string folder;
+        bool isInstall;
+    };
+    std::vector<Case> cases = {
+        {installed + "\\", true},
+        {upper + "\\", true},
+        {slashes + "/", true},
+        {base + "\\", true},
+        {beside + "\\", false},
+    };
+    // A file system without short names gives none.
+    if (shortName[0] != L'\0') cases.push_back({testing::utf8Of(std::filesystem::path(shortName)) + "\\", true});
+    for (const auto& c : cases) EXPECT_EQ(detail::folderOfInstalledPrograms(c.folder), c.isInstall) << c.folder;
+
+    const char* appData = std::getenv("APPDATA");
+    ASSERT_NE(appData, nullptr);
+    overrideProgramFolder(installed + "\\");
+    EXPECT_EQ(settingsFilePath(), std::string(appData) + "\\Rowquill\\Inkmere");
+    overrideProgramFolder(beside + "\\");
+    EXPECT_EQ(settingsFilePath(), beside + "\\Inkmere");
+    overrideProgramFolder("");
+    for (const std::string& folder : {installed, beside}) ::RemoveDirectoryW(wide(folder).c_str());
 }
 
 TEST(Win32Errors, SystemCodesBecomeTheProgramsCodes) {

@@ -79,8 +79,10 @@ class Wine:
         self.env.update({
             "WINEPREFIX": PREFIX,
             "WINEDEBUG": "-all",
-            # No offers to install Mono or Gecko, which nothing here uses.
-            "WINEDLLOVERRIDES": "mscoree=;mshtml=",
+            # No offers to install Mono or Gecko, which nothing here uses,
+            # and no menu entries or file types of the prefix's programs on
+            # the host's desktop.
+            "WINEDLLOVERRIDES": "mscoree=;mshtml=;winemenubuilder.exe=",
         })
         japanese = self.japanese_locale()
         if japanese:
@@ -211,6 +213,36 @@ def type_text(text, attempts=4, window=None):
             return
         print(f"typed {text!r}, the box holds {got!r}; typing again", file=sys.stderr)
     raise AssertionError(f"could not type {text!r} into the box (it holds {got!r})")
+
+
+def fill_in_by_keyboard(case):
+    """With a source read and the focus on the read button: chooses the
+    case's columns and types its texts."""
+    # The Tab chain from the read button: title group, explanation
+    # group, twp作成, keyword group, title, copyright, 中止, line break.
+    lib.xdotool("mousemove", "0", "0")
+    key("Tab")  # TitleGroup
+    for column, stops in ((case["title_col"], 1), (case["exp_col"], 2), (case["key_col"], 1)):
+        key("Home")
+        for _ in range(int(column) - 1):
+            key("Down")
+        for _ in range(stops):
+            key("Tab")
+    type_text(case["title"])
+    key("Tab")
+    type_text(case["copyright"])
+    key("Tab")
+    key("Tab")
+    type_text(case["line_break"])
+
+
+def generate_by_keyboard():
+    """twp作成 from the menu: F10, ファイル, its third item (after 文字コード);
+    the save dialog opens."""
+    key("F10")
+    for _ in range(3):
+        key("Down")
+    key("Return")
 
 
 def dialog_of(pid, title, timeout=None):
@@ -394,31 +426,10 @@ class WineWindowCase(unittest.TestCase):
         focus(main)
         if shots and SHOTS:
             shutil.copy(os.path.join(self.work, "windows-open-dialog.png"), SHOTS)
-        # The Tab chain from the read button: title group, explanation
-        # group, twp作成, keyword group, title, copyright, 中止, line break.
-        lib.xdotool("mousemove", "0", "0")
-        key("Tab")  # TitleGroup
-        for column, stops in ((case["title_col"], 1), (case["exp_col"], 2), (case["key_col"], 1)):
-            key("Home")
-            for _ in range(int(column) - 1):
-                key("Down")
-            for _ in range(stops):
-                key("Tab")
-        type_text(case["title"])
-        key("Tab")
-        type_text(case["copyright"])
-        key("Tab")
-        key("Tab")
-        type_text(case["line_break"])
+        fill_in_by_keyboard(case)
         if shots:
             self.shot("windows-typed.png", main)
-        # twp作成 from the menu: F10, ファイル, its third item (after
-        # 文字コード). The save dialog has Qt's own title, in Japanese when
-        # Qt's translation was found beside the program.
-        key("F10")
-        for _ in range(3):
-            key("Down")
-        key("Return")
+        generate_by_keyboard()
         answer_file_dialog(pid, SAVE_TITLE, windows_name(out),
                            os.path.join(self.work, "windows-save-dialog.png") if shots else None)
         if shots and SHOTS:

@@ -20,6 +20,22 @@ SYSTEM_DLLS = {
 }
 
 
+# Every component linked into the programs: how the notices' list names it,
+# and words of the licence text its section must hold.
+NOTICES = [
+    ("Qt", r"Qt 6 \(Qt Core", "GNU LESSER GENERAL PUBLIC LICENSE"),
+    ("Qt's GPL-3.0", r"Qt 6 \(Qt Core", "GNU GENERAL PUBLIC LICENSE\n                       Version 3"),
+    ("FreeType", r"(?i)freetype 2 \d", "The FreeType Project LICENSE"),
+    ("HarfBuzz", r"HarfBuzz", "Permission is hereby granted, without written agreement"),
+    ("PCRE2", r"PCRE2 \d", "PCRE2 LICENCE"),
+    ("zlib", r"Data Compression Library \(zlib\)", "Jean-loup Gailly"),
+    ("libpng", r"LibPNG", "PNG Reference Library License version 2"),
+    ("double-conversion", r"Efficient Binary-Decimal", "Redistribution and use in source and binary forms"),
+    ("MinGW-w64 runtime and winpthreads", r"MinGW-w64 runtime \(.*winpthreads", "winpthreads"),
+    ("GCC runtime: libgcc, libstdc++", r"GCC runtime \(libgcc, libstdc\+\+\)", "GCC RUNTIME LIBRARY EXCEPTION"),
+]
+
+
 @unittest.skipUnless(ZIP, "set ROWQUILL_ZIP (ctest does)")
 class WindowsZip(unittest.TestCase):
     def test_contents(self):
@@ -29,7 +45,27 @@ class WindowsZip(unittest.TestCase):
         self.assertRegex(folder, r"^Rowquill-\d+\.\d+\.\d+-windows-x64$")
         self.assertEqual(names, sorted(f"{folder}/{n}" for n in (
             "rowquill.exe", "rowquill-cli.exe", "Rowquill.hlp", "qt.conf", "translations/qtbase_ja.qm",
-            "LICENSE.txt", "Qt-LGPL-3.0.txt")))
+            "LICENSE.txt", "THIRD-PARTY-NOTICES.txt")))
+
+    def test_notices_cover_everything_linked(self):
+        with zipfile.ZipFile(ZIP) as z:
+            name = next(n for n in z.namelist() if n.endswith("/THIRD-PARTY-NOTICES.txt"))
+            text = z.read(name).decode("utf-8")
+        self.assertNotIn("\n", text.replace("\r\n", ""), "lines end in CR LF")
+        text = text.replace("\r\n", "\n")
+        listed = text.split("\n=====", 1)[0]
+        # Each section: a title between two rules, then its texts.
+        pieces = re.split(r"^={78}\n", text, flags=re.M)
+        sections = list(zip(pieces[1::2], pieces[2::2]))
+        for component, in_list, licence_text in NOTICES:
+            with self.subTest(component=component):
+                self.assertRegex(listed, in_list, f"{component} is not in the list of components")
+                # Its own section carries its licence's words, not just a name.
+                body = "".join(b for title, b in sections if re.match(in_list, title))
+                self.assertIn(licence_text, body, f"{component}: licence text missing")
+        # Relinking against another Qt: where the source and build scripts are.
+        self.assertIn("scripts/qt-windows.sh", text)
+        self.assertRegex(text, r"https://\S+")
 
     def test_programs_need_only_windows_dlls(self):
         with zipfile.ZipFile(ZIP) as z:

@@ -53,6 +53,10 @@ bool makeFolders(const std::string& folder) {
 
 }  // namespace
 
+// /usr/bin, /opt/...: an install shows itself by its layout
+// (isSystemLayout), not by where it is.
+bool folderOfInstalledPrograms(const std::string&) { return false; }
+
 bool folderOwnedByUser(const std::string& folder) {
     struct stat st {};
     return ::stat(folder.c_str(), &st) == 0 && st.st_uid == ::geteuid();

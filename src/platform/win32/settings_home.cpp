@@ -5,12 +5,63 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "platform/path_names.h"
 #include "platform/program_dir.h"
 
 namespace rq::detail {
+namespace {
+
+// A known folder's name; empty when the system has none of that kind.
+std::wstring knownFolder(const KNOWNFOLDERID& id) {
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path != nullptr) folder = path;
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+// An existing folder's name as the system spells it at length (C:\PROGRA~1
+// is C:\Program Files), "\" as the separator, without a separator at the
+// end; the name as given when the system cannot tell.
+std::wstring longFolderName(std::wstring name) {
+    for (wchar_t& c : name)
+        if (c == L'/') c = L'\\';
+    const DWORD size = ::GetLongPathNameW(name.c_str(), nullptr, 0);
+    if (size > 0) {
+        std::wstring full(size, L'\0');
+        const DWORD got = ::GetLongPathNameW(name.c_str(), full.data(), size);
+        if (got > 0 && got < size) name.assign(full.data(), got);
+    }
+    while (name.size() > 3 && name.back() == L'\\') name.pop_back();
+    return name;
+}
+
+// `folder` is `base` or lies inside it; names compare as NTFS does, without
+// regard to case.
+bool sameOrInside(const std::wstring& folder, const std::wstring& base) {
+    if (base.empty() || folder.size() < base.size()) return false;
+    const int n = static_cast<int>(base.size());
+    if (::CompareStringOrdinal(folder.data(), n, base.data(), n, TRUE) != CSTR_EQUAL) return false;
+    return folder.size() == base.size() || folder[base.size()] == L'\\' || base.back() == L'\\';
+}
+
+}  // namespace
+
+// Program Files is where installers put programs for everyone: whatever the
+// file system says about its owner (under Wine, whoever ran msiexec owns
+// the files, and everyone may write), a program there keeps its settings
+// per user.
+bool folderOfInstalledPrograms(const std::string& folder) {
+    const std::wstring name = longFolderName(win::widen(folder));
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64}) {
+        const std::wstring base = knownFolder(*id);
+        if (!base.empty() && sameOrInside(name, longFolderName(base))) return true;
+    }
+    return false;
+}
 
 // The folder's security descriptor checked against the process's token for
 // the right to add a file: what a create would be allowed, without making
