@@ -342,8 +342,9 @@ class WineWindowCase(unittest.TestCase):
         self.end_leftovers()
         # What the copies wrote (Wine's and Qt's messages), for a failure's
         # report.
-        log = os.path.join(os.path.dirname(self.folder), "output.log")
-        if os.path.exists(log) and os.path.getsize(log):
+        folder = getattr(self, "folder", None)
+        log = folder and os.path.join(os.path.dirname(folder), "output.log")
+        if log and os.path.exists(log) and os.path.getsize(log):
             with open(log, "rb") as f:
                 print(f"--- output of rowquill.exe ---\n{f.read()[-4000:].decode('utf-8', 'replace')}",
                       file=sys.stderr)
