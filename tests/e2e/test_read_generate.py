@@ -34,7 +34,7 @@ class MainWindow:
 
     def click(self, cx, cy):
         """Clicks the client-area point (cx, cy)."""
-        lib.xdotool("mousemove", "--sync", str(self.x + cx), str(self.y + self.menu + cy))
+        lib.move_pointer(self.x + cx, self.y + self.menu + cy)
         lib.xdotool("click", "1")
         time.sleep(0.2)
 

@@ -203,6 +203,20 @@ def xdotool(*args, check=True):
     return subprocess.run(["xdotool", *args], check=check, capture_output=True, text=True)
 
 
+def move_pointer(x, y):
+    """Moves the pointer to screen point (x, y) and waits until it is there.
+    xdotool's own --sync waits for the pointer to leave where it was, so a
+    move to where it already is would sit out xdotool's whole timeout."""
+    xdotool("mousemove", str(x), str(y))
+    for _ in range(200):
+        out = xdotool("getmouselocation", "--shell").stdout
+        at = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        if (at.get("X"), at.get("Y")) == (str(x), str(y)):
+            return
+        time.sleep(0.01)
+    raise AssertionError(f"the pointer did not reach ({x}, {y})")
+
+
 def wait_for_window(name, pid=None, timeout=20.0, only_visible=True):
     """Window ids whose title matches `name` (a regex), waiting until one shows."""
     end = time.time() + timeout

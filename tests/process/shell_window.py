@@ -87,7 +87,7 @@ def menu_bar_point(wid, x):
 
 
 def click(x, y):
-    lib.xdotool("mousemove", "--sync", str(x), str(y))
+    lib.move_pointer(x, y)
     time.sleep(0.05)
     lib.xdotool("click", "1")
 
