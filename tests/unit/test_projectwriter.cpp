@@ -224,42 +224,71 @@ TEST(ProjectWriter, ChoicesBeyondTheTableGiveEmptyCells) {
 // character from the start. Texts are drawn from lead bytes (81, 95), bytes that are
 // trail bytes and ASCII alike (5E, 5C), ASCII and half-width katakana (B1),
 // so runs of lead bytes of both parities stand before the matches. Both the
-// plain and the padded way of copying cells are checked.
+// plain and the padded way of copying cells are checked. The rounds of one
+// break text go through one writer (its buffer is megabytes, and one per
+// page would cost the sanitizer build most of this test's time); on a
+// difference the first page that differs names its round.
 TEST(ProjectWriter, ExplanationBreaksAgreeWithTheCharacterWalk) {
     const char alphabet[] = {'\x81', '\x5E', '\x95', '\x5C', 'a', '\xB1'};
     const std::string searches[] = {"\x81\x5E", "^", "\\", "\x5C\x95", "a\x81", "\x95\x5C\x95", "\x5C\x95\x5C\x95" "a"};
     const std::string_view headerNames[] = {"T", "E", "K", "X"};
     const rq::LineFields header = rq::LineFields::copyOf(headerNames);
+    struct Round {
+        std::string text;
+        std::size_t search;
+    };
     std::mt19937 rng(11);
-    const auto pageOf = [&](const std::string& lineBreak, std::string_view explanation, bool padded) {
+    std::vector<Round> rounds(3000);
+    for (Round& round : rounds) {
+        // Up to 139 bytes: matches in the first, second and third 64-byte
+        // window of the padded search, and across their edges.
+        round.text.assign(rng() % 140, 'a');
+        for (char& c : round.text) c = alphabet[rng() % std::size(alphabet)];
+        round.search = rng() % std::size(searches);
+    }
+    // The pages of the rounds with break text `search`, in order, each cut
+    // off at its end, and the rounds they came from.
+    const auto pagesOf = [&](std::size_t search, const std::string& lineBreak, bool padded, bool reference) {
         rq::PageInputs in;
         in.title = "t";
         in.copyright = "c";
         in.lineBreakText = lineBreak;
-        // The fields lie in one buffer, followed by 64 spare bytes.
-        std::string buffer = std::string("ti") + std::string(explanation) + "kw" + "x" + std::string(64, '#');
-        const std::string_view all(buffer);
-        rq::LineFields fields;
-        fields.start(all.data(), all.size());
-        fields.add(0, 2);
-        fields.add(2, 2 + explanation.size());
-        fields.add(2 + explanation.size(), 4 + explanation.size());
-        fields.add(4 + explanation.size(), 5 + explanation.size());
         StringSink sink;
         rq::ProjectPages pages(sink, header, 5, in);
-        pages.page(1, fields, padded);
+        std::vector<std::size_t> from;
+        for (std::size_t r = 0; r < rounds.size(); ++r) {
+            if (rounds[r].search != search) continue;
+            const std::string explanation =
+                reference ? reference::replaceAll(rounds[r].text, searches[search], "\r\n") : rounds[r].text;
+            // The fields lie in one buffer, followed by 64 spare bytes.
+            const std::string buffer = "ti" + explanation + "kw" + "x" + std::string(64, '#');
+            rq::LineFields fields;
+            fields.start(buffer.data(), buffer.size());
+            fields.add(0, 2);
+            fields.add(2, 2 + explanation.size());
+            fields.add(2 + explanation.size(), 4 + explanation.size());
+            fields.add(4 + explanation.size(), 5 + explanation.size());
+            pages.page(from.size() + 1, fields, padded);
+            from.push_back(r);
+        }
         pages.end();
-        return sink.text;
+        std::vector<std::string> cut;
+        for (std::size_t at = sink.text.find("//Page//"); at != std::string::npos;) {
+            const std::size_t next = sink.text.find("//Page//", at + 1);
+            cut.push_back(sink.text.substr(at, (next == std::string::npos ? sink.text.size() : next) - at));
+            at = next;
+        }
+        EXPECT_EQ(cut.size(), from.size());
+        return std::make_pair(cut, from);
     };
-    for (int round = 0; round < 3000; ++round) {
-        // Up to 139 bytes: matches in the first, second and third 64-byte
-        // window of the padded search, and across their edges.
-        std::string text(rng() % 140, 'a');
-        for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
-        const std::string& search = searches[rng() % std::size(searches)];
-        const std::string want = pageOf("", reference::replaceAll(text, search, "\r\n"), false);
-        for (const bool padded : {false, true})
-            ASSERT_EQ(pageOf(search, text, padded), want) << "round " << round << (padded ? " padded" : "");
+    for (std::size_t search = 0; search < std::size(searches); ++search) {
+        const auto [want, from] = pagesOf(search, "", false, true);
+        for (const bool padded : {false, true}) {
+            const auto got = pagesOf(search, searches[search], padded, false).first;
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << "round " << from[i] << (padded ? " padded" : "");
+        }
     }
 }
 
