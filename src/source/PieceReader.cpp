@@ -20,6 +20,22 @@ const char* lastByte(const char* p, std::size_t n, char b) {
 #endif
 }
 
+// The bytes of whole lines in start[0, fresh + got - start), where the `got`
+// bytes just read start at `fresh` and the bytes before them are an
+// unfinished line (0 when no line ends there).
+std::size_t wholeLinesOf(const char* start, const char* fresh, std::size_t got, LineEnd rule) {
+    const char* const last = lastByte(fresh, got, lineEndByte(rule));
+    if (last == nullptr) return 0;
+    // Under the LF rule an LF inside quotes ends no line: where the bytes
+    // hold a quote, the splitter's own rules say which LF is the last line
+    // end, from the start of the unfinished line on (quotes may have left
+    // LFs in it). Without a quote, and under the CR rule, the unfinished
+    // line holds no line end and the last line-end byte is the one.
+    const auto all = static_cast<std::size_t>(fresh + got - start);
+    if (rule == LineEnd::Lf && std::memchr(start, '"', all) != nullptr) return endOfWholeLines(start, all, rule);
+    return static_cast<std::size_t>(last - start) + 1;
+}
+
 }  // namespace
 
 PieceReader::PieceReader(ReadSource& source, LineEnd rule, std::size_t bufferBytes, std::uint64_t from,
@@ -72,17 +88,24 @@ void PieceReader::startRead(std::size_t tail) {
     Buffer& b = spare_;
     fit(b, tail);
     char* const at = b.mem.get() + b.front;
+    // The unfinished line ends cur_'s bytes; the caller leaves them alone
+    // while it splits the piece before them.
+    const char* const tailFrom = tail == 0 ? nullptr : cur_.mem.get() + end_ - tail;
     const std::uint64_t pos = readPos_;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(readBytes_, to_ - pos));
     reading_ = true;
-    // The searches for a Ctrl-Z and a CR, and the conversion, run on the
-    // worker too.
+    readTail_ = tail;
+    // The copy of the unfinished line, the searches for a Ctrl-Z and a CR,
+    // the conversion and the search for the last line end run on the
+    // worker too, beside the caller's splitting.
     const bool watch = watchCr_;
     const bool decode = decode_;
     const bool convert = convert_;
     const bool mark = mark_ && pos == 0;
     const bool toEnd = pos + n >= to_;
-    worker_.start([this, at, pos, n, watch, decode, convert, mark, toEnd] {
+    const LineEnd rule = rule_;
+    worker_.start([this, at, tail, tailFrom, pos, n, watch, decode, convert, mark, toEnd, rule] {
+        if (tail != 0) std::memcpy(at - tail, tailFrom, tail);
         const std::size_t got = n == 0 ? 0 : source_.readAt(pos, at, n);
         std::memset(at + got, 0, kScanPadding);
         const void* z = std::memchr(at, 0x1A, got);
@@ -92,6 +115,7 @@ void PieceReader::startRead(std::size_t tail) {
         gotAll_ = got;
         gotCr_ = watch && std::memchr(at, '\r', got_) != nullptr;
         if (decode) convertRead(at, pos, mark, convert, gotEnd_ || (got == n && toEnd));
+        gotWhole_ = gotEnd_ ? 0 : wholeLinesOf(at - tail, at, got_, rule);
     });
 }
 
@@ -140,20 +164,6 @@ std::size_t PieceReader::collect() {
     return got_;
 }
 
-std::size_t PieceReader::wholeLines(const char* fresh, std::size_t got) const {
-    const char* const start = cur_.mem.get() + begin_;
-    const char* const last = lastByte(fresh, got, lineEnd_);
-    if (last == nullptr) return 0;
-    // Under the LF rule an LF inside quotes ends no line: where the bytes
-    // hold a quote, the splitter's own rules say which LF is the last line
-    // end, from the start of the unfinished line on (quotes may have left
-    // LFs in it). Without a quote, and under the CR rule, the unfinished
-    // line holds no line end and the last line-end byte is the one.
-    if (rule_ == LineEnd::Lf && std::memchr(start, '"', static_cast<std::size_t>(fresh + got - start)) != nullptr)
-        return endOfWholeLines(start, static_cast<std::size_t>(fresh + got - start), rule_);
-    return static_cast<std::size_t>(last - start) + 1;
-}
-
 PieceReader::Piece PieceReader::next() {
     if (done_) return {cur_.mem.get() + handed_, 0, true, offset_ + (handed_ - begin_)};
     if (!reading_) {
@@ -162,15 +172,12 @@ PieceReader::Piece PieceReader::next() {
         fit(cur_, 0);
         startRead(0);
     }
-    // The unfinished line after the last piece goes in front of the bytes
-    // read next; startRead() left room for it.
-    const char* tail = cur_.mem.get() + handed_;
-    std::size_t tailSize = end_ - handed_;
+    // The unfinished line after the last piece went in front of the bytes
+    // read next.
     const std::uint64_t pieceOffset = offset_ + (handed_ - begin_);
     for (;;) {
         const std::size_t got = collect();
-        char* const data = spare_.mem.get() + spare_.front;
-        if (tailSize != 0) std::memcpy(data - tailSize, tail, tailSize);
+        const std::size_t tailSize = readTail_;
         std::swap(cur_, spare_);
         begin_ = cur_.front - tailSize;
         end_ = cur_.front + got;
@@ -180,7 +187,7 @@ PieceReader::Piece PieceReader::next() {
             handed_ = end_;
             return {cur_.mem.get() + begin_, end_ - begin_, true, offset_};
         }
-        const std::size_t pieceEnd = begin_ + wholeLines(data, got);
+        const std::size_t pieceEnd = begin_ + gotWhole_;
         const bool whole = pieceEnd != begin_;
         // A line longer than a read: each read asks for as much as the line
         // holds so far, so the copies of its start add up to a few times its
@@ -191,8 +198,6 @@ PieceReader::Piece PieceReader::next() {
             handed_ = pieceEnd;
             return {cur_.mem.get() + begin_, handed_ - begin_, false, offset_};
         }
-        tail = cur_.mem.get() + begin_;
-        tailSize = end_ - begin_;
     }
 }
 

@@ -13,7 +13,8 @@
 // thread of its own (BackgroundWorker.h), or, for a caller that keeps the
 // other core busy itself, in the caller's thread when it asks for the piece.
 // The unfinished line at a piece's end is copied to the front of the next
-// buffer, ahead of the bytes read there. A UTF-8 source is converted to
+// buffer, ahead of the bytes read there, and the last line end found, on
+// the reading thread too. A UTF-8 source is converted to
 // CP932 on the reading thread too, each read where it lies, right after it
 // (decodeUtf8()): the caller then only splits, and the pieces are CP932. The buffers grow only for a line
 // longer than they hold, so memory stays at their size for any file of
@@ -109,9 +110,6 @@ private:
     void convertRead(char* at, std::uint64_t pos, bool mark, bool convert, bool last);
     // Waits for that read; returns its bytes up to a Ctrl-Z. Sets eof_.
     std::size_t collect();
-    // The bytes of whole lines in cur_ from begin_, where the `got` bytes
-    // just read start at `fresh` (0 when no line ends there).
-    std::size_t wholeLines(const char* fresh, std::size_t got) const;
 
     ReadSource& source_;
     LineEnd rule_;
@@ -126,7 +124,9 @@ private:
     std::size_t end_ = 0;
     std::size_t handed_ = 0;    // end of the piece handed out last
     std::uint64_t offset_ = 0;  // file offset of cur_.mem[begin_]
+    std::size_t readTail_ = 0;  // the unfinished line in front of the read in flight
     std::size_t got_ = 0;       // bytes of the read in flight, up to a Ctrl-Z
+    std::size_t gotWhole_ = 0;  // bytes of whole lines there, with the unfinished line
     std::size_t gotAll_ = 0;    // all its bytes
     bool gotEnd_ = false;       // it met the end or a Ctrl-Z
     bool gotCtrlZ_ = false;     // it met a Ctrl-Z

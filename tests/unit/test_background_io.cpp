@@ -4,6 +4,7 @@
 // a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <stdexcept>
@@ -42,6 +43,7 @@ void withAndWithoutThreads(const std::function<void()>& body) {
 struct Read {
     std::string bytes;            // the pieces, joined
     std::vector<char> lastBytes;  // of each piece but the last (a piece lives until the next)
+    std::vector<std::size_t> ends;  // where each piece but the last ends in the file
     long fileCalls = 0;
 };
 
@@ -57,6 +59,7 @@ Read readPieces(const std::string& path, rq::LineEnd rule, std::size_t bufferByt
         if (p.atEnd) break;
         EXPECT_GT(p.size, 0u);
         if (p.size > 0) r.lastBytes.push_back(p.data[p.size - 1]);
+        r.ends.push_back(r.bytes.size());
     }
     r.fileCalls = rq::fault::callsSinceArm();
     const rq::PieceReader::Piece after = reader.next();
@@ -98,6 +101,34 @@ TEST(PieceReader, PiecesEndAtLineEndsAndJoinToTheFile) {
                 EXPECT_EQ(r.bytes, c.expected);
                 for (const char last : r.lastBytes) EXPECT_EQ(last, eol);
             }
+        }
+    });
+}
+
+// Under the LF rule an LF inside quotes ends no line: a piece ends only
+// where a row does, however the reads cut the quoted breaks, and where the
+// unfinished line before a read already holds quoted breaks.
+TEST(PieceReader, UnderTheLfRuleAPieceEndsOnlyWhereARowDoes) {
+    withAndWithoutThreads([&] {
+        ScratchDir dir;
+        std::string breaks;
+        for (int i = 0; i < 700; ++i) breaks += std::string(i % 9, 'x') + "\n";
+        const std::string rows[] = {
+            "h1,h2\n", "1,\"a\nb\"\n", "2,\"" + breaks + "\"\n", "3,\"q\"\"\n\"\"z\"\n", "4,plain\n",
+            "\"\n\",\"\n\n\"\n", "5," + std::string(150, 'p') + "\n", "6,\"\"\n", "7,\"" + breaks + "\"\n"};
+        std::string bytes;
+        std::vector<std::size_t> rowEnds;
+        for (const std::string& row : rows) {
+            bytes += row;
+            rowEnds.push_back(bytes.size());
+        }
+        writeFile(dir / "s.csv", bytes);
+        for (std::size_t buffer : {64, 100, 4096, 1 << 20}) {
+            SCOPED_TRACE("buffer " + std::to_string(buffer));
+            const Read r = readPieces(dir / "s.csv", rq::LineEnd::Lf, buffer);
+            EXPECT_EQ(r.bytes, bytes);
+            for (const std::size_t end : r.ends)
+                EXPECT_NE(std::find(rowEnds.begin(), rowEnds.end(), end), rowEnds.end()) << "a piece ends at " << end;
         }
     });
 }
