@@ -34,7 +34,7 @@ TEST_PACKAGES=(
   desktop-file-utils appstream
   g++-mingw-w64-x86-64-posix wine wine64
   lintian file man-db bash-completion
-  dpkg-dev locales wixl msitools
+  dpkg-dev locales wixl msitools procps
 )
 packages=("${RUN_PACKAGES[@]}")
 [ "$purpose" = run ] || packages+=("${TEST_PACKAGES[@]}")

@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh --seconds 600       every target, 10 minutes each
 #   scripts/fuzz.sh --seconds 600 fuzz_profile fuzz_csvsplit
 #   scripts/fuzz.sh --keep              also add new inputs to fuzz/corpus/
+#   scripts/fuzz.sh --build-only        build the targets, run none
 #
 # Exits non-zero when any target finds a crash, a leak, a timeout or a broken
 # invariant; the input that did it is left in build-fuzz/findings/.
@@ -14,13 +15,15 @@ cd "$(dirname "$0")/.."
 
 seconds=20
 keep=0
+build_only=0
 targets=()
 while (($#)); do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;
     --seconds=*) seconds="${1#*=}"; shift ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    --build-only) build_only=1; shift ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -37,6 +40,7 @@ fi
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+if ((build_only)); then exit 0; fi
 
 mkdir -p "$build/findings"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/rowquill-fuzz-XXXXXX")

@@ -191,10 +191,12 @@ def box_text(select=("End", "shift+Home")):
 def type_text(text, attempts=4, window=None):
     """Types text into the focused box and reads it back, typing again when
     a key press was lost (xdotool maps characters outside the keyboard map
-    to a spare key code, and Wine rereads the map on each change)."""
+    to a spare key code, and Wine rereads the map on each change). The
+    first attempt types each piece in one go; the next ones, after a lost
+    key, a character at a time with pauses, as a busy machine needs."""
     pieces = x11keys.pieces(text)
     got = None
-    for _ in range(attempts):
+    for attempt in range(attempts):
         # On a busy machine a dialog may take the focus late.
         if window is not None:
             focus(window)
@@ -205,6 +207,9 @@ def type_text(text, attempts=4, window=None):
             # Wine to reread the keyboard map.
             if x11keys.map_characters(piece):
                 time.sleep(1.0)
+            if attempt == 0:
+                lib.xdotool("type", "--delay", "30", piece)
+                continue
             for ch in piece:
                 lib.xdotool("type", "--delay", "80", ch)
                 time.sleep(0.08)
