@@ -7,10 +7,10 @@ fresh prefix of the test's own (Windows 10, Japanese locale):
   taking the type's default;
 - the installed rowquill-cli.exe gives a golden project's bytes;
 - the installed rowquill.exe started with a source file in a Japanese folder
-  as its argument (what a drop on the program or its shortcut and "Open
-  with" do) reads it, a keyboard run then writes the golden bytes, and the
-  settings file is written to %APPDATA%\\Rowquill, never beside the
-  program;
+  as its argument (what a drop on the program and "Open with" do) reads it,
+  a keyboard run then writes the golden bytes, and the settings file is
+  written to %APPDATA%\\Rowquill, never beside the program; the Start-menu
+  shortcut started with the same file (what a drop on it does) reads it too;
 - a later version built from the same source installs over it and leaves
   one product; the earlier one over the later is refused;
 - `msiexec /x … /qn` leaves nothing in Program Files, no shortcut and no
@@ -29,9 +29,9 @@ import zipfile
 
 import rowquill_testlib as lib
 import shell_window as sw
-from test_window_wine import (HANG_GUARD, PREFIX, SAVE_TITLE, ZIP, Wine, WineWindowCase, answer_file_dialog,
-                              fill_in_by_keyboard, focus, generate_by_keyboard, key, read_settings, same_windows_name,
-                              share, windows_name)
+from test_window_wine import (HANG_GUARD, MAIN_TITLE, PREFIX, SAVE_TITLE, ZIP, Wine, WineWindowCase,
+                              answer_file_dialog, fill_in_by_keyboard, focus, generate_by_keyboard, key, read_settings,
+                              same_windows_name, share, windows_name)
 
 MSI = os.environ.get("ROWQUILL_MSI", "")
 WIXL = os.environ.get("ROWQUILL_WIXL", "wixl")
@@ -172,6 +172,36 @@ class InstalledUnderWine(WineWindowCase):
         self.procs.append(p)
         return p
 
+    def wait_until_read(self, main, pid, shot):
+        """Waits until the window shows a file read: its name on the label
+        above the grid, in maroon. A refusal would show the error box
+        instead (windows of `pid`, or of any program on this display)."""
+        _, _, _, height = sw.geometry(main)
+        menu = height - sw.CLIENT_HEIGHT
+        end = time.time() + HANG_GUARD
+        while True:
+            png = self.shot(shot, main)
+            if share(png, (8, menu + 32, 153, menu + 49),
+                     lambda px: abs(px[0] - 128) < 40 and px[1] < 50 and px[2] < 50) > 0.01:
+                return
+            boxes = (sw.visible_windows(pid, "^Rowquill$") if pid is not None
+                     else lib.xdotool("search", "--onlyvisible", "--name", "^Rowquill$", check=False).stdout.split())
+            self.assertEqual(boxes, [], "an error box instead of the read")
+            self.assertLess(time.time(), end, "the file given at start was not read (hang guard)")
+            time.sleep(0.5)
+
+    def start_through_shortcut(self, source):
+        """A drop on the Start-menu shortcut: the shell starts the
+        shortcut's target with the dropped file's name as its argument,
+        as `start` does with a shortcut and an argument. The window is
+        found on this test's display; `start` has ended by then."""
+        shortcut = next(s for s in self.shortcuts if os.path.isfile(s))
+        link = "C:\\" + os.path.relpath(shortcut, os.path.join(PREFIX, "drive_c")).replace("/", "\\")
+        self.wine.wait_mutex_free()
+        r = self.wine_run(["start", link, source])
+        self.assertEqual(r.returncode, 0, r.stderr.decode("utf-8", "replace"))
+        return lib.wait_for_window(MAIN_TITLE, timeout=HANG_GUARD)[0]
+
     # -- the checks of each step
 
     def check_installed(self, version, zip_files, notices):
@@ -250,19 +280,7 @@ class InstalledUnderWine(WineWindowCase):
         shutil.copy(os.path.join(lib.TEST_DATA, case["source"]), source)
         p = self.start_installed(windows_name(source))
         main = self.main_window(p)
-        # Read: the name shows on the label above the grid, in maroon; a
-        # refusal would show the error box instead.
-        _, _, _, height = sw.geometry(main)
-        menu = height - sw.CLIENT_HEIGHT
-        end = time.time() + HANG_GUARD
-        while True:
-            png = self.shot("windows-installed.png", main)
-            if share(png, (8, menu + 32, 153, menu + 49),
-                     lambda px: abs(px[0] - 128) < 40 and px[1] < 50 and px[2] < 50) > 0.01:
-                break
-            self.assertEqual(sw.visible_windows(p.pid, "^Rowquill$"), [], "an error box instead of the read")
-            self.assertLess(time.time(), end, "the file given at start was not read (hang guard)")
-            time.sleep(0.5)
+        self.wait_until_read(main, p.pid, "windows-installed.png")
         log("  the window shows the file read (its name on the label above the grid)")
         # Then a keyboard run: the columns, the texts, twp作成 and the save
         # dialog's name box; the project file's bytes say it all went in.
@@ -289,6 +307,16 @@ class InstalledUnderWine(WineWindowCase):
         self.assertEqual(self.installed_files(), zip_files, "a file left beside the installed program")
         log(f"  closed with exit code 0; {os.path.relpath(self.appdata, PREFIX)}\\Inkmere holds "
             f"CurFile={values['CurFile']}; nothing new in Program Files\\Rowquill")
+
+        # The same file dropped on the Start-menu shortcut.
+        main = self.start_through_shortcut(windows_name(source))
+        time.sleep(1.0)  # first paint
+        self.wait_until_read(main, None, "windows-installed-shortcut.png")
+        focus(main)
+        sw.close_box(main)
+        lib.wait_gone(MAIN_TITLE, timeout=HANG_GUARD)
+        self.wine.wait_mutex_free()  # ended: the upgrade below replaces its files
+        log("  started through the shortcut with the file, the window shows it read; closed")
 
         # The same version built again (a product code of its own) replaces
         # it, then a later version: each time one product, the new one.
