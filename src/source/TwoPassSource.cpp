@@ -54,6 +54,9 @@ struct RowCollector {
     }
     void keepPending(std::size_t comma) {
         if (fields.separated() && pendingEnd != comma) fields.toPairs(pendingBegin - 1);
+        keep();
+    }
+    void keep() {
         if (fields.separated())
             fields.addSeparated(pendingBegin);
         else
@@ -61,12 +64,9 @@ struct RowCollector {
     }
     void line() {
         if (pending) {
-            if (fields.separated()) {
-                fields.addSeparated(pendingBegin);
-                fields.endLine(pendingEnd);
-            } else {
-                fields.add(pendingBegin, pendingEnd);
-            }
+            // The line's last field: its end is free in either layout.
+            keep();
+            if (fields.separated()) fields.endLine(pendingEnd);
             pending = false;
         }
         // A line wider than the first pass saw means another file; no row is
