@@ -181,17 +181,23 @@ rm -f "$out/dd.bin"
 same_utf8="n/a"
 if [ -n "$shm" ]; then
   cat "$src_utf8" >/dev/null
+  # The Shift-JIS source's run alternates with the twin's: the disk runs
+  # above may leave the kernel writing back for a while, and a yardstick
+  # taken before that would not meet it.
   for _ in $(seq "$runs"); do
-    rm -f "$shm/cli-utf8.twp"
+    rm -f "$shm/cli-utf8.twp" "$shm/cli-sjis.twp"
+    timed cli_sjis_pair "$(cli_cmd "$src" "$shm/cli-sjis.twp")"
     timed cli_utf8 "$(cli_cmd "$src_utf8" "$shm/cli-utf8.twp")"
   done
   cmp -s "$shm/cli-utf8.twp" "$shm/cli.twp" && same_utf8="identical (cmp)" || same_utf8="DIFFERENT"
   rm -f "$shm/cli-utf8.twp"
   cat "$src_utf8_lf" >/dev/null
   for _ in $(seq "$runs"); do
-    rm -f "$shm/cli-utf8-lf.twp"
+    rm -f "$shm/cli-utf8-lf.twp" "$shm/cli-sjis.twp"
+    timed cli_sjis_pair "$(cli_cmd "$src" "$shm/cli-sjis.twp")"
     timed cli_utf8_lf "$(cli_cmd "$src_utf8_lf" "$shm/cli-utf8-lf.twp")"
   done
+  rm -f "$shm/cli-sjis.twp"
   lf_pages=$(grep -c '^//Page//' "$shm/cli-utf8-lf.twp" || true)
   rm -f "$shm/cli-utf8-lf.twp"
 fi
@@ -286,7 +292,7 @@ report() {
          "$(verdict "$(ratio "$(field seconds "$py_line")" "$(med cli_disk walls)") >= 10")"
   fi
   if [ -n "$shm" ]; then
-    local u_w s_w; u_w=$(med cli_utf8 walls); s_w=$(med cli_shm walls)
+    local u_w s_w; u_w=$(med cli_utf8 walls); s_w=$(med cli_sjis_pair walls)
     printf "cli utf-8 twin  %6.3f s (cpu %5.3f, peak %s MiB) | cli on Shift-JIS %6.3f s         | %5.2f   | <= 1.25 %s; same bytes: %s\n" \
       "$u_w" "$(med cli_utf8 cpus)" "$(calc "printf \"%.1f\", $(med cli_utf8 rss) / 1024")" "$s_w" "$(ratio "$u_w" "$s_w")" \
       "$(verdict "$(ratio "$u_w" "$s_w") <= 1.25")" "$same_utf8"
